@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a file dialog offers: one filter entry (label and patterns), whether
+// saving asks before overwriting. No default extension is ever added.
+struct FileDialogSpec {
+    std::string label;                 // e.g. "Filename for save (*.dat)"
+    std::vector<std::string> patterns; // e.g. {"*.dat"}
+};
+
+// The outside world of the application object: the main window (repaint,
+// status text, dialogs, message boxes) and the poll timer. The Qt main
+// window is one host, zorvik-cli another, tests use a recording host.
+class IAppHost {
+public:
+    virtual ~IAppHost() = default;
+
+    // The main window exists (a dump named on the command line is decoded
+    // before it does; then there is nothing to repaint).
+    virtual bool HasMainWindow() const { return true; }
+    // Repaints the main window at once, so the view shows the raster.
+    virtual void Repaint() = 0;
+    // Puts text into the status bar's message pane at once.
+    virtual void SetStatusText(const std::string& text) = 0;
+
+    // Starts the repeating poll timer; returns its id (never 0).
+    virtual uint32_t StartTimer(unsigned periodMs) = 0;
+    virtual void KillTimer(uint32_t id) = 0;
+
+    // A numbered dump image was written under path.
+    virtual void DumpSaved(const std::string& path) { (void)path; }
+
+    // An error box (GUI) or a line on stderr (command line).
+    virtual void ReportError(const std::string& text) = 0;
+    // An information box with an OK button, or a line on stdout.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // File dialogs; nullopt when cancelled.
+    virtual std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) = 0;
+
+    // Blocks for ms milliseconds (the GUI shows a busy cursor meanwhile).
+    virtual void Pause(unsigned ms) = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// Every key of the settings store, with its default, stated once.
+namespace SettingsKeys {
+
+inline constexpr const char* kOrganization = "Tovrane";
+inline constexpr const char* kApplication = "Zorvik";
+
+inline constexpr const char* kSection = "Settings";
+inline constexpr const char* kPort = "Port";
+inline constexpr const char* kId = "Id";
+inline constexpr const char* kDumpFile = "Dumpfilename";
+inline constexpr const char* kLastDump = "Lastdump";
+
+inline constexpr const char* kDefaultPort = "/dev/ttyUSB0";
+inline constexpr int kDefaultId = 20;
+inline constexpr const char* kDefaultDumpFile = "~/Zorvik/Screendump%4d.png";
+inline constexpr int kDefaultLastDump = 1;
+
+inline constexpr const char* kRecentFileSection = "Recent File List";
+inline constexpr const char* kRecentFileKeyPrefix = "File"; // File1..File4
+inline constexpr int kRecentFileCount = 4;
+
+inline constexpr const char* kWindowSection = "MainWindow";
+inline constexpr const char* kWindowGeometry = "Geometry";
+inline constexpr const char* kWindowState = "State";
+
+} // namespace SettingsKeys

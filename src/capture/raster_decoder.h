@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "capture/screen_raster.h"
+
+// What a decode writes besides the store.
+struct RasterState {
+    ScreenStore& screen;
+    uint32_t& rows;   // only grows, never past kScreenRows
+    int32_t& width;   // 8 x the count of the last row command met
+    bool& newPage;    // set on a raster start or a form feed
+};
+
+// Parses the whole printer stream from its first byte into the raster:
+// ESC*r[digits]A starts a raster (row 0), ESC*b<n>W is a row of n data
+// bytes, FF outside a sequence ends a page; everything else is skipped.
+void DecodeRaster(std::span<const uint8_t> stream, RasterState state);

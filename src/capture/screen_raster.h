@@ -1,0 +1,17 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The screen raster store: 500 rows of 100 bytes, row after row. Byte c of
+// row r holds pixels 8c..8c+7; the most significant bit is the leftmost
+// pixel; a set bit is black.
+inline constexpr int kScreenRows = 500;
+inline constexpr int kScreenRowBytes = 100;
+inline constexpr int kScreenMaxWidth = kScreenRowBytes * 8; // 800 pixels
+// The view draws bytes 0..71 of each row: 576 columns.
+inline constexpr int kDrawnRowBytes = 72;
+inline constexpr int kDrawnColumns = kDrawnRowBytes * 8;
+
+using ScreenRow = std::array<uint8_t, kScreenRowBytes>;
+using ScreenStore = std::array<ScreenRow, kScreenRows>;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/app_host.h"
+
+// The command line's host: status text to stderr, saved image paths to
+// stdout, errors to stderr, no dialogs (file names come from arguments).
+class CliHost : public IAppHost {
+public:
+    bool HasMainWindow() const override { return false; }
+    void Repaint() override {}
+    void SetStatusText(const std::string& text) override;
+    uint32_t StartTimer(unsigned periodMs) override;
+    void KillTimer(uint32_t id) override;
+    void DumpSaved(const std::string& path) override;
+    void ReportError(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) override;
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) override;
+    void Pause(unsigned ms) override;
+
+    // File names that the dialogs answer with (from the command line).
+    std::optional<std::string> m_openName;
+    std::optional<std::string> m_saveName;
+
+    uint32_t m_timerId = 0;  // the running timer, 0 when none
+    unsigned m_periodMs = 0; // its period as asked
+    int m_dumpsSaved = 0;
+    int m_errors = 0;
+};

@@ -1,0 +1,48 @@
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "app/exception.h"
+#include "app/zorvik_app.h"
+#include "cli/commands.h"
+#include "present/dump_file.h"
+#include "present/image_export.h"
+
+// zorvik-cli decode FILE... [-o OUT]: each file replaces the capture buffer
+// and is decoded into the one screen raster, as opening them in turn would.
+int RunDecode(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Decodes dump files into the screen raster.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("FILE", "Dump files, opened one after another.", "FILE...");
+    const QCommandLineOption output({"o", "output"},
+                                    "Write the picture to OUT, in the format of its extension.",
+                                    "OUT");
+    parser.addOption(output);
+    if (!parser.parse(args))
+        return UsageError(parser.errorText());
+    if (parser.isSet("help")) {
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return UsageError("decode needs at least one FILE");
+
+    CZorvikApp app;
+    try {
+        for (const QString& file : files)
+            LoadDumpFile(app, file.toStdString());
+    } catch (const CException& error) {
+        return Fail(QString::fromStdString(error.ReportText()));
+    }
+    std::printf("rows=%u width=%d newpage=%d\n", app.m_nRows, app.m_nWidth,
+                app.m_bNewPage ? 1 : 0);
+    std::fflush(stdout);
+
+    if (parser.isSet(output)) {
+        const ExportResult result = SaveViewImage(app, parser.value(output).toStdString());
+        if (!result.ok)
+            return Fail(QString::fromStdString(result.error));
+    }
+    return 0;
+}

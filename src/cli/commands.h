@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+// One sub-command of zorvik-cli. args[0] is "zorvik-cli <name>", the rest
+// are the command's own arguments. Returns the process's exit status.
+struct CliCommand {
+    const char* name;
+    const char* synopsis;
+    int (*run)(const QStringList& args);
+};
+
+int RunDecode(const QStringList& args);
+int RunCapture(const QStringList& args);
+
+// Prints "zorvik-cli: <text>" on stderr and returns 1.
+int Fail(const QString& text);
+// Prints a parse error with the command's help hint and returns 2.
+int UsageError(const QString& text);

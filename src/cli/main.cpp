@@ -1,0 +1,52 @@
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/commands.h"
+
+namespace {
+
+constexpr CliCommand kCommands[] = {
+    {"decode", "decode FILE... [-o OUT]", RunDecode},
+    {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
+     RunCapture},
+};
+
+int PrintUsage(FILE* to) {
+    std::fprintf(to, "Usage: zorvik-cli COMMAND [options]\nCommands:\n");
+    for (const CliCommand& command : kCommands)
+        std::fprintf(to, "  %s\n", command.synopsis);
+    std::fprintf(to, "Run 'zorvik-cli COMMAND --help' for a command's options.\n");
+    return to == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int Fail(const QString& text) {
+    std::fprintf(stderr, "zorvik-cli: %s\n", qUtf8Printable(text));
+    return 1;
+}
+
+int UsageError(const QString& text) {
+    std::fprintf(stderr, "zorvik-cli: %s\n", qUtf8Printable(text));
+    return 2;
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return PrintUsage(stderr);
+    const QString name = args.at(1);
+    if (name == "--help" || name == "-h" || name == "help")
+        return PrintUsage(stdout);
+    for (const CliCommand& command : kCommands) {
+        if (name == QLatin1String(command.name)) {
+            QStringList rest = args.mid(2);
+            rest.prepend(QStringLiteral("zorvik-cli ") + name);
+            return command.run(rest);
+        }
+    }
+    std::fprintf(stderr, "zorvik-cli: unknown command '%s'\n", qUtf8Printable(name));
+    return PrintUsage(stderr);
+}

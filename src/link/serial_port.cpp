@@ -1,0 +1,197 @@
+#include "link/serial_port.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr speed_t kBaud = B19200;
+
+// Waits until fd is ready for events; returns the revents, 0 on time-out.
+// timeoutMs < 0 waits without limit.
+short WaitFor(int fd, short events, int timeoutMs) {
+    pollfd pfd{fd, events, 0};
+    for (;;) {
+        const int rc = ::poll(&pfd, 1, timeoutMs);
+        if (rc >= 0)
+            return rc == 0 ? 0 : pfd.revents;
+        if (errno != EINTR)
+            ThrowSerialException();
+    }
+}
+
+// Raw 8N1 at 19200 without flow control; modem control lines untouched.
+void ApplyLineSettings(int fd) {
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        ThrowSerialException();
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, kBaud) != 0 || ::cfsetospeed(&tio, kBaud) != 0)
+        ThrowSerialException();
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        ThrowSerialException();
+}
+
+int ClampMs(uint64_t ms) { return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms); }
+
+} // namespace
+
+bool CSerialException::GetErrorMessage(std::string& text) const {
+    text.clear();
+    char buffer[512];
+    // GNU strerror_r returns the text, which is "Unknown error N" for a code
+    // the system has no text for.
+    const char* message = ::strerror_r(static_cast<int>(m_dwError), buffer, sizeof buffer);
+    if (!message || std::strncmp(message, "Unknown error", 13) == 0)
+        return false;
+    text.assign(message, ::strnlen(message, 511));
+    return true;
+}
+
+void ThrowSerialException(uint32_t error) {
+    if (error == 0)
+        error = static_cast<uint32_t>(errno);
+    throw CSerialException(error);
+}
+
+CSerialPort::~CSerialPort() { Close(); }
+
+void CSerialPort::Open(const std::string& name) {
+    Close();
+    const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        ThrowSerialException();
+    // No sharing: TIOCEXCL keeps other openers out (except privileged
+    // ones), the lock keeps out every other opener that asks for it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        ThrowSerialException(static_cast<uint32_t>(err));
+    }
+    m_hComm = fd;
+    m_Timeouts = kPollTimeouts;
+    ::ioctl(fd, TIOCEXCL);
+    ApplyLineSettings(fd);
+}
+
+void CSerialPort::Close() noexcept {
+    if (m_hComm < 0)
+        return;
+    ::ioctl(m_hComm, TIOCNXCL);
+    ::close(m_hComm);
+    m_hComm = -1;
+}
+
+void CSerialPort::Write(const void* data, std::size_t count) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    const uint64_t limitMs = uint64_t{m_Timeouts.WriteTotalTimeoutMultiplier} * count +
+                             m_Timeouts.WriteTotalTimeoutConstant;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (count > 0) {
+        const ssize_t n = ::write(m_hComm, p, count);
+        if (n > 0) {
+            p += n;
+            count -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            ThrowSerialException();
+        int wait = -1;
+        if (limitMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                ThrowSerialException(ETIMEDOUT);
+            wait = ClampMs(static_cast<uint64_t>(left.count()));
+        }
+        const short ready = WaitFor(m_hComm, POLLOUT, wait);
+        if (ready & (POLLHUP | POLLERR | POLLNVAL))
+            ThrowSerialException(EIO);
+        if (ready == 0)
+            ThrowSerialException(ETIMEDOUT);
+    }
+}
+
+std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    const bool immediate = m_Timeouts.ReadIntervalTimeout == CommTimeouts::kMaxDword &&
+                           m_Timeouts.ReadTotalTimeoutMultiplier == 0 &&
+                           m_Timeouts.ReadTotalTimeoutConstant == 0;
+    const uint64_t limitMs = uint64_t{m_Timeouts.ReadTotalTimeoutMultiplier} * capacity +
+                             m_Timeouts.ReadTotalTimeoutConstant;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::size_t got = 0;
+    while (got < capacity) {
+        const ssize_t n = ::read(m_hComm, out + got, capacity - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            ThrowSerialException();
+        if (n == 0 && got == 0 && !immediate)
+            ThrowSerialException(EIO); // end of file: the other end is gone
+        if (immediate || (got > 0 && m_Timeouts.ReadIntervalTimeout != 0))
+            break;
+        int wait = -1;
+        if (limitMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            wait = ClampMs(static_cast<uint64_t>(left.count()));
+        }
+        const short ready = WaitFor(m_hComm, POLLIN, wait);
+        if (ready == 0)
+            break;
+        if ((ready & (POLLHUP | POLLERR | POLLNVAL)) && !(ready & POLLIN))
+            ThrowSerialException(EIO);
+    }
+    return got;
+}
+
+void CSerialPort::Flush() {
+    if (m_hComm < 0)
+        ThrowSerialException(EBADF);
+    if (::tcdrain(m_hComm) != 0)
+        ThrowSerialException();
+}
+
+void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {
+    if (m_hComm < 0)
+        ThrowSerialException(EBADF);
+    m_Timeouts = timeouts;
+}
+
+CommStatus CSerialPort::ClearError() {
+    if (m_hComm < 0)
+        ThrowSerialException(EBADF);
+    CommStatus status;
+    int waiting = 0;
+    if (::ioctl(m_hComm, FIONREAD, &waiting) != 0)
+        ThrowSerialException();
+    int unsent = 0;
+    if (::ioctl(m_hComm, TIOCOUTQ, &unsent) == 0)
+        status.cbOutQue = static_cast<uint32_t>(unsent);
+    status.cbInQue = static_cast<uint32_t>(waiting);
+    // A vanished adapter (or the pty's other end closed) shows as a hang-up.
+    if (waiting == 0 && (WaitFor(m_hComm, POLLIN, 0) & (POLLHUP | POLLERR | POLLNVAL)))
+        ThrowSerialException(EIO);
+    return status;
+}

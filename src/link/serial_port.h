@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/exception.h"
+
+// A failed system call on the serial port. m_dwError holds the errno value.
+class CSerialException : public CException {
+public:
+    explicit CSerialException(uint32_t error) : m_dwError(error) {}
+
+    // The system's text for m_dwError; false and an empty text when the
+    // system has none for that code.
+    bool GetErrorMessage(std::string& text) const override;
+
+    uint32_t m_dwError;
+};
+
+// Throws CSerialException with the given code; with 0, the current errno.
+[[noreturn]] void ThrowSerialException(uint32_t error = 0);
+
+// Time-outs of a port, in milliseconds, with the fields of the old comm
+// time-out record. ReadIntervalTimeout = kMaxDword with both read totals 0
+// makes a read return at once with what has arrived.
+struct CommTimeouts {
+    static constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
+    uint32_t ReadIntervalTimeout = 0;
+    uint32_t ReadTotalTimeoutMultiplier = 0;
+    uint32_t ReadTotalTimeoutConstant = 0;
+    uint32_t WriteTotalTimeoutMultiplier = 0;
+    uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+// The time-outs the poll sets on every tick: reads never wait.
+inline constexpr CommTimeouts kPollTimeouts{CommTimeouts::kMaxDword, 0, 0, 0, 0};
+
+// What ClearError reports: the line's error flags and the queue sizes.
+struct CommStatus {
+    uint32_t errors = 0;   // line error flags (overrun, framing, parity, break), cleared
+    uint32_t cbInQue = 0;  // bytes waiting in the input queue
+    uint32_t cbOutQue = 0; // bytes not yet sent
+};
+
+// The serial port to the GPIB adapter, over POSIX termios.
+// Opened exclusively, raw, 19200 baud 8N1, no flow control; DTR and RTS stay
+// as the driver has them. Every failing operation throws CSerialException.
+class CSerialPort {
+public:
+    CSerialPort() = default;
+    virtual ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Closes the port if open, then opens the named device and sets the line.
+    void Open(const std::string& name);
+    // Closes the port if it is open; never fails.
+    void Close() noexcept;
+    bool IsOpen() const { return m_hComm >= 0; }
+
+    // Writes all the bytes (one write as far as the caller is concerned).
+    void Write(const void* data, std::size_t count);
+    // Reads at most capacity bytes under the current time-outs.
+    std::size_t Read(void* buffer, std::size_t capacity);
+    // Waits until every byte written has been sent (tcdrain).
+    void Flush();
+    void SetTimeouts(const CommTimeouts& timeouts);
+    // Clears the line's error flags and reports the bytes waiting. Raises when
+    // the other end has hung up (the adapter vanished).
+    CommStatus ClearError();
+
+    // The file descriptor, or -1 when closed.
+    int m_hComm = -1;
+
+private:
+    CommTimeouts m_Timeouts = kPollTimeouts;
+};

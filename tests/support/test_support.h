@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/app_host.h"
+
+namespace TestSupport {
+
+// The folder of the real instrument print-outs, or empty when it is absent
+// (tests then QSKIP).
+QString SamplesDir();
+// The bytes of one sample, or empty when absent.
+QByteArray ReadSample(const QString& name);
+
+// Points the settings store and the home folder at a fresh temporary
+// folder for the life of the object, so no test touches the user's files.
+class IsolatedSettings {
+public:
+    IsolatedSettings();
+    ~IsolatedSettings();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldConfig, m_oldHome;
+};
+
+} // namespace TestSupport
+
+// A host that records what the application object asks of it.
+class RecordingHost : public IAppHost {
+public:
+    bool HasMainWindow() const override { return m_hasWindow; }
+    void Repaint() override { ++m_repaints; }
+    void SetStatusText(const std::string& text) override { m_status.push_back(text); }
+    uint32_t StartTimer(unsigned periodMs) override {
+        m_periodMs = periodMs;
+        m_running = ++m_lastTimer;
+        return m_running;
+    }
+    void KillTimer(uint32_t id) override {
+        m_killed.push_back(id);
+        if (id == m_running)
+            m_running = 0;
+    }
+    void DumpSaved(const std::string& path) override { m_saved.push_back(path); }
+    void ReportError(const std::string& text) override { m_errors.push_back(text); }
+    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) override {
+        m_dialogs.push_back(spec.label);
+        return m_openName;
+    }
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) override {
+        m_dialogs.push_back(spec.label);
+        return m_saveName;
+    }
+    void Pause(unsigned ms) override { m_pauses.push_back(ms); }
+
+    bool m_hasWindow = true;
+    int m_repaints = 0;
+    unsigned m_periodMs = 0;
+    uint32_t m_lastTimer = 0, m_running = 0;
+    std::vector<uint32_t> m_killed;
+    std::vector<std::string> m_status, m_saved, m_errors, m_messages, m_dialogs;
+    std::vector<unsigned> m_pauses;
+    std::optional<std::string> m_openName, m_saveName;
+};

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
 
@@ -26,11 +27,17 @@ IsolatedSettings::IsolatedSettings()
     QDir(m_dir.path()).mkpath("home");
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit());
     qputenv("HOME", (m_dir.path() + "/home").toLocal8Bit());
+    // QSettings keeps the user folder it found first; point it here too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/config");
 }
 
 IsolatedSettings::~IsolatedSettings() {
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
     qputenv("HOME", m_oldHome);
+    const QString config = m_oldConfig.isEmpty()
+                               ? QDir::homePath() + "/.config"
+                               : QString::fromLocal8Bit(m_oldConfig);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
 }
 
 } // namespace TestSupport

@@ -12,6 +12,9 @@ struct CliCommand {
 
 int RunDecode(const QStringList& args);
 int RunCapture(const QStringList& args);
+int RunCheckCrc(const QStringList& args);
+int RunSaveState(const QStringList& args);
+int RunRestoreState(const QStringList& args);
 
 // Prints "zorvik-cli: <text>" on stderr and returns 1.
 int Fail(const QString& text);

@@ -10,6 +10,9 @@ constexpr CliCommand kCommands[] = {
     {"decode", "decode FILE... [-o OUT]", RunDecode},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
      RunCapture},
+    {"check-crc", "check-crc FILE", RunCheckCrc},
+    {"save-state", "save-state [--port P] [--tick-ms MS] [--timeout S] -o FILE", RunSaveState},
+    {"restore-state", "restore-state [--port P] FILE", RunRestoreState},
 };
 
 int PrintUsage(FILE* to) {

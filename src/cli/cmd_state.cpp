@@ -1,0 +1,187 @@
+#include <QCommandLineParser>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/exception.h"
+#include "app/zorvik_app.h"
+#include "cli/cli_host.h"
+#include "cli/commands.h"
+
+namespace {
+
+// The answer is complete once the line has been quiet for this many ticks;
+// the poll would empty the buffer at six.
+constexpr uint32_t kQuietTicks = 3;
+
+struct SaveOptions {
+    int tickMs = 2000;
+    int timeoutS = 30;
+};
+
+// Parses args; on failure or --help returns the exit status in status.
+bool ParseArgs(QCommandLineParser& parser, const QStringList& args, int& status) {
+    parser.addHelpOption();
+    if (!parser.parse(args)) {
+        status = UsageError(parser.errorText());
+        return false;
+    }
+    if (parser.isSet("help")) {
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        status = 0;
+        return false;
+    }
+    return true;
+}
+
+bool ReadPositive(const QCommandLineParser& parser, const QString& name, int& value) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    value = parser.value(name).toInt(&ok);
+    return ok && value > 0;
+}
+
+const QCommandLineOption kPortOption{
+    "port", "Serial port for this run (the stored setting is not changed).", "P"};
+
+// The application with its settings, the port overridden for this run.
+void Prepare(CZorvikApp& app, CliHost& host, const QCommandLineParser& parser) {
+    app.ReadSettings();
+    if (parser.isSet("port"))
+        app.m_strPort = parser.value("port").toStdString();
+    app.SetHost(&host);
+}
+
+// A port failure names the port; a file failure names the file itself.
+int FailWith(const CZorvikApp& app, const CException& error) {
+    const bool port = dynamic_cast<const CSerialException*>(&error) != nullptr;
+    return Fail(
+        QString::fromStdString((port ? app.m_strPort + ": " : std::string()) + error.ReportText()));
+}
+
+// Polls until the answer has come and the line has gone quiet, or until the
+// deadline. False on a time-out or a failed tick (already reported).
+bool CollectAnswer(CZorvikApp& app, CliHost& host, const SaveOptions& options) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutS);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.tickMs));
+        app.OnTimer(host.m_timerId);
+        if (host.m_errors > 0)
+            return false;
+        if (!app.m_Capture.empty() && app.m_nIdle >= kQuietTicks)
+            return true;
+    }
+    const std::string what = app.m_Capture.empty() ? "no answer from the instrument"
+                                                   : "the instrument's answer did not end";
+    Fail(QString::fromStdString(what + " within " + std::to_string(options.timeoutS) +
+                                " s; nothing saved"));
+    return false;
+}
+
+// Ends a state capture without saving: the second step with the dialog
+// cancelled.
+void AbandonCapture(CZorvikApp& app, CliHost& host) {
+    if (!app.m_bSavingState)
+        return;
+    host.m_saveName.reset();
+    try {
+        app.OnSaveState();
+    } catch (const CException&) {
+        // The port is gone; the process ends anyway.
+    }
+}
+
+} // namespace
+
+// zorvik-cli check-crc FILE: the length, stored and computed checksum.
+int RunCheckCrc(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Shows a state file's length and checksums.");
+    parser.addPositionalArgument("FILE", "State file to check.");
+    int status = 0;
+    if (!ParseArgs(parser, args, status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return UsageError("check-crc takes one FILE");
+
+    CZorvikApp app;
+    CliHost host;
+    host.m_openName = parser.positionalArguments().first().toStdString();
+    app.SetHost(&host);
+    try {
+        app.OnCheckCrc();
+    } catch (const CException& error) {
+        return FailWith(app, error);
+    }
+    return 0;
+}
+
+// zorvik-cli save-state: asks the instrument for its state, collects the
+// answer and writes it to FILE.
+int RunSaveState(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Saves the instrument's state to a file.");
+    parser.addOptions({
+        kPortOption,
+        {"tick-ms", "Poll period in milliseconds (default 2000).", "MS"},
+        {"timeout", "Seconds to wait for the answer (default 30).", "S"},
+        {{"o", "output"}, "State file to write.", "FILE"},
+    });
+    int status = 0;
+    if (!ParseArgs(parser, args, status))
+        return status;
+    SaveOptions options;
+    if (!ReadPositive(parser, "tick-ms", options.tickMs) ||
+        !ReadPositive(parser, "timeout", options.timeoutS))
+        return UsageError("--tick-ms and --timeout take a number above 0");
+    if (!parser.isSet("o") || !parser.positionalArguments().isEmpty())
+        return UsageError("save-state takes -o FILE and no other arguments");
+
+    CZorvikApp app;
+    CliHost host;
+    Prepare(app, host, parser);
+    try {
+        app.OnSaveState();
+    } catch (const CException& error) {
+        return FailWith(app, error);
+    }
+    if (!CollectAnswer(app, host, options)) {
+        AbandonCapture(app, host);
+        return 1;
+    }
+    host.m_saveName = parser.value("o").toStdString();
+    try {
+        app.OnSaveState();
+    } catch (const CException& error) {
+        return FailWith(app, error);
+    }
+    return 0;
+}
+
+// zorvik-cli restore-state FILE: sends a state file back to the instrument.
+int RunRestoreState(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Sends a state file (*.dat, *.bin) to the instrument.");
+    parser.addOption(kPortOption);
+    parser.addPositionalArgument("FILE", "State file to send.");
+    int status = 0;
+    if (!ParseArgs(parser, args, status))
+        return status;
+    if (parser.positionalArguments().size() != 1)
+        return UsageError("restore-state takes one FILE");
+
+    CZorvikApp app;
+    CliHost host;
+    Prepare(app, host, parser);
+    host.m_openName = parser.positionalArguments().first().toStdString();
+    try {
+        app.OnRestoreState();
+        // Everything has left before the port closes with the process.
+        if (app.m_Port.IsOpen())
+            app.m_Port.Flush();
+    } catch (const CException& error) {
+        return FailWith(app, error);
+    }
+    return 0;
+}

@@ -4,8 +4,8 @@
 #include "app/exception.h"
 #include "app/zorvik_app.h"
 #include "cli/commands.h"
-#include "present/dump_file.h"
 #include "present/image_export.h"
+#include "present/zorvik_doc.h"
 
 // zorvik-cli decode FILE... [-o OUT]: each file replaces the capture buffer
 // and is decoded into the one screen raster, as opening them in turn would.
@@ -29,9 +29,10 @@ int RunDecode(const QStringList& args) {
         return UsageError("decode needs at least one FILE");
 
     CZorvikApp app;
+    CZorvikDoc doc(app);
     try {
         for (const QString& file : files)
-            LoadDumpFile(app, file.toStdString());
+            doc.OnOpenDocument(file.toStdString());
     } catch (const CException& error) {
         return Fail(QString::fromStdString(error.ReportText()));
     }

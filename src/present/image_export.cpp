@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QSaveFile>
 
+#include "present/encoder_table.h"
 #include "present/raster_image.h"
 
 namespace {
@@ -14,11 +14,43 @@ std::string DefaultImageName() {
     return QDateTime::currentDateTime().toString("'Screen_'yyyyMMddhhmmss'.jpg'").toStdString();
 }
 
-// The extension of the last path component, without the dot; empty if none.
-QString ExtensionOf(const QString& path) {
-    const QString last = QFileInfo(path).fileName();
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : last.mid(dot + 1).toLower();
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string NoFormatText(const std::string& path) {
+    const std::string ext = ImageExtension(path);
+    const std::string why =
+        ext.empty()
+            ? Quoted(path) + " has no extension, so it names no image format"
+            : "no image format has the extension " + Quoted(ext) + " (" + Quoted(path) + ")";
+    return why +
+           "; add one of these extensions at the end of the file name: " + ImageExtensionList();
+}
+
+// Encodes picture into path through a temporary file that replaces path
+// only when the whole image is written.
+bool WriteImageFile(const QImage& picture, const ImageEncoder& encoder, const QString& path,
+                    std::string& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error =
+            "cannot write " + Quoted(path.toStdString()) + ": " + file.errorString().toStdString();
+        return false;
+    }
+    std::string why;
+    if (!encoder.Write(picture, file, why)) {
+        file.cancelWriting();
+        error = "the " + encoder.name + " writer failed on " + Quoted(path.toStdString()) +
+                (why.empty() ? std::string() : ": " + why);
+        return false;
+    }
+    if (!file.commit()) {
+        error =
+            "cannot write " + Quoted(path.toStdString()) + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -26,37 +58,30 @@ QString ExtensionOf(const QString& path) {
 ExportResult SaveViewImage(const CZorvikApp& app, const std::string& requested) {
     ExportResult result;
     result.path = requested.empty() ? DefaultImageName() : requested;
+    const ImageEncoder* encoder = FindImageEncoder(result.path);
+    if (!encoder) {
+        result.error = NoFormatText(result.path);
+        return result;
+    }
     const QString path = QString::fromStdString(result.path);
-    const QString ext = ExtensionOf(path);
-    const QByteArray format = ext.toLatin1();
-    if (ext.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
-        result.error = "no image format for the extension of " + result.path +
-                       " (use .png, .gif, .jpeg, .jpg or .bmp)";
+    const QFileInfo target(path);
+    if (!target.dir().exists()) {
+        result.error = "the folder " + Quoted(target.path().toStdString()) + " does not exist";
         return result;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString().toStdString();
+    if (target.isDir()) {
+        result.error = Quoted(result.path) + " is a folder";
         return result;
     }
-    QImageWriter writer(&file, format);
-    if (!writer.write(RenderPicture(app))) {
-        result.error = writer.errorString().toStdString();
-        return result;
-    }
-    if (!file.commit()) {
-        result.error = file.errorString().toStdString();
-        return result;
-    }
-    result.ok = true;
+    result.ok = WriteImageFile(RenderPicture(app), *encoder, path, result.error);
     return result;
 }
 
 ExportResult SaveDumpImage(const CZorvikApp& app, const std::string& name) {
-    if (!name.empty()) {
+    if (!name.empty() && FindImageEncoder(name)) {
         const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
         if (!QDir().mkpath(folder))
-            return {false, name, "cannot create the folder " + folder.toStdString()};
+            return {false, name, "cannot make the folder " + Quoted(folder.toStdString())};
     }
     return SaveViewImage(app, name);
 }

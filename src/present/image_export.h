@@ -7,15 +7,21 @@ class CZorvikApp;
 struct ExportResult {
     bool ok = false;
     std::string path;  // the file written (the name after defaults)
-    std::string error; // why nothing was written
+    std::string error; // why nothing was written: a clause such as
+                       // "the folder \"/x\" does not exist"
 };
 
-// Writes the view's picture (RenderPicture) to name, in the format that the
-// name's extension selects. An empty name becomes
-// "Screen_YYYYMMDDhhmmss.jpg" in the current folder. The file is written
-// under a temporary name and renamed, so a failure leaves no broken file.
+// Writes the view's picture (RenderPicture: m_nWidth x m_nRows, width
+// capped at 800, 1 x 1 when empty) to name, with the encoder that the
+// name's extension selects (encoder_table.h). An empty name becomes
+// "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. No
+// extension, an extension that names no format, a missing folder or an
+// encoder failure write nothing and give ok = false with the reason (for
+// an extension: which extensions work). The file is written under a
+// temporary name and renamed, so a failure leaves no broken file and an
+// existing file stays as it was.
 ExportResult SaveViewImage(const CZorvikApp& app, const std::string& name);
 
 // The automatic save of a finished dump: as SaveViewImage, but first makes
-// the name's missing folder.
+// the name's missing folder (only when the extension names a format).
 ExportResult SaveDumpImage(const CZorvikApp& app, const std::string& name);

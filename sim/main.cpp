@@ -1,0 +1,54 @@
+// zorvik-sim: a simulated "++" GPIB adapter with a spectrum analyser behind
+// it, on a pseudo-terminal. Prints the terminal's path on its first line and
+// serves until killed.
+#include <cstdio>
+#include <exception>
+
+#include "options.h"
+#include "screen.h"
+#include "server.h"
+#include "signals.h"
+#include "sim_files.h"
+#include "state_block.h"
+
+namespace {
+
+int WritePrint(const SimOptions& options) {
+    WriteWholeFile(options.writePrint, PrintBytes(options.printNumber));
+    return 0;
+}
+
+int Serve(const SimOptions& options) {
+    StateBlock state =
+        options.stateFile.empty() ? DefaultStateBlock() : ReadWholeFile(options.stateFile);
+    // Signals are caught before the path is announced, so a print request
+    // sent as soon as the path is read never kills the simulator.
+    const int signalFd = InstallSignalPipe();
+    SimServer server(options, std::move(state));
+    std::printf("%s\n", server.SlavePath().c_str());
+    std::fflush(stdout);
+    return server.Run(signalFd);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    SimOptions options;
+    std::string message;
+    switch (ParseOptions(argc, argv, options, message)) {
+    case ParseResult::Help:
+        std::fputs(message.c_str(), stdout);
+        return 0;
+    case ParseResult::Error:
+        std::fprintf(stderr, "zorvik-sim: %s\n", message.c_str());
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    try {
+        return options.writePrint.empty() ? Serve(options) : WritePrint(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zorvik-sim: %s\n", error.what());
+        return 1;
+    }
+}

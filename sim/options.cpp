@@ -1,0 +1,122 @@
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+bool ReadSize(const char* text, std::size_t& value) {
+    const std::string_view s(text);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ReadInt(const char* text, int& value, int minimum) {
+    const std::string_view s(text);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() && value >= minimum;
+}
+
+bool SetText(std::string& field, const char* text) {
+    field = text;
+    return !field.empty();
+}
+
+bool ReadSeconds(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end && *end == '\0' && end != text && value > 0;
+}
+
+// One command-line option: its name, the name of its value (nullptr for a
+// flag), its help line, and how it is stored.
+struct OptionEntry {
+    const char* name;
+    const char* value;
+    const char* help;
+    bool (*apply)(SimOptions&, const char*);
+};
+
+constexpr OptionEntry kOptions[] = {
+    {"--link", "PATH", "symlink PATH to the pty's slave (removed at exit)",
+     [](SimOptions& o, const char* v) { return SetText(o.link, v); }},
+    {"--print-every", "SECONDS", "print the screen every SECONDS (fractions allowed)",
+     [](SimOptions& o, const char* v) { return ReadSeconds(v, o.printEvery); }},
+    {"--print-on-connect", nullptr, "print once after each set of set-up lines",
+     [](SimOptions& o, const char*) { return o.printOnConnect = true; }},
+    {"--trickle", "BYTES", "send a print in chunks of BYTES with pauses",
+     [](SimOptions& o, const char* v) { return ReadSize(v, o.trickle) && o.trickle > 0; }},
+    {"--trickle-ms", "MS", "pause between trickled chunks (default 10)",
+     [](SimOptions& o, const char* v) { return ReadInt(v, o.trickleMs, 0); }},
+    {"--vanish-after", "BYTES", "close the pty after BYTES of a print and exit",
+     [](SimOptions& o, const char* v) {
+         std::size_t n = 0;
+         if (!ReadSize(v, n))
+             return false;
+         o.vanishAfter = n;
+         return true;
+     }},
+    {"--garbage", nullptr, "send noise (no ESC, no form feed) around each print",
+     [](SimOptions& o, const char*) { return o.garbage = true; }},
+    {"--write-print", "FILE", "write the bytes of one print to FILE and exit",
+     [](SimOptions& o, const char* v) { return SetText(o.writePrint, v); }},
+    {"--print-number", "N", "the print --write-print writes (default 1)",
+     [](SimOptions& o, const char* v) { return ReadInt(v, o.printNumber, 1); }},
+    {"--state", "FILE", "start with FILE's bytes as the instrument state block",
+     [](SimOptions& o, const char* v) { return SetText(o.stateFile, v); }},
+    {"--record", "FILE", "append every byte received from the client to FILE",
+     [](SimOptions& o, const char* v) { return SetText(o.recordFile, v); }},
+    {"--state-out", "FILE", "write the state block to FILE at start and on each change",
+     [](SimOptions& o, const char* v) { return SetText(o.stateOutFile, v); }},
+    {"--verbose", nullptr, "log every line received on stderr",
+     [](SimOptions& o, const char*) { return o.verbose = true; }},
+};
+
+std::string Usage() {
+    std::string text = "Usage: zorvik-sim [options]\n"
+                       "A simulated GPIB adapter and instrument on a pseudo-terminal.\n"
+                       "Prints the terminal's path on its first line, serves until killed.\n";
+    for (const OptionEntry& entry : kOptions) {
+        std::string left = std::string("  ") + entry.name;
+        if (entry.value)
+            left += std::string(" ") + entry.value;
+        left.resize(std::max<std::size_t>(left.size() + 1, 28), ' ');
+        text += left + entry.help + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+ParseResult ParseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            error = Usage();
+            return ParseResult::Help;
+        }
+        const OptionEntry* found = nullptr;
+        for (const OptionEntry& entry : kOptions)
+            if (arg == entry.name)
+                found = &entry;
+        if (!found) {
+            error = "unknown option '" + std::string(arg) + "'\n" + Usage();
+            return ParseResult::Error;
+        }
+        const char* value = "";
+        if (found->value) {
+            if (i + 1 >= argc) {
+                error = std::string(found->name) + " needs " + found->value;
+                return ParseResult::Error;
+            }
+            value = argv[++i];
+        }
+        if (!found->apply(options, value)) {
+            error = std::string("bad value for ") + found->name + ": '" + value + "'";
+            return ParseResult::Error;
+        }
+    }
+    return ParseResult::Run;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// What zorvik-sim is asked to do, from its command line.
+struct SimOptions {
+    std::string link;                       // symlink made to the pty's slave
+    double printEvery = 0;                  // seconds between prints, 0 = no timer
+    bool printOnConnect = false;            // print once the set-up lines have come
+    std::size_t trickle = 0;                // bytes per chunk of a print, 0 = all at once
+    int trickleMs = 10;                     // pause between two chunks
+    std::optional<std::size_t> vanishAfter; // close the pty after this many print bytes
+    bool garbage = false;                   // noise before and after each print
+    std::string writePrint;                 // write one print's bytes here and exit
+    int printNumber = 1;                    // which print --write-print writes
+    std::string stateFile;                  // initial state block
+    std::string recordFile;                 // every byte received is appended here
+    std::string stateOutFile;               // the state block, rewritten on each change
+    bool verbose = false;                   // log the lines received on stderr
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Fills options from argv. On Error, error says why; on Help, the usage
+// text is in error.
+ParseResult ParseOptions(int argc, char** argv, SimOptions& options, std::string& error);

@@ -1,0 +1,139 @@
+#include "screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The graticule: 10 x 8 divisions of 50 x 40 pixels, 10 dB a division.
+constexpr int kGridX = 56, kGridY = 44, kDivW = 50, kDivH = 40, kDivsX = 10, kDivsY = 8;
+constexpr int kGridRight = kGridX + kDivsX * kDivW, kGridBottom = kGridY + kDivsY * kDivH;
+constexpr double kDbPerDiv = 10.0;
+constexpr double kCenterGHz = 1.5, kSpanMHz = 200.0;
+
+// A small fixed-seed generator, so that a print number always gives the
+// same trace.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : m_state(seed * 2654435761u + 0x9E3779B9u) {}
+    // Uniform in [-1, 1].
+    double Next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return static_cast<double>(m_state % 20001u) / 10000.0 - 1.0;
+    }
+
+private:
+    uint32_t m_state;
+};
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+int DbToY(double db) {
+    const double y = kGridY + (-db / kDbPerDiv) * kDivH;
+    return std::clamp(static_cast<int>(std::lround(y)), kGridY, kGridBottom);
+}
+
+void DrawGraticule(Bitmap& b) {
+    b.Rect(kGridX, kGridY, kGridRight, kGridBottom);
+    for (int i = 1; i < kDivsX; ++i)
+        b.DottedVLine(kGridX + i * kDivW, kGridY, kGridBottom, 4);
+    for (int i = 1; i < kDivsY; ++i)
+        b.DottedHLine(kGridX, kGridRight, kGridY + i * kDivH, 4);
+    for (int i = 0; i <= kDivsY; ++i) {
+        const std::string label = Format("%.0f", -i * kDbPerDiv);
+        b.Text(kGridX - 6 - Bitmap::TextWidth(label), kGridY + i * kDivH - 3, label);
+    }
+}
+
+struct Peak {
+    int x;
+    double db;
+};
+
+// The trace: a noise floor and one signal whose place and level follow the
+// print number. Returns the peak for the marker.
+Peak DrawTrace(Bitmap& b, int printNumber) {
+    Noise noise(static_cast<uint32_t>(printNumber));
+    const int width = kGridRight - kGridX;
+    const double centre = width / 2.0 + ((printNumber * 37) % 160) - 80;
+    const double level = -12.0 - (printNumber % 5) * 4.0;
+    Peak peak{0, -1000};
+    int lastY = -1;
+    for (int i = 0; i <= width; ++i) {
+        const double d = (i - centre) / 9.0;
+        const double signal = level - 10.0 * std::log10(1.0 + d * d) * 2.0;
+        const double db = std::max(signal, -68.0) + 3.0 * noise.Next();
+        const int y = DbToY(db);
+        if (lastY >= 0)
+            b.Line(kGridX + i - 1, lastY, kGridX + i, y);
+        lastY = y;
+        if (db > peak.db)
+            peak = {i, db};
+    }
+    return peak;
+}
+
+void DrawMarker(Bitmap& b, const Peak& peak) {
+    const int x = kGridX + peak.x, y = DbToY(peak.db) - 4;
+    for (int r = 0; r < 4; ++r)
+        b.Line(x - 3 + r, y - 3 - r, x + 3 - r, y - 3 - r);
+    b.Text(x - 2, y - 16, "1");
+}
+
+void DrawAnnotations(Bitmap& b, int printNumber, const Peak& peak) {
+    const double markerGHz = kCenterGHz + (peak.x - (kGridRight - kGridX) / 2.0) /
+                                              (kGridRight - kGridX) * kSpanMHz / 1000.0;
+    b.Text(kGridX, 8, "HP 8563E  ZORVIK-SIM");
+    char number4[16];
+    std::snprintf(number4, sizeof number4, "%04d", printNumber);
+    const std::string number = std::string("PRINT #") + number4;
+    b.Text(kGridRight - Bitmap::TextWidth(number), 8, number);
+    b.Text(kGridX, 24, "REF .0 DBM  ATTEN 10 DB  10 DB/");
+    const std::string marker =
+        "MKR " + Format("%.4f GHZ", markerGHz) + " " + Format("%.1f DBM", peak.db);
+    b.Text(kGridRight - Bitmap::TextWidth(marker), 24, marker);
+    b.Text(kGridX, kGridBottom + 10, "CENTER " + Format("%.3f GHZ", kCenterGHz));
+    const std::string span = "SPAN " + Format("%.1f MHZ", kSpanMHz);
+    b.Text(kGridRight - Bitmap::TextWidth(span), kGridBottom + 10, span);
+    b.Text(kGridX, kGridBottom + 24, "RBW 1.0 MHZ   VBW 1.0 MHZ   SWP 50 MS");
+}
+
+} // namespace
+
+Bitmap DrawScreen(int printNumber) {
+    Bitmap b(kScreenWidth, kScreenHeight);
+    b.Rect(2, 1, kScreenWidth - 3, kScreenHeight - 2);
+    DrawGraticule(b);
+    const Peak peak = DrawTrace(b, printNumber);
+    DrawMarker(b, peak);
+    DrawAnnotations(b, printNumber, peak);
+    return b;
+}
+
+std::vector<uint8_t> RasterStream(const Bitmap& picture) {
+    const std::string start = "\x1b*rA";
+    const std::string row = "\x1b*b" + std::to_string(picture.RowBytes()) + "W";
+    std::vector<uint8_t> out(start.begin(), start.end());
+    out.reserve(out.size() +
+                static_cast<std::size_t>(picture.Height()) *
+                    (row.size() + static_cast<std::size_t>(picture.RowBytes())) +
+                1);
+    for (int y = 0; y < picture.Height(); ++y) {
+        out.insert(out.end(), row.begin(), row.end());
+        out.insert(out.end(), picture.Row(y), picture.Row(y) + picture.RowBytes());
+    }
+    out.push_back(0x0C);
+    return out;
+}
+
+std::vector<uint8_t> PrintBytes(int printNumber) {
+    return RasterStream(DrawScreen(printNumber));
+}

@@ -1,0 +1,152 @@
+#include "server.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include "screen.h"
+
+namespace {
+
+// Noise the line may carry between prints: any byte but an escape or a
+// form feed, so it can never form a sequence or end a page.
+std::vector<uint8_t> NoiseBytes(std::size_t count, uint32_t seed) {
+    std::vector<uint8_t> out;
+    uint32_t state = seed * 747796405u + 2891336453u;
+    while (out.size() < count) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const auto byte = static_cast<uint8_t>(state >> 24);
+        if (byte != 0x1B && byte != 0x0C)
+            out.push_back(byte);
+    }
+    return out;
+}
+
+constexpr std::size_t kNoiseBytes = 64;
+// Prints are skipped while this much is still waiting for the client.
+constexpr std::size_t kMaxPending = 256 * 1024;
+constexpr int kDrainLimitMs = 5000;
+
+} // namespace
+
+SimServer::SimServer(const SimOptions& options, StateBlock initialState)
+    : m_options(options), m_recorder(options.recordFile),
+      m_queue(Pacing{options.trickle, options.trickleMs, options.vanishAfter}),
+      m_instrument(std::move(initialState), [this](const StateBlock& s) { SaveState(s); }),
+      m_adapter(
+          m_instrument,
+          [this](std::vector<uint8_t> bytes) { m_queue.PushAnswer(std::move(bytes)); },
+          [this] {
+              if (m_options.printOnConnect)
+                  Print();
+          },
+          options.verbose) {
+    if (!options.link.empty())
+        m_link.emplace(options.link, m_pty.SlavePath());
+    SaveState(m_instrument.State());
+    if (options.printEvery > 0)
+        m_nextPrint = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(options.printEvery));
+}
+
+void SimServer::SaveState(const StateBlock& state) const {
+    if (!m_options.stateOutFile.empty())
+        WriteWholeFile(m_options.stateOutFile, state);
+}
+
+void SimServer::Print() {
+    if (m_queue.Pending() > kMaxPending) {
+        std::fprintf(stderr, "zorvik-sim: print skipped, the client is not reading\n");
+        return;
+    }
+    ++m_printCount;
+    if (m_options.garbage)
+        m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount)));
+    m_queue.PushPrint(PrintBytes(m_printCount));
+    if (m_options.garbage)
+        m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount + 1)));
+    if (m_options.verbose)
+        std::fprintf(stderr, "zorvik-sim: print %d\n", m_printCount);
+}
+
+void SimServer::ReadClient() {
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
+        if (n > 0) {
+            m_recorder.Append(buffer, static_cast<std::size_t>(n));
+            m_adapter.Receive(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return; // EAGAIN: all read
+    }
+}
+
+void SimServer::Vanish() {
+    // Wait (bounded) until the client has read everything sent so far, so
+    // that the bytes before the cut are not lost with the hang-up.
+    for (int waited = 0; waited < kDrainLimitMs; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_pty.Unread() == 0)
+            break;
+    }
+    std::fprintf(stderr, "zorvik-sim: vanishing after %zu bytes of print %d\n",
+                 *m_options.vanishAfter, m_printCount);
+    m_pty.Close();
+}
+
+int SimServer::Timeout(Clock::time_point now, bool lineFull) const {
+    // A full line wakes the loop through POLLOUT; otherwise the next chunk
+    // of a trickled print is the other thing to wait for.
+    int timeout = lineFull ? -1 : m_queue.MsUntilReady(now);
+    if (m_nextPrint) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_nextPrint - now);
+        const int ms = static_cast<int>(std::max<long long>(left.count(), 0));
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    return timeout;
+}
+
+int SimServer::Run(int signalFd) {
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const int ready = m_queue.MsUntilReady(now);
+        pollfd fds[2] = {
+            {m_pty.Master(), static_cast<short>(POLLIN | (ready == 0 ? POLLOUT : 0)), 0},
+            {signalFd, POLLIN, 0}};
+        const int timeout = Timeout(now, ready == 0);
+        if (::poll(fds, signalFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+
+        if (signalFd >= 0 && (fds[1].revents & POLLIN)) {
+            char number = 0;
+            while (::read(signalFd, &number, 1) == 1) {
+                if (number == SIGUSR1)
+                    Print();
+                else
+                    return 0;
+            }
+        }
+        if (fds[0].revents & POLLIN)
+            ReadClient();
+        if (m_nextPrint && Clock::now() >= *m_nextPrint) {
+            Print();
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(m_options.printEvery));
+            *m_nextPrint = std::max(*m_nextPrint + period, Clock::now());
+        }
+        if (m_queue.WriteTo(m_pty.Master(), Clock::now()) == OutputQueue::Status::Vanish) {
+            Vanish();
+            return 0;
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "adapter.h"
+#include "instrument.h"
+#include "options.h"
+#include "output_queue.h"
+#include "pty.h"
+#include "sim_files.h"
+
+// The simulator's event loop: the pty, the adapter and instrument behind
+// it, the print triggers and the fault modes.
+class SimServer {
+public:
+    // Throws std::runtime_error when the pty, the link or a file cannot be
+    // set up.
+    SimServer(const SimOptions& options, StateBlock initialState);
+
+    const std::string& SlavePath() const { return m_pty.SlavePath(); }
+    // Serves until a stop signal (exit status 0) or the planned vanish.
+    int Run(int signalFd);
+
+private:
+    using Clock = OutputQueue::Clock;
+
+    void Print();
+    void ReadClient();
+    // After the planned vanish: lets the client read what was sent, then
+    // closes the line.
+    void Vanish();
+    void SaveState(const StateBlock& state) const;
+    int Timeout(Clock::time_point now, bool lineFull) const;
+
+    const SimOptions& m_options;
+    PtyPair m_pty;
+    std::optional<SlaveLink> m_link;
+    Recorder m_recorder;
+    OutputQueue m_queue;
+    Instrument m_instrument;
+    Adapter m_adapter;
+    int m_printCount = 0;
+    std::optional<Clock::time_point> m_nextPrint;
+};

@@ -1,0 +1,374 @@
+// Save State and Restore State on a real pseudo-terminal: the exact bytes on
+// the wire, the pause, the file written, and the failure paths.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/exception.h"
+#include "app/zorvik_app.h"
+#include "support/test_support.h"
+
+namespace {
+
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+
+QByteArray ToBytes(const std::vector<uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The lines as the adapter must see them, written out byte by byte.
+const QByteArray kEoiOff = Hex("0D 2B 2B 65 6F 69 20 30 0D");
+const QByteArray kEos3 = Hex("0D 2B 2B 65 6F 73 20 33 0D");
+const QByteArray kAutoOn = Hex("0D 2B 2B 61 75 74 6F 20 31 0D");
+const QByteArray kStateRequest = Hex("54 43 3B 0D");
+const QByteArray kClear = Hex("0D 2B 2B 63 6C 72 0D");
+const QByteArray kReset = Hex("52 53 54 3B 0A");
+const QByteArray kLocal = Hex("2B 2B 6C 6F 63 0D 0A");
+const QByteArray kSetupLines = QByteArray("++eot_enable 0\r\n++auto 1\r\nID;\r\n++loc\r\n");
+
+QByteArray Trailer() {
+    QByteArray trailer;
+    for (int i = 0; i < 10; ++i)
+        trailer += Hex("1B 0D 1B 0A");
+    return trailer + Hex("0A");
+}
+
+// A pseudo-terminal: the program opens the slave by name, the test reads
+// and writes the master. The test keeps its own slave descriptor open so
+// the line never hangs up between the program's openings.
+class Pty {
+public:
+    Pty() {
+        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
+            qFatal("openpty failed");
+        termios tio{};
+        ::tcgetattr(m_slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(m_slave, TCSANOW, &tio);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_name = ::ttyname(m_slave);
+    }
+    ~Pty() {
+        ::close(m_master);
+        ::close(m_slave);
+    }
+    std::string Name() const { return m_name; }
+
+    // Everything the program has written so far: waits for at least
+    // expected bytes (the pty passes them on asynchronously), then for
+    // anything more that is still on its way.
+    QByteArray Read(qsizetype expected) {
+        QByteArray got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (got.size() < expected && std::chrono::steady_clock::now() < deadline)
+            got += ReadFor(50);
+        return got + ReadFor(100);
+    }
+
+    void Send(const QByteArray& bytes) {
+        QCOMPARE(::write(m_master, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+    }
+
+private:
+    QByteArray ReadFor(int ms) {
+        QByteArray got;
+        pollfd pfd{m_master, POLLIN, 0};
+        while (::poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN)) {
+            char buffer[4096];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, n);
+            ms = 10;
+        }
+        return got;
+    }
+
+    int m_master = -1, m_slave = -1;
+    std::string m_name;
+};
+
+// Records, at the pause, what had reached the wire by then.
+class PauseWatchingHost : public RecordingHost {
+public:
+    explicit PauseWatchingHost(Pty& pty) : m_pty(pty) {}
+    void Pause(unsigned ms) override {
+        RecordingHost::Pause(ms);
+        m_beforePause = m_pty.Read(kEoiOff.size() + kClear.size() + kReset.size());
+    }
+    QByteArray m_beforePause;
+
+private:
+    Pty& m_pty;
+};
+
+// Polls until the capture buffer holds count bytes (the pty delivers them
+// asynchronously), at most a few seconds.
+void PollUntil(CZorvikApp& app, RecordingHost& host, std::size_t count) {
+    for (int i = 0; i < 100 && app.m_Capture.size() < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        app.OnTimer(host.m_running);
+    }
+}
+
+} // namespace
+
+class TestStateWire : public QObject {
+    Q_OBJECT
+
+    TestSupport::IsolatedSettings m_settings;
+    QTemporaryDir m_dir;
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture %s", qPrintable(path));
+        return path;
+    }
+
+    static QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void saveStateFirstStep() {
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        app.m_Capture = {1, 2, 3};
+        app.m_nDecoded = 3;
+
+        app.OnSaveState();
+        QCOMPARE(pty.Read(32), kEoiOff + kEos3 + kAutoOn + kStateRequest);
+        QVERIFY(app.m_bSavingState);
+        QVERIFY(app.OnUpdateSaveState());
+        QVERIFY(app.m_Port.IsOpen());
+        QCOMPARE(host.m_periodMs, 2000u);
+        QVERIFY(host.m_running != 0);
+        QCOMPARE(app.m_nTimer, host.m_running);
+        QVERIFY(app.m_Capture.empty());
+        QCOMPARE(app.m_nDecoded, 0);
+    }
+
+    // The second step: the instrument's answer arrives through the poll and
+    // lands in the file exactly; a cancelled dialog or a target that cannot
+    // be created writes nothing, and the capture ends either way.
+    void saveStateSecondStep_data() {
+        QTest::addColumn<QString>("target"); // empty: dialog cancelled
+        QTest::addColumn<bool>("written");
+        QTest::newRow("saved") << "state.dat" << true;
+        QTest::newRow("no extension added") << "state" << true;
+        QTest::newRow("cancelled") << "" << false;
+        QTest::newRow("folder missing") << "no/such/folder/state.dat" << false;
+    }
+    void saveStateSecondStep() {
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        const QString path = target.isEmpty() ? QString() : m_dir.filePath(target);
+        if (!path.isEmpty())
+            host.m_saveName = path.toStdString();
+
+        app.OnSaveState();
+        const uint32_t timer = host.m_running;
+        QByteArray answer("#A");
+        for (int i = 0; i < 300; ++i)
+            answer += char(i * 7);
+        pty.Send(answer);
+        PollUntil(app, host, std::size_t(answer.size()));
+        QCOMPARE(ToBytes(app.m_Capture), answer);
+
+        bool failed = false;
+        try {
+            app.OnSaveState();
+        } catch (const CMessageException& error) {
+            failed = true;
+            QVERIFY2(QString::fromStdString(error.ReportText()).startsWith(path + ": "),
+                     error.ReportText().c_str());
+        }
+        QCOMPARE(failed, !written && !path.isEmpty());
+        QCOMPARE(host.m_dialogs, std::vector<std::string>{"Filename for save (*.dat)"});
+        QVERIFY(!app.m_bSavingState);
+        QVERIFY(!app.m_Port.IsOpen());
+        QCOMPARE(host.m_killed, std::vector<uint32_t>{timer});
+        QCOMPARE(host.m_running, 0u);
+        QCOMPARE(ToBytes(app.m_Capture), answer); // the buffer keeps the bytes
+        if (!path.isEmpty())
+            QCOMPARE(QFile::exists(path), written);
+        if (written)
+            QCOMPARE(ReadFile(path), answer);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter("state").size(), written ? 1 : 0);
+        QFile::remove(path);
+    }
+
+    void saveStateWhileConnected() {
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        app.OnComm();
+        const uint32_t commTimer = host.m_running;
+        QVERIFY(app.OnUpdateComm());
+
+        app.OnSaveState();
+        QVERIFY(!app.m_bConnected);
+        QVERIFY(app.m_bSavingState);
+        QCOMPARE(host.m_killed, std::vector<uint32_t>{commTimer});
+        QVERIFY(host.m_running != 0 && host.m_running != commTimer);
+        QCOMPARE(pty.Read(kSetupLines.size() + 32),
+                 kSetupLines + kEoiOff + kEos3 + kAutoOn + kStateRequest);
+
+        app.OnSaveState(); // dialog cancelled
+        QVERIFY(!app.m_bConnected);
+        QVERIFY(!app.m_bSavingState);
+        QVERIFY(!app.m_Port.IsOpen());
+    }
+
+    void saveStateFirstStepFails() {
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = m_dir.filePath("no-such-port").toStdString();
+        QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
+        QVERIFY(!app.m_bSavingState);
+        QCOMPARE(host.m_lastTimer, 0u);
+        // The next Save State starts the first step again.
+        QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
+        QVERIFY(!app.m_bSavingState);
+    }
+
+    void saveStateSecondStepFlushFails() {
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        host.m_saveName = m_dir.filePath("never.dat").toStdString();
+        app.OnSaveState();
+        app.m_Port.Close(); // the port is gone before the second step
+
+        QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
+        QVERIFY(app.m_bSavingState);
+        QCOMPARE(host.m_running, 0u); // the timer was stopped first
+        QVERIFY(host.m_dialogs.empty());
+        QVERIFY(!QFile::exists(QString::fromStdString(*host.m_saveName)));
+    }
+
+    void restoreState_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("dataLines");
+        QTest::newRow("empty dat") << "s.dat" << QByteArray() << QByteArray();
+        QTest::newRow("worked example")
+            << "s.dat" << Hex("41 0D 2B 1B 42") << Hex("41 1B 0D 1B 2B 1B 1B 42 0A");
+        QTest::newRow("32 bytes, one line")
+            << "s.dat" << QByteArray(32, 'A') << QByteArray(32, 'A') + "\n";
+        QTest::newRow("33 bytes, two lines")
+            << "s.dat" << QByteArray(32, 'A') + "B" << QByteArray(32, 'A') + "\nB\n";
+        QByteArray escaped;
+        for (int i = 0; i < 8; ++i)
+            escaped += Hex("1B 0A 1B 0D 1B 1B 1B 2B");
+        QTest::newRow("32 escaped bytes, 65-byte line")
+            << "s.dat" << Hex("0A 0D 1B 2B").repeated(8) << escaped + Hex("0A");
+        QTest::newRow("bin skips 36")
+            << "s.BiN" << QByteArray(36, '\r') + "xy" << QByteArray("xy\n");
+        QTest::newRow("bin of 36 bytes") << "s.bin" << QByteArray(36, 'h') << QByteArray();
+        QTest::newRow("bin shorter than 36") << "s.bin" << QByteArray(20, 'h') << QByteArray();
+        QTest::newRow("dat keeps its start")
+            << "s.dat" << QByteArray(36, 'h') << QByteArray(32, 'h') + "\nhhhh\n";
+    }
+    void restoreState() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, dataLines);
+        Pty pty;
+        CZorvikApp app;
+        PauseWatchingHost host(pty);
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        host.m_openName = WriteFile(name, file).toStdString();
+
+        app.OnRestoreState();
+        QCOMPARE(host.m_dialogs, std::vector<std::string>{"Filename to restore (*.dat, *.bin)"});
+        QCOMPARE(host.m_pauses, std::vector<unsigned>{3000});
+        QCOMPARE(host.m_beforePause, kEoiOff + kClear + kReset);
+        const QByteArray rest = kEoiOff + kEos3 + kAutoOn + dataLines + Trailer() + kLocal;
+        QCOMPARE(pty.Read(rest.size()), rest);
+        QVERIFY(app.m_Port.IsOpen());
+        QVERIFY(host.m_errors.empty() && host.m_messages.empty());
+    }
+
+    void restoreStateCancelled() {
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        app.OnRestoreState();
+        QVERIFY(!app.m_Port.IsOpen());
+        QVERIFY(host.m_pauses.empty());
+        QCOMPARE(pty.Read(0), QByteArray());
+    }
+
+    void restoreStateFileMissing() {
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        const QString path = m_dir.filePath("gone.dat");
+        host.m_openName = path.toStdString();
+        try {
+            app.OnRestoreState();
+            QFAIL("a missing file must raise an error");
+        } catch (const CMessageException& error) {
+            const QString text = QString::fromStdString(error.ReportText());
+            QVERIFY2(text.startsWith(path + ": ") && text.contains("cannot be opened"),
+                     qPrintable(text));
+        }
+        // The lines up to "++auto 1" went out; nothing after them.
+        const QByteArray sent = kEoiOff + kClear + kReset + kEoiOff + kEos3 + kAutoOn;
+        QCOMPARE(pty.Read(sent.size()), sent);
+    }
+
+    void restoreStateLeavesConnectionOn() {
+        Pty pty;
+        CZorvikApp app;
+        RecordingHost host;
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+        host.m_openName = WriteFile("on.dat", "ab").toStdString();
+        app.OnComm();
+        const uint32_t timer = host.m_running;
+        app.OnRestoreState();
+        QVERIFY(app.m_bConnected);
+        QCOMPARE(host.m_running, timer);
+        pty.Read(kSetupLines.size() + 50);
+        // The poll goes on, on the reopened port.
+        pty.Send("xyz");
+        PollUntil(app, host, 3);
+        QCOMPARE(ToBytes(app.m_Capture), QByteArray("xyz"));
+        QVERIFY(host.m_errors.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateWire)
+#include "test_state_wire.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class CAboutDlg;
+}
+
+// The build date and time as the About box shows them: "Sep 26 2013
+// 18:48:58".
+QString BuildTimeText();
+
+// "About Zorvik": the program's name, version and build time, a legal
+// notice, and "CrashMe", which ends the program through the fault handler.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+    ~CAboutDlg() override;
+
+private:
+    std::unique_ptr<Ui::CAboutDlg> m_ui;
+};

@@ -1,0 +1,32 @@
+#include "app/settings_dialog.h"
+
+#include <QPushButton>
+
+#include "app/leading_integer.h"
+#include "app/profile.h"
+#include "app/settings_keys.h"
+#include "app/zorvik_app.h"
+#include "ui_settings_dialog.h"
+
+ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::ZorvikSettings>()), m_App(app) {
+    m_ui->setupUi(this);
+    m_ui->m_editPort->setText(QString::fromStdString(app.m_strPort));
+    m_ui->m_editGpibId->setText(QString::number(app.m_nGpibId));
+    m_ui->m_editDumpFile->setText(QString::fromStdString(app.m_strDumpFile));
+    connect(m_ui->m_btnSave, &QPushButton::clicked, this, &ZorvikSettings::OnSave);
+    connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+ZorvikSettings::~ZorvikSettings() = default;
+
+void ZorvikSettings::OnSave() {
+    using namespace SettingsKeys;
+    m_App.m_strPort = m_ui->m_editPort->text().toStdString();
+    m_App.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
+    m_App.m_strDumpFile = m_ui->m_editDumpFile->text().toStdString();
+    Profile::WriteProfileString(kSection, kPort, m_App.m_strPort);
+    Profile::WriteProfileInt(kSection, kId, m_App.m_nGpibId);
+    Profile::WriteProfileString(kSection, kDumpFile, m_App.m_strDumpFile);
+    accept();
+}

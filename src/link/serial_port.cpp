@@ -27,6 +27,9 @@ short WaitFor(int fd, short events, int timeoutMs) {
     }
 }
 
+// The other end of the line is gone (adapter unplugged, pty master closed).
+bool HungUp(int fd) { return WaitFor(fd, POLLIN, 0) & (POLLHUP | POLLERR | POLLNVAL); }
+
 // Raw 8N1 at 19200 without flow control; modem control lines untouched.
 void ApplyLineSettings(int fd) {
     termios tio{};
@@ -145,8 +148,14 @@ std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
             continue;
         if (n < 0 && errno != EAGAIN)
             ThrowSerialException();
-        if (n == 0 && got == 0 && !immediate)
-            ThrowSerialException(EIO); // end of file: the other end is gone
+        // In raw mode without VMIN a read gives 0 both when nothing has
+        // arrived and when the line has hung up; only poll tells them apart.
+        // Bytes already read are returned first; the next read raises.
+        if (n == 0 && HungUp(m_hComm)) {
+            if (got > 0)
+                break;
+            ThrowSerialException(EIO);
+        }
         if (immediate || (got > 0 && m_Timeouts.ReadIntervalTimeout != 0))
             break;
         int wait = -1;
@@ -191,7 +200,7 @@ CommStatus CSerialPort::ClearError() {
         status.cbOutQue = static_cast<uint32_t>(unsent);
     status.cbInQue = static_cast<uint32_t>(waiting);
     // A vanished adapter (or the pty's other end closed) shows as a hang-up.
-    if (waiting == 0 && (WaitFor(m_hComm, POLLIN, 0) & (POLLHUP | POLLERR | POLLNVAL)))
+    if (waiting == 0 && HungUp(m_hComm))
         ThrowSerialException(EIO);
     return status;
 }

@@ -1,0 +1,67 @@
+// The dump name pattern: one integer conversion is formatted with the dump
+// number; anything that printf would expand with missing arguments is kept
+// as literal text.
+
+#include <QDir>
+#include <QTest>
+
+#include "capture/dump_name.h"
+#include "support/test_support.h"
+
+class TestDumpName : public QObject {
+    Q_OBJECT
+
+private slots:
+    void format_data();
+    void format();
+};
+
+void TestDumpName::format_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected"); // "<home>" stands for the home folder
+
+    QTest::newRow("width 4") << "Screendump%4d.png" << 2 << "Screendump   2.png";
+    QTest::newRow("old default") << "C:\\prog\\Zorvik\\data\\Screendump%4d.txt" << 2
+                                 << "C:\\prog\\Zorvik\\data\\Screendump   2.txt";
+    QTest::newRow("zero padded") << "dump%03d.png" << 7 << "dump007.png";
+    QTest::newRow("flags and precision") << "%-+5.3d|" << 7 << "+007 |";
+    QTest::newRow("hex") << "%x-%%" << 255 << "ff-%";
+    QTest::newRow("upper hex, alternate") << "%#X" << 255 << "0XFF";
+    QTest::newRow("octal") << "%o" << 8 << "10";
+    QTest::newRow("i") << "%i" << -3 << "-3";
+    QTest::newRow("unsigned") << "%u" << -1 << "4294967295";
+    QTest::newRow("percent before conversion") << "100%%_%d" << 2 << "100%_2";
+    QTest::newRow("no conversion") << "dump.png" << 2 << "dump.png";
+    QTest::newRow("only percent signs") << "a%%b" << 2 << "a%b";
+    QTest::newRow("width 999 allowed") << "%999d" << 2 << QString(998, ' ') + "2";
+
+    // Refused: used as literal text, never expanded.
+    QTest::newRow("text conversion") << "dump%s.png" << 2 << "dump%s.png";
+    QTest::newRow("two conversions") << "%d%d" << 2 << "%d%d";
+    QTest::newRow("store conversion") << "dump%n" << 2 << "dump%n";
+    QTest::newRow("width from argument") << "%*d" << 2 << "%*d";
+    QTest::newRow("length modifier") << "%ld" << 2 << "%ld";
+    QTest::newRow("pointer") << "%p" << 2 << "%p";
+    QTest::newRow("trailing percent") << "dump%" << 2 << "dump%";
+    QTest::newRow("conversion and trailing percent") << "%d%" << 2 << "%d%";
+    QTest::newRow("huge width") << "%9999d" << 2 << "%9999d";
+    QTest::newRow("huge precision") << "%.9999d" << 2 << "%.9999d";
+
+    QTest::newRow("home folder") << "~/x%d.png" << 2 << "<home>/x2.png";
+    QTest::newRow("home only at the start") << "a~/x%d" << 2 << "a~/x2";
+    QTest::newRow("refused pattern, home") << "~/%s" << 2 << "<home>/%s";
+}
+
+void TestDumpName::format() {
+    QFETCH(QString, pattern);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    TestSupport::IsolatedSettings isolated; // HOME points into a temporary folder
+    expected.replace("<home>", QDir::homePath());
+    QVERIFY(QDir::homePath().startsWith(isolated.path()));
+    QCOMPARE(QString::fromStdString(FormatDumpName(pattern.toStdString(), number)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestDumpName)
+#include "test_dump_name.moc"

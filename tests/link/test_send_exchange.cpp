@@ -1,0 +1,154 @@
+// The Send exchange on a real pseudo-terminal: the typed line goes out with
+// CR LF, the answer comes back as text with \xNN for unprintable bytes, the
+// port is opened for the exchange and closed again unless a connection
+// holds it, and a port failure becomes the text of the results area.
+
+#include <QTest>
+#include <thread>
+
+#include "app/zorvik_app.h"
+#include "link/send_exchange.h"
+#include "support/pty_pair.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Short waits keep the test quick; the rules are the same.
+constexpr ExchangeTiming kTestTiming{300, 150, 2000, 4096};
+
+// A far end that reads one line of `want` bytes and answers it.
+class AnsweringPeer {
+public:
+    AnsweringPeer(const TestSupport::PtyPair& pty, qsizetype want, QByteArray answer)
+        : m_thread([&pty, want, this, answer = std::move(answer)] {
+              m_received = pty.Read(want);
+              if (!answer.isEmpty())
+                  pty.Write(answer);
+          }) {}
+    ~AnsweringPeer() { Join(); }
+    const QByteArray& Received() {
+        Join();
+        return m_received;
+    }
+
+private:
+    void Join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QByteArray m_received;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestSendExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showable_data();
+    void showable();
+    void opensAndClosesThePort_data();
+    void opensAndClosesThePort();
+    void usesTheOpenConnection();
+    void answerCutAtLimit();
+    void portFailures();
+};
+
+void TestSendExchange::showable_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("printable") << QByteArray("HP8590E, 1.2") << QString("HP8590E, 1.2");
+    QTest::newRow("line end breaks the line") << QByteArray("a\r\nb") << QString("a\\x0D\\x0A\nb");
+    QTest::newRow("backslash escaped") << QByteArray("\\x") << QString("\\x5Cx");
+    QTest::newRow("control and high bytes")
+        << QByteArray("\x00\x1b\x7f\x80\xff", 5) << QString("\\x00\\x1B\\x7F\\x80\\xFF");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestSendExchange::showable() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(ShowableAnswer(bytes.toStdString())), shown);
+}
+
+void TestSendExchange::opensAndClosesThePort_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("answer") << QByteArray("HP8590E\r\n") << QString("HP8590E\\x0D\\x0A\n");
+    QTest::newRow("no answer") << QByteArray() << QString();
+}
+
+void TestSendExchange::opensAndClosesThePort() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, shown);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    CZorvikApp app;
+    app.m_strPort = pty.SlavePath();
+
+    AnsweringPeer peer(pty, 5, answer);
+    const std::string result = RunSendExchange(app, "ID;", kTestTiming);
+    QCOMPARE(peer.Received(), QByteArray("ID;\r\n"));
+    QCOMPARE(QString::fromStdString(result), shown);
+    QVERIFY(!app.m_Port.IsOpen());
+    // Closed for real: another opener gets the port.
+    CSerialPort other;
+    other.Open(pty.SlavePath());
+    QVERIFY(other.IsOpen());
+}
+
+// While "Comm" holds the port, the exchange uses it and leaves it open,
+// with reads that return at once again for the poll.
+void TestSendExchange::usesTheOpenConnection() {
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    CZorvikApp app;
+    app.m_strPort = "/dev/not-this-one";
+    app.m_Port.Open(pty.SlavePath());
+    app.m_bConnected = true;
+
+    AnsweringPeer peer(pty, 10, "OK\n");
+    const std::string result = RunSendExchange(app, "++ver", kTestTiming);
+    QCOMPARE(peer.Received(), QByteArray("++ver\r\n"));
+    QCOMPARE(result, std::string("OK\\x0A\n"));
+    QVERIFY(app.m_Port.IsOpen());
+    auto byte = std::make_shared<char>();
+    auto got = std::make_shared<std::size_t>(99);
+    CSerialPort* port = &app.m_Port;
+    QVERIFY(TestSupport::FinishesWithin([=] { *got = port->Read(byte.get(), 1); }, 1000));
+    QCOMPARE(*got, 0u);
+}
+
+void TestSendExchange::answerCutAtLimit() {
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    CZorvikApp app;
+    app.m_strPort = pty.SlavePath();
+    ExchangeTiming timing = kTestTiming;
+    timing.maxBytes = 4;
+    AnsweringPeer peer(pty, 3, "abcdefgh");
+    QCOMPARE(RunSendExchange(app, "X", timing), std::string("abcd"));
+}
+
+void TestSendExchange::portFailures() {
+    CZorvikApp app;
+    app.m_strPort = "/dev/does-not-exist";
+    QCOMPARE(RunSendExchange(app, "ID;", kTestTiming),
+             std::string("Port /dev/does-not-exist: No such file or directory"));
+    QVERIFY(!app.m_Port.IsOpen());
+
+    // The adapter vanished while the connection holds the port.
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    app.m_strPort = pty.SlavePath();
+    app.m_Port.Open(pty.SlavePath());
+    app.m_bConnected = true;
+    pty.CloseMaster();
+    QCOMPARE(RunSendExchange(app, "ID;", kTestTiming),
+             "Port " + pty.SlavePath() + ": Input/output error");
+    QVERIFY(app.m_Port.IsOpen()); // the poll's next tick reports it and switches off
+}
+
+QTEST_APPLESS_MAIN(TestSendExchange)
+#include "test_send_exchange.moc"

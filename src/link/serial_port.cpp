@@ -28,7 +28,9 @@ short WaitFor(int fd, short events, int timeoutMs) {
 }
 
 // The other end of the line is gone (adapter unplugged, pty master closed).
-bool HungUp(int fd) { return WaitFor(fd, POLLIN, 0) & (POLLHUP | POLLERR | POLLNVAL); }
+bool HungUp(int fd) {
+    return WaitFor(fd, POLLIN, 0) & (POLLHUP | POLLERR | POLLNVAL);
+}
 
 // Raw 8N1 at 19200 without flow control; modem control lines untouched.
 void ApplyLineSettings(int fd) {

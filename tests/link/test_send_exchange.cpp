@@ -108,7 +108,7 @@ void TestSendExchange::usesTheOpenConnection() {
     app.m_Port.Open(pty.SlavePath());
     app.m_bConnected = true;
 
-    AnsweringPeer peer(pty, 10, "OK\n");
+    AnsweringPeer peer(pty, 7, "OK\n");
     const std::string result = RunSendExchange(app, "++ver", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("++ver\r\n"));
     QCOMPARE(result, std::string("OK\\x0A\n"));

@@ -1,0 +1,183 @@
+// zorvik-cli's state commands against zorvik-sim: a state saved from one
+// simulated instrument and restored into another arrives unchanged.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
+
+#include "state/crc.h"
+#include "support/test_support.h"
+
+namespace {
+
+QString Binary(const char* variable) {
+    const QString path = QString::fromLocal8Bit(qgetenv(variable));
+    return !path.isEmpty() && QFileInfo(path).isExecutable() ? path : QString();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A state block as the instrument sends it: "#A", the length, the body and
+// the body's checksum.
+QByteArray StateBlock(const QByteArray& body) {
+    const int length = int(body.size()) + 2;
+    const uint16_t crc =
+        CalcCrc(reinterpret_cast<const uint8_t*>(body.constData()), std::size_t(body.size()));
+    QByteArray block("#A");
+    block += char(length >> 8);
+    block += char(length & 0xFF);
+    block += body;
+    block += char(crc >> 8);
+    block += char(crc & 0xFF);
+    return block;
+}
+
+// One simulator, serving until the test ends.
+class Sim {
+public:
+    explicit Sim(const QStringList& args) {
+        m_process.start(Binary("ZORVIK_SIM"), args);
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
+            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~Sim() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString Path() const { return m_path; }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+struct CliRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+CliRun RunCli(const QStringList& args, int timeoutMs = 60000) {
+    QProcess process;
+    process.start(Binary("ZORVIK_CLI"), args);
+    CliRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Waits until the file holds expected (the simulator writes it when its
+// state changes).
+bool WaitForFile(const QString& path, const QByteArray& expected) {
+    for (int i = 0; i < 100; ++i) {
+        if (ReadFile(path) == expected)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+} // namespace
+
+class TestStateRoundTrip : public QObject {
+    Q_OBJECT
+
+    TestSupport::IsolatedSettings m_settings;
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() {
+        if (Binary("ZORVIK_CLI").isEmpty() || Binary("ZORVIK_SIM").isEmpty())
+            QSKIP("zorvik-cli or zorvik-sim is not built");
+    }
+
+    void saveCheckRestore() {
+        const QString stateA = m_dir.filePath("a-state.dat");
+        Sim simA({"--state-out", stateA});
+        QVERIFY2(!simA.Path().isEmpty(), "simulator A did not start");
+        const QByteArray original = ReadFile(stateA);
+        QVERIFY(original.size() > 4);
+
+        const QString saved = m_dir.filePath("saved.dat");
+        const CliRun save = RunCli({"save-state", "--port", simA.Path(), "--tick-ms", "50",
+                                    "--timeout", "20", "-o", saved});
+        QVERIFY2(save.status == 0, save.err.constData());
+        QCOMPARE(ReadFile(saved), original);
+
+        const CliRun check = RunCli({"check-crc", saved});
+        QVERIFY2(check.status == 0, check.err.constData());
+        const QRegularExpressionMatch match =
+            QRegularExpression(
+                "^Length: (\\d+), File CRC: ([0-9A-F]+), Calculated CRC: ([0-9A-F]+)\n$")
+                .match(QString::fromLatin1(check.out));
+        QVERIFY2(match.hasMatch(), check.out.constData());
+        QCOMPARE(match.captured(1).toInt(), int(original.size()) - 4);
+        QCOMPARE(match.captured(2), match.captured(3));
+
+        const QString startB = m_dir.filePath("b-start.dat");
+        WriteFile(startB, StateBlock("a different configuration"));
+        const QString stateB = m_dir.filePath("b-state.dat");
+        Sim simB({"--state", startB, "--state-out", stateB});
+        QVERIFY2(!simB.Path().isEmpty(), "simulator B did not start");
+        QVERIFY(WaitForFile(stateB, ReadFile(startB)));
+
+        const CliRun restore = RunCli({"restore-state", "--port", simB.Path(), saved});
+        QVERIFY2(restore.status == 0, restore.err.constData());
+        QVERIFY2(WaitForFile(stateB, original), "simulator B did not take the saved state");
+    }
+
+    void saveWithoutAnswer() {
+        int master = -1, slave = -1;
+        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        const QString port = QString::fromLocal8Bit(::ttyname(slave));
+        const QString target = m_dir.filePath("silent.dat");
+        const CliRun save = RunCli(
+            {"save-state", "--port", port, "--tick-ms", "50", "--timeout", "1", "-o", target});
+        ::close(master);
+        ::close(slave);
+        QCOMPARE(save.status, 1);
+        QVERIFY2(save.err.contains("no answer"), save.err.constData());
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void saveToMissingPort() {
+        const QString target = m_dir.filePath("none.dat");
+        const CliRun save =
+            RunCli({"save-state", "--port", m_dir.filePath("no-such-port"), "-o", target});
+        QCOMPARE(save.status, 1);
+        QVERIFY2(save.err.contains("no-such-port"), save.err.constData());
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void checkCrcBadFile() {
+        const QString path = m_dir.filePath("short.dat");
+        WriteFile(path, "abc");
+        const CliRun check = RunCli({"check-crc", path});
+        QCOMPARE(check.status, 1);
+        QVERIFY(check.out.isEmpty());
+        QVERIFY2(check.err.contains("3 bytes long"), check.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateRoundTrip)
+#include "test_state_roundtrip.moc"

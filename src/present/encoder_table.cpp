@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "present/gif_writer.h"
 
@@ -34,7 +35,7 @@ const std::vector<ImageEncoder>& LeadingEncoders() {
     static const std::vector<ImageEncoder> table = {
         QtEncoder("PNG", "png", {".png"}),
         QtEncoder("JPEG", "jpeg", {".jpeg", ".jpg", ".jpe", ".jfif"}),
-        QtEncoder("BMP", "bmp", {".bmp", ".dib"}),
+        QtEncoder("BMP", "bmp", {".bmp"}),
         {"GIF", {}, {".gif"}, WriteWithGiflib},
     };
     return table;
@@ -58,6 +59,14 @@ QByteArray CanonicalFormat(const QByteArray& format) {
     return it == aliases.end() ? format : it->second;
 }
 
+// Writers Qt declares that cannot hold the picture as it is: the icon
+// formats scale it down to an icon, and the WBMP writer garbles a width
+// that is a multiple of 128 (640 pixels, the real instruments' rows).
+bool IsUnfit(const QByteArray& format) {
+    static const std::set<QByteArray> unfit = {"cur", "icns", "ico", "wbmp"};
+    return unfit.count(format) != 0;
+}
+
 bool Declares(const std::vector<ImageEncoder>& table, const std::string& ext) {
     return std::any_of(table.begin(), table.end(), [&](const ImageEncoder& e) {
         return std::find(e.extensions.begin(), e.extensions.end(), ext) != e.extensions.end();
@@ -72,7 +81,7 @@ std::vector<ImageEncoder> BuildTable() {
     for (const QByteArray& raw : formats) {
         const QByteArray format = raw.toLower();
         const std::string ext = "." + format.toStdString();
-        if (Declares(table, ext))
+        if (IsUnfit(format) || Declares(table, ext))
             continue;
         const QByteArray canonical = CanonicalFormat(format);
         const auto owner =

@@ -1,9 +1,13 @@
 #include "present/image_export.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
 
 #include "present/encoder_table.h"
 #include "present/raster_image.h"
@@ -28,26 +32,35 @@ std::string NoFormatText(const std::string& path) {
            "; add one of these extensions at the end of the file name: " + ImageExtensionList();
 }
 
-// Encodes picture into path through a temporary file that replaces path
-// only when the whole image is written.
+// Encodes picture in memory (a few hundred kilobytes at most), then writes
+// the bytes, unbuffered, through a temporary file that replaces path only
+// when all of them are written. A short write (disk full) is caught here:
+// neither the encoders nor Qt's buffered flush report one.
 bool WriteImageFile(const QImage& picture, const ImageEncoder& encoder, const QString& path,
                     std::string& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error =
-            "cannot write " + Quoted(path.toStdString()) + ": " + file.errorString().toStdString();
-        return false;
-    }
+    const std::string name = Quoted(path.toStdString());
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
     std::string why;
-    if (!encoder.Write(picture, file, why)) {
-        file.cancelWriting();
-        error = "the " + encoder.name + " writer failed on " + Quoted(path.toStdString()) +
+    if (!encoder.Write(picture, encoded, why)) {
+        error = "the " + encoder.name + " writer failed on " + name +
                 (why.empty() ? std::string() : ": " + why);
         return false;
     }
+    const QByteArray& bytes = encoded.data();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = "cannot write " + name + ": " + file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        // A short write sets no error of Qt's own; errno tells why.
+        error = "cannot write " + name + ": " + std::strerror(errno);
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
-        error =
-            "cannot write " + Quoted(path.toStdString()) + ": " + file.errorString().toStdString();
+        error = "cannot write " + name + ": " + file.errorString().toStdString();
         return false;
     }
     return true;

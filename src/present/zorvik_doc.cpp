@@ -101,8 +101,10 @@ void CZorvikDoc::OnSaveDocument(const std::string& path) {
     CheckSaveTarget(path);
     const std::vector<uint8_t>& capture = m_app.m_Capture;
     const std::vector<uint8_t> prefix = DumpCountPrefix(capture.size());
+    // Unbuffered, so every write reaches the file at once and a short
+    // write (disk full) is seen here; Qt's buffered flush lets one pass.
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(errno, true, path);
     WriteAll(file, prefix.data(), prefix.size(), path);
     WriteAll(file, capture.data(), capture.size(), path);

@@ -1,0 +1,299 @@
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "present/encoder_table.h"
+#include "present/gif_writer.h"
+#include "present/image_export.h"
+#include "present/raster_image.h"
+#include "present_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Formats whose writers lose detail; checked for size and, roughly, for
+// where the picture is dark.
+bool IsLossy(const std::string& name) {
+    return name == "JPEG" || name == "WEBP";
+}
+
+// The sample when present, else a made-up stream of the same shape.
+QByteArray PictureStream() {
+    const QByteArray sample = TestSupport::ReadSample("hp8563e_print.pcl");
+    return sample.isEmpty() ? PresentFixture::MakeStream(338, 80) : sample;
+}
+
+QStringList FilesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Every extension of the table, one row each, with its encoder's name.
+void AddRowPerExtension() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("encoder");
+    for (const ImageEncoder& encoder : ImageEncoders())
+        for (const std::string& ext : encoder.extensions)
+            QTest::newRow(ext.c_str())
+                << QString::fromStdString(ext) << QString::fromStdString(encoder.name);
+}
+
+void CheckReadBack(const CZorvikApp& app, const QString& path, const QString& encoder) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), RenderPicture(app).size());
+    const int wrong = PresentFixture::MismatchedPixels(app, image);
+    if (IsLossy(encoder.toStdString()))
+        QVERIFY2(wrong < image.width() * image.height() / 50, qPrintable(QString::number(wrong)));
+    else
+        QCOMPARE(wrong, 0);
+}
+
+} // namespace
+
+class TestImageExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tableOrder();
+    void extensionChoosesEncoder_data();
+    void extensionChoosesEncoder();
+    void eachFormatReadsBack_data();
+    void eachFormatReadsBack();
+    void gifIsPixelExact();
+    void failedSavesSayWhy_data();
+    void failedSavesSayWhy();
+    void failedEncodeKeepsTheOldFile();
+    void emptyNameIsTimestampedJpeg();
+    void dumpSaveMakesTheFolder();
+    void cliDecodeWritesEachFormat_data();
+    void cliDecodeWritesEachFormat();
+    void cliDecodeRefusesUnknownExtension();
+
+private:
+    CZorvikApp m_app;
+    QTemporaryDir m_dir;
+};
+
+void TestImageExport::initTestCase() {
+    PresentFixture::Decode(m_app, PictureStream());
+}
+
+// PNG, JPEG, BMP, GIF first, then the rest alphabetically; no extension
+// is declared twice, and the ones the program's texts name are there.
+void TestImageExport::tableOrder() {
+    const auto& table = ImageEncoders();
+    QVERIFY(table.size() >= 4);
+    QStringList names, exts;
+    for (const ImageEncoder& encoder : table) {
+        names << QString::fromStdString(encoder.name);
+        for (const std::string& ext : encoder.extensions)
+            exts << QString::fromStdString(ext);
+    }
+    QCOMPARE(names.mid(0, 4), QStringList({"PNG", "JPEG", "BMP", "GIF"}));
+    QStringList rest = names.mid(4);
+    QStringList sorted = rest;
+    sorted.sort();
+    QCOMPARE(rest, sorted);
+    QCOMPARE(exts.removeDuplicates(), 0);
+    for (const char* ext : {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm"})
+        QVERIFY2(exts.contains(ext), ext);
+}
+
+void TestImageExport::extensionChoosesEncoder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("encoder"); // empty: none
+    QTest::newRow("png") << "a.png"
+                         << "PNG";
+    QTest::newRow("upper case") << "A.PNG"
+                                << "PNG";
+    QTest::newRow("mixed case jpeg") << "a.JpEg"
+                                     << "JPEG";
+    QTest::newRow("jpg") << "dir/a.jpg"
+                         << "JPEG";
+    QTest::newRow("gif in capitals") << "/x/y/S.GIF"
+                                     << "GIF";
+    QTest::newRow("bmp") << "a.Bmp"
+                         << "BMP";
+    QTest::newRow("last dot wins") << "a.gif.png"
+                                   << "PNG";
+    QTest::newRow("dot in folder only") << "/data/shots.png/screen"
+                                        << "";
+    QTest::newRow("dot in folder, own ext") << "/data/v1.2/screen.bmp"
+                                            << "BMP";
+    QTest::newRow("no extension") << "screen"
+                                  << "";
+    QTest::newRow("txt") << "Screendump1.txt"
+                         << "";
+    QTest::newRow("bare dot") << "screen."
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestImageExport::extensionChoosesEncoder() {
+    QFETCH(QString, name);
+    QFETCH(QString, encoder);
+    const ImageEncoder* found = FindImageEncoder(name.toStdString());
+    QCOMPARE(found ? QString::fromStdString(found->name) : QString(), encoder);
+}
+
+void TestImageExport::eachFormatReadsBack_data() {
+    AddRowPerExtension();
+}
+
+void TestImageExport::eachFormatReadsBack() {
+    QFETCH(QString, ext);
+    QFETCH(QString, encoder);
+    const QString path = m_dir.filePath("picture" + ext.toUpper());
+    const ExportResult result = SaveViewImage(m_app, path.toStdString());
+    QVERIFY2(result.ok, result.error.c_str());
+    QCOMPARE(result.path, path.toStdString());
+    CheckReadBack(m_app, path, encoder);
+}
+
+// Qt reads GIF: the file holds the picture exactly, in its two colours.
+void TestImageExport::gifIsPixelExact() {
+    const QImage picture = RenderPicture(m_app, QColor(0xF0, 0xE0, 0xD0));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    std::string error;
+    QVERIFY2(WriteGif(picture, buffer, error), error.c_str());
+    QVERIFY(buffer.data().startsWith("GIF"));
+    const QImage back = QImage::fromData(buffer.data(), "gif");
+    QCOMPARE(back.size(), picture.size());
+    const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected);
+    QVERIFY(expected.pixel(0, 0) == qRgb(0xF0, 0xE0, 0xD0));
+}
+
+void TestImageExport::failedSavesSayWhy_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("because");
+    QTest::newRow("no extension") << "screen"
+                                  << "has no extension";
+    QTest::newRow("txt") << "Screendump1.txt"
+                         << "\".txt\"";
+    QTest::newRow("dot in folder only") << "shots.png/screen"
+                                        << "has no extension";
+    QTest::newRow("missing folder") << "no-such-folder/a.png"
+                                    << "does not exist";
+    QTest::newRow("folder as name") << "folder.png"
+                                    << "is a folder";
+}
+
+void TestImageExport::failedSavesSayWhy() {
+    QFETCH(QString, name);
+    QFETCH(QString, because);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("shots.png");
+    QDir(dir.path()).mkdir("folder.png");
+    const ExportResult result = SaveViewImage(m_app, dir.filePath(name).toStdString());
+    QVERIFY(!result.ok);
+    QVERIFY2(QString::fromStdString(result.error).contains(because), result.error.c_str());
+    if (because.contains("extension") || because.contains(".txt"))
+        for (const char* ext : {".png", ".gif", ".jpeg", ".jpg", ".bmp"})
+            QVERIFY2(result.error.find(ext) != std::string::npos, result.error.c_str());
+    QCOMPARE(FilesIn(dir.path()), QStringList());
+}
+
+// An encoder that fails part way (here: the file may not grow) leaves
+// the existing file as it was and no temporary file.
+void TestImageExport::failedEncodeKeepsTheOldFile() {
+    QTemporaryDir dir;
+    for (const char* name : {"old.bmp", "old.gif"}) {
+        const QString path = dir.filePath(name);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("good image");
+        old.close();
+        ExportResult result;
+        {
+            PresentFixture::FileSizeLimit limit(64);
+            result = SaveViewImage(m_app, path.toStdString());
+        }
+        QVERIFY(!result.ok);
+        QVERIFY2(!result.error.empty(), name);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("good image"));
+        old.close();
+    }
+    QCOMPARE(FilesIn(dir.path()), QStringList({"old.bmp", "old.gif"}));
+}
+
+void TestImageExport::emptyNameIsTimestampedJpeg() {
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const ExportResult result = SaveViewImage(m_app, "");
+    QDir::setCurrent(before);
+    QVERIFY2(result.ok, result.error.c_str());
+    const QString name = QString::fromStdString(result.path);
+    QVERIFY2(QRegularExpression("^Screen_\\d{14}\\.jpg$").match(name).hasMatch(), qPrintable(name));
+    QCOMPARE(QImageReader(dir.filePath(name)).format(), QByteArray("jpeg"));
+}
+
+// The automatic save makes the missing folder, but not for a name that
+// names no format (the default pattern's ".txt").
+void TestImageExport::dumpSaveMakesTheFolder() {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("a/b/Screendump7.png");
+    const ExportResult saved = SaveDumpImage(m_app, good.toStdString());
+    QVERIFY2(saved.ok, saved.error.c_str());
+    QVERIFY(QFile::exists(good));
+    const ExportResult txt = SaveDumpImage(m_app, dir.filePath("c/Screendump8.txt").toStdString());
+    QVERIFY(!txt.ok);
+    QVERIFY(!QDir(dir.filePath("c")).exists());
+}
+
+void TestImageExport::cliDecodeWritesEachFormat_data() {
+    AddRowPerExtension();
+}
+
+void TestImageExport::cliDecodeWritesEachFormat() {
+    QFETCH(QString, ext);
+    QFETCH(QString, encoder);
+    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
+    if (cli.isEmpty())
+        QSKIP("ZORVIK_CLI is not set");
+    const QString dump = m_dir.filePath("cli.pcl");
+    if (!QFile::exists(dump)) {
+        QFile file(dump);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PictureStream());
+    }
+    const QString out = m_dir.filePath("cli" + ext);
+    QProcess process;
+    process.start(cli, {"decode", dump, "-o", out});
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    CheckReadBack(m_app, out, encoder);
+}
+
+void TestImageExport::cliDecodeRefusesUnknownExtension() {
+    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
+    if (cli.isEmpty())
+        QSKIP("ZORVIK_CLI is not set");
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("d.pcl");
+    QFile file(dump);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(PresentFixture::MakeStream(3, 72));
+    file.close();
+    QProcess process;
+    process.start(cli, {"decode", dump, "-o", dir.filePath("out.txt")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.contains(".txt") && error.contains(".png"), qPrintable(error));
+    QCOMPARE(FilesIn(dir.path()), QStringList({"d.pcl"}));
+}
+
+QTEST_GUILESS_MAIN(TestImageExport)
+#include "test_image_export.moc"

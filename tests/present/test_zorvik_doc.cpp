@@ -1,0 +1,273 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+
+#include "app/exception.h"
+#include "present/zorvik_doc.h"
+#include "present_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+std::vector<uint8_t> Bytes(const QByteArray& b) {
+    return {b.begin(), b.end()};
+}
+
+// Runs call, which must throw a CMessageException; returns its text.
+template <class F> std::string ThrownText(F call) {
+    try {
+        call();
+    } catch (const CException& error) {
+        return error.ReportText();
+    }
+    return "(nothing thrown)";
+}
+
+std::string NotFoundText(const QString& path) {
+    return path.toStdString() +
+           "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+}
+
+std::string ReadOnlyText(const QString& path) {
+    return "Unable to write to " + path.toStdString() +
+           ", it is read-only or opened by someone else.";
+}
+
+} // namespace
+
+class TestZorvikDoc : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveWritesCountThenBytes_data();
+    void saveWritesCountThenBytes();
+    void printerStreamOpensAsItsBytes_data();
+    void printerStreamOpensAsItsBytes();
+    void emptyFileChangesOnlyTheName();
+    void newDocumentKeepsEverything();
+    void openErrorsLeaveEverything_data();
+    void openErrorsLeaveEverything();
+    void saveErrorsKeepTheOldFile_data();
+    void saveErrorsKeepTheOldFile();
+    void errorTextByErrno_data();
+    void errorTextByErrno();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A saved buffer is its count (2 bytes, or FF FF and 4 bytes from 65535
+// on) and the bytes; opening that file puts the count into the buffer too.
+void TestZorvikDoc::saveWritesCountThenBytes_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("empty") << 0 << QByteArray::fromHex("0000");
+    QTest::newRow("one byte") << 1 << QByteArray::fromHex("0100");
+    QTest::newRow("65534") << 65534 << QByteArray::fromHex("feff");
+    QTest::newRow("65535") << 65535 << QByteArray::fromHex("ffffffff0000");
+    QTest::newRow("70000") << 70000 << QByteArray::fromHex("ffff70110100");
+}
+
+void TestZorvikDoc::saveWritesCountThenBytes() {
+    QFETCH(int, size);
+    QFETCH(QByteArray, prefix);
+    QByteArray capture(size, '\0');
+    for (int i = 0; i < size; ++i)
+        capture[i] = static_cast<char>(i * 31 + 7);
+    CZorvikApp app;
+    app.m_Capture = Bytes(capture);
+    CZorvikDoc doc(app);
+    const QString path = m_dir.filePath(QString("saved%1.dmp").arg(size));
+    doc.OnSaveDocument(path.toStdString());
+    QCOMPARE(ReadFile(path), prefix + capture);
+    QCOMPARE(doc.GetPathName(), path.toStdString());
+    QCOMPARE(doc.GetTitle(), QString("saved%1.dmp").arg(size).toStdString());
+    QVERIFY(!doc.IsModified());
+
+    CZorvikApp reader;
+    CZorvikDoc reopened(reader);
+    reopened.OnOpenDocument(path.toStdString());
+    QCOMPARE(reader.m_Capture, Bytes(prefix + capture));
+    QCOMPARE(reader.m_nDecoded, static_cast<int32_t>(prefix.size() + size));
+}
+
+void TestZorvikDoc::printerStreamOpensAsItsBytes_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<uint32_t>("rows");
+    QTest::addColumn<int32_t>("width");
+    QTest::newRow("made-up, 3 rows of 72") << PresentFixture::MakeStream(3, 72) << 3u << 576;
+    const QByteArray sample = TestSupport::ReadSample("hp8563e_print.pcl");
+    if (!sample.isEmpty())
+        QTest::newRow("hp8563e sample") << sample << 338u << 640;
+}
+
+void TestZorvikDoc::printerStreamOpensAsItsBytes() {
+    QFETCH(QByteArray, stream);
+    QFETCH(uint32_t, rows);
+    QFETCH(int32_t, width);
+    const QString path = m_dir.filePath("stream.pcl");
+    WriteFile(path, stream);
+    RecordingHost host;
+    CZorvikApp app;
+    app.SetHost(&host);
+    app.m_Capture = {1, 2, 3};
+    CZorvikDoc doc(app);
+    doc.OnOpenDocument(path.toStdString());
+    QCOMPARE(app.m_Capture, Bytes(stream));
+    QCOMPARE(app.m_nRows, rows);
+    QCOMPARE(app.m_nWidth, width);
+    QVERIFY(app.m_bNewPage);
+    QCOMPARE(host.m_repaints, 1);
+    QCOMPARE(doc.GetTitle(), std::string("stream.pcl"));
+}
+
+void TestZorvikDoc::emptyFileChangesOnlyTheName() {
+    CZorvikApp app;
+    PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
+    const auto capture = app.m_Capture;
+    const auto screen = app.m_Screen;
+    const int32_t decoded = app.m_nDecoded;
+    const QString path = m_dir.filePath("empty.dmp");
+    WriteFile(path, {});
+    CZorvikDoc doc(app);
+    doc.OnOpenDocument(path.toStdString());
+    QCOMPARE(doc.GetPathName(), path.toStdString());
+    QCOMPARE(app.m_Capture, capture);
+    QVERIFY(app.m_Screen == screen);
+    QCOMPARE(app.m_nRows, 4u);
+    QCOMPARE(app.m_nDecoded, decoded);
+}
+
+// New clears nothing: the old buffer is what the next Save writes.
+void TestZorvikDoc::newDocumentKeepsEverything() {
+    CZorvikApp app;
+    PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
+    const auto capture = app.m_Capture;
+    CZorvikDoc doc(app);
+    doc.SetPathName("/somewhere/old.dmp");
+    QVERIFY(doc.OnNewDocument());
+    QCOMPARE(doc.GetPathName(), std::string());
+    QCOMPARE(doc.GetTitle(), std::string("Untitled"));
+    QCOMPARE(app.m_Capture, capture);
+    QCOMPARE(app.m_nRows, 2u);
+    const QString path = m_dir.filePath("after-new.dmp");
+    doc.OnSaveDocument(path.toStdString());
+    QCOMPARE(ReadFile(path).mid(2), QByteArray(reinterpret_cast<const char*>(capture.data()),
+                                               static_cast<qsizetype>(capture.size())));
+}
+
+void TestZorvikDoc::openErrorsLeaveEverything_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const QString missing = m_dir.filePath("no-such.dmp");
+    const QString inMissingFolder = m_dir.filePath("no-folder/x.dmp");
+    QTest::newRow("missing file") << missing << QString::fromStdString(NotFoundText(missing));
+    QTest::newRow("missing folder")
+        << inMissingFolder << QString::fromStdString(NotFoundText(inMissingFolder));
+    QTest::newRow("a folder") << m_dir.path() << "Failed to open document.";
+}
+
+void TestZorvikDoc::openErrorsLeaveEverything() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    CZorvikApp app;
+    PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
+    const auto capture = app.m_Capture;
+    CZorvikDoc doc(app);
+    doc.SetPathName("/old/name.dmp");
+    QCOMPARE(ThrownText([&] { doc.OnOpenDocument(path.toStdString()); }), message.toStdString());
+    QCOMPARE(app.m_Capture, capture);
+    QCOMPARE(doc.GetPathName(), std::string("/old/name.dmp"));
+}
+
+// A save that fails says why by the standard text and never replaces the
+// good file that was there; no temporary file is left behind.
+void TestZorvikDoc::saveErrorsKeepTheOldFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("setup"); // "read-only", "folder", "none", "too big..."
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only file")
+        << "ro.dmp"
+        << "read-only" << QString::fromStdString(ReadOnlyText(m_dir.filePath("ro.dmp")));
+    QTest::newRow("a folder as target")
+        << "folder.dmp"
+        << "folder" << QString::fromStdString(ReadOnlyText(m_dir.filePath("folder.dmp")));
+    QTest::newRow("missing folder")
+        << "gone/x.dmp"
+        << "none" << QString::fromStdString(NotFoundText(m_dir.filePath("gone/x.dmp")));
+    QTest::newRow("write fails part way") << "big.dmp"
+                                          << "too big"
+                                          << "Failed to save document.";
+    QTest::newRow("last write fails part way") << "small.dmp"
+                                               << "too big, small"
+                                               << "Failed to save document.";
+}
+
+void TestZorvikDoc::saveErrorsKeepTheOldFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QString expected = QString(message).replace(m_dir.path(), dir.path());
+    const QByteArray good("good old dump");
+    const bool tooBig = setup.startsWith("too big");
+    const bool keepsOld = setup == "read-only" || tooBig;
+    if (keepsOld) {
+        WriteFile(path, good);
+        if (setup == "read-only")
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    } else if (setup == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    }
+    CZorvikApp app;
+    // A small buffer fails in the last write, a large one at once.
+    app.m_Capture.assign(setup.endsWith("small") ? 3000 : 200000, 0x5A);
+    const auto capture = app.m_Capture;
+    CZorvikDoc doc(app);
+    {
+        PresentFixture::FileSizeLimit limit(tooBig ? 1000 : RLIM_INFINITY);
+        QCOMPARE(ThrownText([&] { doc.OnSaveDocument(path.toStdString()); }),
+                 expected.toStdString());
+    }
+    QCOMPARE(app.m_Capture, capture);
+    QCOMPARE(doc.GetPathName(), std::string());
+    if (keepsOld)
+        QCOMPARE(ReadFile(path), good);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), keepsOld ? 1 : 0);
+}
+
+void TestZorvikDoc::errorTextByErrno_data() {
+    QTest::addColumn<int>("err");
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("disk full") << ENOSPC << true << "Destination disk drive is full.";
+    QTest::newRow("quota") << EDQUOT << true << "Destination disk drive is full.";
+    QTest::newRow("read-only fs") << EROFS << true << QString::fromStdString(ReadOnlyText("/p"));
+    QTest::newRow("access on open") << EACCES << false << "Failed to open document.";
+    QTest::newRow("io error saving") << EIO << true << "Failed to save document.";
+    QTest::newRow("not found") << ENOENT << false << QString::fromStdString(NotFoundText("/p"));
+}
+
+void TestZorvikDoc::errorTextByErrno() {
+    QFETCH(int, err);
+    QFETCH(bool, saving);
+    QFETCH(QString, message);
+    QCOMPARE(DocumentErrorText(err, saving, "/p"), message.toStdString());
+}
+
+QTEST_GUILESS_MAIN(TestZorvikDoc)
+#include "test_zorvik_doc.moc"

@@ -32,7 +32,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->IDC_VERSION->setText(QStringLiteral(ZORVIK_VERSION_TEXT));
     m_ui->IDC_BUILDTIME->setText(BuildTimeText());
     connect(m_ui->m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_ui->IDC_CRASHME, &QPushButton::clicked, this, [] { RaiseAccessViolation(); });
+    connect(m_ui->IDC_CRASHME, &QPushButton::clicked, this, &CAboutDlg::OnCrashMe);
 }
 
 CAboutDlg::~CAboutDlg() = default;
+
+void CAboutDlg::OnCrashMe() {
+    RaiseAccessViolation();
+}

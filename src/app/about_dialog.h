@@ -19,6 +19,9 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     ~CAboutDlg() override;
 
+    // "CrashMe": an access violation, right here on the user-interface thread.
+    void OnCrashMe();
+
 private:
     std::unique_ptr<Ui::CAboutDlg> m_ui;
 };

@@ -27,8 +27,8 @@ bool g_boxEnabled = false;
 // thread ends the process at once; one on another thread waits for the
 // first to end the process.
 std::atomic<long> g_faultThread{0};
-// The log is opened by the first fault only.
-int g_logFd = -1;
+// The fault log's file, opened by the first fault only (-2 once closed).
+int FaultLog = -1;
 
 long ThreadId() {
     return ::syscall(SYS_gettid);
@@ -80,19 +80,19 @@ bool ClaimFault(int status) {
 }
 
 [[noreturn]] void ReportFault(const FaultRecord& fault, int status) {
-    if (g_logFd == -1)
-        g_logFd = ::open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FaultLog == -1)
+        FaultLog = ::open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     FixedText message;
     FormatFatalMessage(message, fault.code);
-    if (g_logFd >= 0) {
+    if (FaultLog >= 0) {
         const MemoryRange readable[] = {
             g_stack,
             {reinterpret_cast<uintptr_t>(g_altStack),
              reinterpret_cast<uintptr_t>(g_altStack) + sizeof g_altStack},
         };
-        WriteFaultLog(g_logFd, fault, readable);
-        ::close(g_logFd);
-        g_logFd = -2;
+        WriteFaultLog(FaultLog, fault, readable);
+        ::close(FaultLog);
+        FaultLog = -2;
     }
     message.Add('\n');
     (void)!::write(STDERR_FILENO, message.data(), message.size());
@@ -102,7 +102,7 @@ bool ClaimFault(int status) {
     ::_exit(status);
 }
 
-void OnFatalSignal(int signal, siginfo_t* info, void* context) {
+void FaultFilter(int signal, siginfo_t* info, void* context) {
     ClaimFault(128 + signal);
     const auto* uc = static_cast<const ucontext_t*>(context);
     FaultRecord fault;
@@ -191,7 +191,7 @@ void InstallFaultHandler() {
     ::sigaltstack(&alternate, nullptr);
 
     struct sigaction action {};
-    action.sa_sigaction = OnFatalSignal;
+    action.sa_sigaction = FaultFilter;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // A fault inside the handler must not run it again.
     sigemptyset(&action.sa_mask);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "present/gif_writer.h"
+#include "present/png_writer.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ bool WriteWithQt(const ImageEncoder& self, const QImage& image, QIODevice& devic
     return false;
 }
 
+// PNG: our own writer for the 1-bit picture of the screen (no image
+// plugins loaded), Qt's for anything else.
+bool WriteWithPng(const ImageEncoder& self, const QImage& image, QIODevice& device,
+                  std::string& error) {
+    if (image.format() == QImage::Format_Mono)
+        return WriteMonoPng(image, device, error);
+    return WriteWithQt(self, image, device, error);
+}
+
 bool WriteWithGiflib(const ImageEncoder&, const QImage& image, QIODevice& device,
                      std::string& error) {
     return WriteGif(image, device, error);
@@ -30,10 +40,10 @@ ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::st
 }
 
 // The head of the table: the formats the program's own texts name, in
-// this order, and none of them needs an image plugin except JPEG.
+// this order; only JPEG needs an image plugin.
 const std::vector<ImageEncoder>& LeadingEncoders() {
     static const std::vector<ImageEncoder> table = {
-        QtEncoder("PNG", "png", {".png"}),
+        {"PNG", "png", {".png"}, WriteWithPng},
         QtEncoder("JPEG", "jpeg", {".jpeg", ".jpg", ".jpe", ".jfif"}),
         QtEncoder("BMP", "bmp", {".bmp"}),
         {"GIF", {}, {".gif"}, WriteWithGiflib},

@@ -8,7 +8,6 @@
 #include <QtTest>
 
 #include "present/encoder_table.h"
-#include "present/gif_writer.h"
 #include "present/image_export.h"
 #include "present/raster_image.h"
 #include "present_fixture.h"
@@ -66,7 +65,8 @@ private slots:
     void extensionChoosesEncoder();
     void eachFormatReadsBack_data();
     void eachFormatReadsBack();
-    void gifIsPixelExact();
+    void ownWritersArePixelExact_data();
+    void ownWritersArePixelExact();
     void failedSavesSayWhy_data();
     void failedSavesSayWhy();
     void failedEncodeKeepsTheOldFile();
@@ -158,19 +158,31 @@ void TestImageExport::eachFormatReadsBack() {
     CheckReadBack(m_app, path, encoder);
 }
 
-// Qt reads GIF: the file holds the picture exactly, in its two colours.
-void TestImageExport::gifIsPixelExact() {
+// Our own writers (GIF on giflib, PNG for the 1-bit picture) hold the
+// picture exactly, in its two colours; Qt reads both back.
+void TestImageExport::ownWritersArePixelExact_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("gif") << "x.gif" << QByteArray("GIF87a");
+    QTest::newRow("png") << "x.png" << QByteArray("\x89PNG");
+}
+
+void TestImageExport::ownWritersArePixelExact() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, magic);
+    const ImageEncoder* encoder = FindImageEncoder(name.toStdString());
+    QVERIFY(encoder);
     const QImage picture = RenderPicture(m_app, QColor(0xF0, 0xE0, 0xD0));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     std::string error;
-    QVERIFY2(WriteGif(picture, buffer, error), error.c_str());
-    QVERIFY(buffer.data().startsWith("GIF"));
-    const QImage back = QImage::fromData(buffer.data(), "gif");
+    QVERIFY2(encoder->Write(picture, buffer, error), error.c_str());
+    QVERIFY(buffer.data().startsWith(magic));
+    const QImage back = QImage::fromData(buffer.data());
     QCOMPARE(back.size(), picture.size());
     const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
     QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected);
-    QVERIFY(expected.pixel(0, 0) == qRgb(0xF0, 0xE0, 0xD0));
+    QCOMPARE(expected.pixel(0, 0), qRgb(0xF0, 0xE0, 0xD0));
 }
 
 void TestImageExport::failedSavesSayWhy_data() {

@@ -17,6 +17,8 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGAB
 // An access this far below the stack's lowest address still counts as
 // running off the stack (the kernel keeps a guard gap of this order).
 constexpr uintptr_t kStackGuardReach = uintptr_t{1} << 20;
+// An access within the stack's lowest page is the last frame running off it.
+constexpr uintptr_t kStackLowestPage = 4096;
 constexpr std::size_t kAltStackSize = 64 * 1024;
 
 alignas(16) char g_altStack[kAltStackSize];
@@ -57,6 +59,10 @@ void ShowFatalErrorBox(const char* message) {
     if (child != 0)
         return;
     ::setsid();
+    // The handler blocked the fatal signals; the box starts with none blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     char program[] = "zorvik";
     char option[64] = {};
     for (std::size_t i = 0; kFatalErrorBoxOption[i] && i + 1 < sizeof option; ++i)
@@ -157,7 +163,7 @@ uint32_t FaultCodeForSignal(int signal, int siCode, uintptr_t faultAddress,
     case SIGSEGV: {
         const uintptr_t reachLow = stack.low > kStackGuardReach ? stack.low - kStackGuardReach : 0;
         const bool offStack = stack.low != 0 && faultAddress >= reachLow &&
-                              faultAddress < stack.low + static_cast<uintptr_t>(::getpagesize());
+                              faultAddress < stack.low + kStackLowestPage;
         return offStack ? FaultCode::kStackOverflow : FaultCode::kAccessViolation;
     }
     case SIGFPE:
@@ -177,6 +183,19 @@ uint32_t FaultCodeForSignal(int signal, int siCode, uintptr_t faultAddress,
 
 void EnableFatalErrorBox() {
     g_boxEnabled = true;
+}
+
+void RemoveFaultHandler() {
+    if (!g_installed)
+        return;
+    g_installed = false;
+    g_boxEnabled = false;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kFatalSignals)
+        ::sigaction(signal, &action, nullptr);
+    std::set_terminate(nullptr);
 }
 
 void InstallFaultHandler() {

@@ -19,6 +19,11 @@ void InstallFaultHandler();
 inline constexpr const char* kFatalErrorBoxOption = "--fatal-error-box";
 void EnableFatalErrorBox();
 
+// Back to the system's handling of faults. The box process does this first:
+// a box that cannot be shown must not write over the log it reports, nor
+// start another box.
+void RemoveFaultHandler();
+
 // The log's code for a fatal signal: si_code tells the kinds of
 // arithmetic, illegal-instruction and bus faults apart, and an access
 // just below the recorded stack is a stack overflow.

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kCrashTestOption = "--crash-test";
 
 int ShowFatalErrorBox(int argc, char** argv, const char* message) {
+    RemoveFaultHandler();
     std::unique_ptr<QApplication> ownApp;
     if (!QApplication::instance())
         ownApp = std::make_unique<QApplication>(argc, argv);

@@ -14,9 +14,8 @@ int RunDecode(const QStringList& args) {
     parser.setApplicationDescription("Decodes dump files into the screen raster.");
     parser.addHelpOption();
     parser.addPositionalArgument("FILE", "Dump files, opened one after another.", "FILE...");
-    const QCommandLineOption output({"o", "output"},
-                                    "Write the picture to OUT, in the format of its extension.",
-                                    "OUT");
+    const QCommandLineOption output(
+        {"o", "output"}, "Write the picture to OUT, in the format of its extension.", "OUT");
     parser.addOption(output);
     if (!parser.parse(args))
         return UsageError(parser.errorText());
@@ -36,8 +35,7 @@ int RunDecode(const QStringList& args) {
     } catch (const CException& error) {
         return Fail(QString::fromStdString(error.ReportText()));
     }
-    std::printf("rows=%u width=%d newpage=%d\n", app.m_nRows, app.m_nWidth,
-                app.m_bNewPage ? 1 : 0);
+    std::printf("rows=%u width=%d newpage=%d\n", app.m_nRows, app.m_nWidth, app.m_bNewPage ? 1 : 0);
     std::fflush(stdout);
 
     if (parser.isSet(output)) {

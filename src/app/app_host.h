@@ -10,6 +10,7 @@
 struct FileDialogSpec {
     std::string label;                 // e.g. "Filename for save (*.dat)"
     std::vector<std::string> patterns; // e.g. {"*.dat"}
+    std::string initialName{};         // file name proposed, empty for none
 };
 
 // The outside world of the application object: the main window (repaint,

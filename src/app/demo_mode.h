@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+class QProcess;
+
+// The simulated adapter and instrument of `zorvik --demo`: zorvik-sim as a
+// child process that prints a new screen every 20 seconds on its
+// pseudo-terminal. The simulator ends with this object (and with this
+// process, should it die first).
+class CDemoSimulator {
+public:
+    CDemoSimulator();
+    ~CDemoSimulator();
+    CDemoSimulator(const CDemoSimulator&) = delete;
+    CDemoSimulator& operator=(const CDemoSimulator&) = delete;
+
+    // Starts the simulator and returns its pty path. Throws
+    // CMessageException when it cannot be found or started.
+    std::string Start();
+    void Stop();
+
+    // zorvik-sim beside this program (installed) or in the build tree, or
+    // on PATH; $ZORVIK_SIM first. Empty when none is found.
+    static QString FindSimulator();
+
+    // Where the demo's dump images go: <user data folder>/demo/Screendump%04d.png.
+    static std::string DumpPattern();
+
+    static constexpr int kPrintEverySeconds = 20;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};

@@ -1,0 +1,84 @@
+// The File commands of the application and the document: New, Open, the
+// recent-file list, Save, Save As, Print Setup.
+#include <QPageSetupDialog>
+
+#include "app/app_host.h"
+#include "app/app_shell.h"
+#include "app/exception.h"
+#include "app/gui_host.h"
+#include "app/main_frame.h"
+#include "app/system_dialog.h"
+#include "present/zorvik_doc.h"
+
+namespace {
+
+// The document type names no extension: Open and Save As offer all files
+// and add nothing to a typed name.
+FileDialogSpec DocumentFileSpec(std::string initialName = {}) {
+    return {"All Files (*.*)", {"*"}, std::move(initialName)};
+}
+
+} // namespace
+
+void CZorvikShell::OnFileNew() {
+    // The document holds no data of its own: the capture buffer and the
+    // raster stay, only the name becomes "Untitled". It is never changed,
+    // so nothing asks to save it.
+    m_doc->OnNewDocument();
+    DocumentChanged();
+}
+
+void CZorvikShell::OpenDocumentFile(const QString& path) {
+    m_doc->OnOpenDocument(path.toStdString());
+    m_recentFiles.Add(path);
+    DocumentChanged();
+}
+
+void CZorvikShell::OnFileOpen() {
+    const std::optional<std::string> name = m_host->AskOpenFileName(DocumentFileSpec());
+    if (name)
+        OpenDocumentFile(QString::fromStdString(*name));
+}
+
+void CZorvikShell::OnOpenRecentFile(int index) {
+    const QStringList& paths = m_recentFiles.Paths();
+    if (index < 0 || index >= paths.size())
+        return;
+    try {
+        OpenDocumentFile(paths[index]);
+    } catch (const CException&) {
+        // A file that can no longer be opened leaves the list.
+        m_recentFiles.Remove(index);
+        DocumentChanged();
+        throw;
+    }
+}
+
+void CZorvikShell::SaveDocumentAs(const std::string& path) {
+    m_doc->OnSaveDocument(path);
+    m_recentFiles.Add(QString::fromStdString(path));
+    DocumentChanged();
+}
+
+void CZorvikShell::OnFileSave() {
+    if (m_doc->GetPathName().empty()) {
+        OnFileSaveAs();
+        return;
+    }
+    m_doc->OnSaveDocument(m_doc->GetPathName());
+}
+
+void CZorvikShell::OnFileSaveAs() {
+    // Proposes the document's path, or "Untitled" for a new document.
+    const std::string proposed =
+        m_doc->GetPathName().empty() ? m_doc->GetTitle() : m_doc->GetPathName();
+    const std::optional<std::string> name = m_host->AskSaveFileName(DocumentFileSpec(proposed));
+    if (name)
+        SaveDocumentAs(*name);
+}
+
+void CZorvikShell::OnFilePrintSetup() {
+    SystemDialogScope scope;
+    QPageSetupDialog dialog(&Printer(), m_frame.get());
+    dialog.exec();
+}

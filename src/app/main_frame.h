@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class CZorvikView;
+
+// The one top-level window: menu bar, a movable and floatable toolbar, the
+// status bar (message pane, CAP, NUM, SCRL) and the view. Its menus, toolbar
+// and keys are made from the command table; a command reaches its handler
+// through the run function that the application's GUI side gives.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Takes the view as its central widget.
+    explicit CMainFrame(CZorvikView* view);
+    ~CMainFrame() override;
+
+    CZorvikView& View() const { return *m_pView; }
+
+    // Builds the menu bar, the toolbar and the keys. Every action runs
+    // run(command number); menuShown is called before a menu opens (the
+    // check marks are brought up to date there).
+    void BuildCommands(std::function<void(int)> run, std::function<void()> menuShown);
+    QAction* Action(int id) const { return m_actions.value(id, nullptr); }
+    QToolBar* ToolBar() const { return m_pToolBar; }
+
+    // The recent-file entries in place of the "Recent File" item (that
+    // item disabled while the list is empty).
+    void SetRecentFiles(const QStringList& paths);
+
+    // "<name> - Zorvik".
+    void SetDocumentTitle(const QString& name);
+
+    // Puts text into the message pane and repaints it at once (also while
+    // the status bar is hidden; it shows the latest text when shown).
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+    // The text of the CAP, NUM and SCRL panes, in that order.
+    QStringList IndicatorTexts() const;
+    void UpdateIndicators();
+
+    void RepaintView();
+
+    void ShowToolbar(bool show);
+    void ShowStatusBar(bool show);
+    bool IsToolbarShown() const;
+    bool IsStatusBarShown() const;
+
+    // Size and position of the last run, or the first-run size that shows
+    // a whole 576 x 500 raster with the bars.
+    void RestoreWindowPlacement();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void MakeActions();
+    void MakeMenus();
+    void MakeToolBar();
+    void MakeStatusBar();
+    void SaveWindowPlacement() const;
+
+    CZorvikView* m_pView;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pIndicators[3] = {};
+    QMenu* m_pFileMenu = nullptr;
+    QAction* m_pRecentAnchor = nullptr; // the separator after the recent files
+    QList<QAction*> m_recentEntries;
+    QMap<int, QAction*> m_actions;
+    std::function<void(int)> m_run;
+    std::function<void()> m_menuShown;
+    int m_openMenus = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+// Answers the real modal boxes and file dialogs of the program under test:
+// every few milliseconds it looks at the active modal widget; a message box
+// is recorded and closed, a file dialog is recorded and answered with the
+// next queued file name (or cancelled when none is queued).
+class ModalAnswerer : public QObject {
+public:
+    struct FileDialogSeen {
+        QStringList nameFilters;
+        QString defaultSuffix;
+        QFileDialog::AcceptMode acceptMode;
+        bool confirmsOverwrite;
+        QString proposed; // the file the dialog had selected when it opened
+    };
+
+    ModalAnswerer() {
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::Poll);
+        m_timer.start(10);
+    }
+
+    void QueueFileName(const QString& path) { m_answers << path; }
+
+    QStringList boxTexts;
+    QList<FileDialogSeen> fileDialogs;
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxTexts << box->text();
+            box->done(QMessageBox::Ok);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            const QStringList selected = dialog->selectedFiles();
+            fileDialogs << FileDialogSeen{dialog->nameFilters(), dialog->defaultSuffix(),
+                                          dialog->acceptMode(),
+                                          !dialog->testOption(QFileDialog::DontConfirmOverwrite),
+                                          selected.isEmpty() ? QString() : selected.first()};
+            if (m_answers.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed into the name field, as a user would: selectFile
+                // leaves the field alone while it has the focus.
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(m_answers.takeFirst());
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name
+            }
+        }
+    }
+
+    QTimer m_timer;
+    QStringList m_answers;
+};

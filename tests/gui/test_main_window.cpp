@@ -1,0 +1,498 @@
+// The desktop program's main window under the offscreen platform: menus,
+// toolbar, keys and status bar against the command table, the title, the
+// recent-file list, the command line, error boxes and poll ticks.
+#include <QClipboard>
+#include <QFile>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+#include "app/app_shell.h"
+#include "app/command_table.h"
+#include "app/gui_host.h"
+#include "app/main_frame.h"
+#include "app/profile.h"
+#include "app/recent_files.h"
+#include "app/settings_keys.h"
+#include "app/system_dialog.h"
+#include "app/zorvik_app.h"
+#include "modal_answerer.h"
+#include "present/raster_image.h"
+#include "present/zorvik_doc.h"
+#include "present/zorvik_view.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The menus as the user sees them: item text, a tab and the key shown.
+const QList<QPair<QString, QStringList>> kExpectedMenus = {
+    {"&File",
+     {"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "Save Image as", "-",
+      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-", "Settings",
+      "Comm", "Send command", "Save State", "Restore State", "-", "E&xit"}},
+    {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
+    {"&View", {"&Toolbar", "&Status Bar"}},
+    {"Tools", {"Check CRC"}},
+    {"&Help", {"&About Zorvik..."}},
+};
+
+QString ShownText(const QAction* action) {
+    if (action->isSeparator())
+        return QStringLiteral("-");
+    const QString key = action->shortcut().toString(QKeySequence::PortableText);
+    return key.isEmpty() ? action->text() : action->text() + QLatin1Char('\t') + key;
+}
+
+QMenu* MenuTitled(CMainFrame& frame, const QString& title) {
+    for (QAction* action : frame.menuBar()->actions())
+        if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+QString SamplePath(const QString& name) {
+    const QString dir = TestSupport::SamplesDir();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        TestSupport::IsolatedSettings settings;
+        QTemporaryDir files;
+        CZorvikApp app;
+        CZorvikShell shell{app};
+        QList<QPair<QMessageBox::Icon, QString>> boxes;
+        bool started = false;
+    };
+    std::unique_ptr<Fixture> m_f;
+
+    // Starts the desktop program's GUI side; the message boxes of commands
+    // are then recorded instead of shown. Returns the early exit code.
+    std::optional<int> Start(const QStringList& arguments = {}) {
+        const std::optional<int> exitCode =
+            m_f->shell.InitInstance(QStringList{"zorvik"} + arguments);
+        m_f->started = true;
+        if (CGuiHost* host = m_f->shell.Host())
+            host->SetBoxFunction([this](QMessageBox::Icon icon, const QString& text) {
+                m_f->boxes.append({icon, text});
+            });
+        return exitCode;
+    }
+    CMainFrame& Frame() { return *m_f->shell.Frame(); }
+    QString FilePath(const QString& name) const { return m_f->files.filePath(name); }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { m_f = std::make_unique<Fixture>(); }
+    void cleanup() {
+        if (m_f->started)
+            m_f->shell.ExitInstance();
+        m_f.reset();
+    }
+
+    void menusFollowTheCommandTable() {
+        QVERIFY(!Start());
+        const QList<QAction*> bar = Frame().menuBar()->actions();
+        QCOMPARE(bar.size(), kExpectedMenus.size());
+        const QStringList disabled = {"Recent File", "&Undo\tCtrl+Z", "Cu&t\tCtrl+X",
+                                      "&Paste\tCtrl+V"};
+        const QStringList checkable = {"Comm", "Save State", "&Toolbar", "&Status Bar"};
+        for (int m = 0; m < bar.size(); ++m) {
+            QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
+            QStringList shown;
+            for (QAction* item : bar[m]->menu()->actions()) {
+                const QString text = ShownText(item);
+                shown << text;
+                if (item->isSeparator())
+                    continue;
+                QVERIFY2(item->isEnabled() == !disabled.contains(text), qPrintable(text));
+                QVERIFY2(item->isCheckable() == checkable.contains(text), qPrintable(text));
+            }
+            QCOMPARE(shown, kExpectedMenus[m].second);
+        }
+        // Every item is the command table's action for its number.
+        for (const CommandSpec& spec : Commands())
+            if (QAction* action = Frame().Action(spec.id))
+                QCOMPARE(action->statusTip(), QString::fromUtf8(spec.prompt));
+    }
+
+    void acceleratorKeys_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("New") << int(ID_FILE_NEW) << QStringList{"Ctrl+N"};
+        QTest::newRow("Open") << int(ID_FILE_OPEN) << QStringList{"Ctrl+O"};
+        QTest::newRow("Save") << int(ID_FILE_SAVE) << QStringList{"Ctrl+S"};
+        QTest::newRow("Print") << int(ID_FILE_PRINT) << QStringList{"Ctrl+P"};
+        QTest::newRow("Undo") << int(ID_EDIT_UNDO) << QStringList{"Ctrl+Z", "Alt+Backspace"};
+        QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
+        QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
+        QTest::newRow("Paste") << int(ID_EDIT_PASTE) << QStringList{"Ctrl+V", "Shift+Ins"};
+        QTest::newRow("next pane") << int(ID_NEXT_PANE) << QStringList{"F6"};
+        QTest::newRow("previous pane") << int(ID_PREV_PANE) << QStringList{"Shift+F6"};
+    }
+    void acceleratorKeys() {
+        QFETCH(int, command);
+        QFETCH(QStringList, keys);
+        QVERIFY(!Start());
+        QStringList actual;
+        for (const QKeySequence& key : Frame().Action(command)->shortcuts())
+            actual << key.toString(QKeySequence::PortableText);
+        QCOMPARE(actual, keys);
+    }
+
+    void ctrlInsertCopiesThePicture() {
+        QVERIFY(!Start());
+        m_f->app.m_nRows = 2;
+        m_f->app.m_nWidth = 16;
+        m_f->app.m_Screen[1][0] = 0x40; // column 1 of row 1: x = 0
+        QGuiApplication::clipboard()->clear();
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QTest::keyClick(&Frame(), Qt::Key_Insert, Qt::ControlModifier);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(16, 2));
+        QCOMPARE(qGray(copied.pixel(0, 1)), 0);
+        QCOMPARE(copied.pixel(1, 1), copied.pixel(0, 0));
+        QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    void toolbarButtons() {
+        QVERIFY(!Start());
+        QToolBar* bar = Frame().ToolBar();
+        QVERIFY(bar->isMovable());
+        QVERIFY(bar->isFloatable());
+        QStringList tips;
+        for (QAction* action : bar->actions()) {
+            tips << (action->isSeparator() ? QStringLiteral("-") : action->toolTip());
+            if (!action->isSeparator())
+                QVERIFY2(!action->icon().isNull(), qPrintable(action->toolTip()));
+        }
+        QCOMPARE(tips, (QStringList{"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-",
+                                    "Print", "About"}));
+        QVERIFY(!Frame().Action(ID_EDIT_CUT)->isEnabled());
+        QVERIFY(Frame().Action(ID_EDIT_COPY)->isEnabled());
+    }
+
+    void checkMarksFollowTheApplication() {
+        QVERIFY(!Start());
+        QMenu* file = MenuTitled(Frame(), "&File");
+        QAction* comm = Frame().Action(ID_COMM);
+        QAction* saveState = Frame().Action(ID_SAVE_STATE);
+        const struct {
+            bool connected, saving;
+        } states[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+        for (const auto& state : states) {
+            m_f->app.m_bConnected = state.connected;
+            m_f->app.m_bSavingState = state.saving;
+            emit file->aboutToShow();
+            QCOMPARE(comm->isChecked(), state.connected);
+            QCOMPARE(saveState->isChecked(), state.saving);
+            emit file->aboutToHide();
+            // The program's own commands are never disabled.
+            QVERIFY(comm->isEnabled() && saveState->isEnabled());
+        }
+    }
+
+    void viewMenuShowsAndHidesTheBars() {
+        QVERIFY(!Start());
+        QAction* toolbar = Frame().Action(ID_VIEW_TOOLBAR);
+        QAction* status = Frame().Action(ID_VIEW_STATUS_BAR);
+        QVERIFY(toolbar->isChecked() && status->isChecked());
+        m_f->shell.RunCommand(ID_VIEW_TOOLBAR);
+        QVERIFY(Frame().ToolBar()->isHidden());
+        QVERIFY(!toolbar->isChecked());
+        m_f->shell.RunCommand(ID_VIEW_STATUS_BAR);
+        QVERIFY(Frame().statusBar()->isHidden());
+        QVERIFY(!status->isChecked());
+        // The hidden status bar still takes the poll text and shows the
+        // latest when it comes back.
+        m_f->shell.Host()->SetStatusText("Buffer size: 7 Idle: 1");
+        m_f->shell.RunCommand(ID_VIEW_STATUS_BAR);
+        QVERIFY(!Frame().statusBar()->isHidden());
+        QCOMPARE(Frame().StatusText(), QStringLiteral("Buffer size: 7 Idle: 1"));
+        m_f->shell.RunCommand(ID_VIEW_TOOLBAR);
+        QVERIFY(toolbar->isChecked() && !Frame().ToolBar()->isHidden());
+    }
+
+    void titleNamesTheDocument() {
+        const QString dump = FilePath("bench dump.pcl");
+        WriteFile(dump, "\x1b*rB");
+        QVERIFY(!Start());
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("Untitled - Zorvik"));
+        m_f->shell.OpenDocumentFile(dump);
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("bench dump.pcl - Zorvik"));
+        m_f->shell.RunCommand(ID_FILE_NEW);
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("Untitled - Zorvik"));
+    }
+
+    void messagePaneSharesPromptsReadyAndPollText() {
+        QVERIFY(!Start());
+        QCOMPARE(Frame().StatusText(), QStringLiteral("Ready"));
+        m_f->shell.Host()->SetStatusText("Buffer size: 120 Idle: 0");
+        QCOMPARE(Frame().StatusText(), QStringLiteral("Buffer size: 120 Idle: 0"));
+        // A highlighted menu item shows its prompt; the program's own
+        // commands have none and leave the pane empty; closing the menu
+        // brings back "Ready".
+        QMenu* file = MenuTitled(Frame(), "&File");
+        emit file->aboutToShow();
+        Frame().Action(ID_FILE_NEW)->showStatusText(&Frame());
+        QCOMPARE(Frame().StatusText(), QStringLiteral("Create a new document"));
+        Frame().Action(ID_COMM)->showStatusText(&Frame());
+        QCOMPARE(Frame().StatusText(), QString());
+        emit file->aboutToHide();
+        QCOMPARE(Frame().StatusText(), QStringLiteral("Ready"));
+        // The pointer leaving a toolbar button: an empty tip, "Ready".
+        QStatusTipEvent leave{QString()};
+        QApplication::sendEvent(&Frame(), &leave);
+        QCOMPARE(Frame().StatusText(), QStringLiteral("Ready"));
+        // The lock-key panes have no reading under the offscreen platform.
+        QCOMPARE(Frame().IndicatorTexts(), (QStringList{"", "", ""}));
+    }
+
+    void dumpOnTheCommandLineIsShown() {
+        const QString sample = SamplePath("hp8563e_print.pcl");
+        if (sample.isEmpty())
+            QSKIP("the sample print-outs are not there");
+        QVERIFY(!Start({sample}));
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("hp8563e_print.pcl - Zorvik"));
+        QCOMPARE(m_f->app.m_nRows, 338u);
+        const QImage expected = RenderScreen(m_f->app);
+        const QImage shown = Frame().View().grab().toImage();
+        int black = 0, wrong = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width() && x < shown.width(); ++x) {
+                const bool set = expected.pixelIndex(x, y) == 1;
+                black += set;
+                wrong += set != (qGray(shown.pixel(x, y)) < 128);
+            }
+        QVERIFY2(black > 5000, "the graticule and trace are drawn");
+        QCOMPARE(wrong, 0);
+        QCOMPARE(m_f->shell.RecentFiles().Paths().value(0), QFileInfo(sample).absoluteFilePath());
+    }
+
+    void unreadableDumpOnTheCommandLineEndsStartUp() {
+        ModalAnswerer answerer;
+        const std::optional<int> exitCode = Start({FilePath("missing.pcl")});
+        QVERIFY(exitCode && *exitCode != 0);
+        QCOMPARE(answerer.boxTexts.size(), 1);
+        QVERIFY2(answerer.boxTexts[0].contains("Cannot find this file"),
+                 qPrintable(answerer.boxTexts[0]));
+        QVERIFY(!Frame().isVisible());
+    }
+
+    void badArgumentsEndStartUp() {
+        QCOMPARE(Start({"--print-to", FilePath("a.pcl")}), std::optional<int>(2));
+        QVERIFY(!m_f->shell.Frame());
+    }
+
+    void recentFileListKeepsTheLastFourOpened() {
+        QStringList paths;
+        for (int i = 1; i <= 5; ++i) {
+            paths << FilePath(QStringLiteral("dump%1.pcl").arg(i));
+            WriteFile(paths.last(), QByteArray("\x1b*rB", 4));
+        }
+        QVERIFY(!Start());
+        for (const QString& path : paths)
+            m_f->shell.OpenDocumentFile(path);
+        m_f->shell.OpenDocumentFile(paths[2]); // an entry opened again goes first
+        const QStringList expected = {paths[2], paths[4], paths[3], paths[1]};
+        QCOMPARE(m_f->shell.RecentFiles().Paths(), expected);
+
+        QStringList menu;
+        for (int i = 0; i < 4; ++i)
+            menu << Frame().Action(ID_FILE_MRU_FILE1 + i)->text();
+        QCOMPARE(menu, (QStringList{"&1 " + paths[2], "&2 " + paths[4], "&3 " + paths[3],
+                                    "&4 " + paths[1]}));
+        QVERIFY(!MenuTitled(Frame(), "&File")->actions().contains(nullptr));
+        // Stored in the settings at once, for the next start.
+        QCOMPARE(QString::fromStdString(Profile::GetProfileString("Recent File List", "File1", "")),
+                 paths[2]);
+        CRecentFileList reloaded;
+        reloaded.Load();
+        QCOMPARE(reloaded.Paths(), expected);
+
+        // Choosing an entry opens it.
+        m_f->shell.RunCommand(ID_FILE_MRU_FILE4);
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("dump2.pcl - Zorvik"));
+        QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    void recentFileThatVanishedLeavesTheList() {
+        const QString first = FilePath("first.pcl"), second = FilePath("second.pcl");
+        WriteFile(first, "A");
+        WriteFile(second, "B");
+        QVERIFY(!Start());
+        m_f->shell.OpenDocumentFile(first);
+        m_f->shell.OpenDocumentFile(second);
+        QVERIFY(QFile::remove(first));
+        m_f->shell.RunCommand(ID_FILE_MRU_FILE2);
+        QCOMPARE(m_f->boxes.size(), 1);
+        QVERIFY(m_f->boxes[0].second.contains("Cannot find this file"));
+        QCOMPARE(m_f->shell.RecentFiles().Paths(), QStringList{second});
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("second.pcl - Zorvik"));
+        QCOMPARE(m_f->app.m_Capture, std::vector<uint8_t>{'B'});
+    }
+
+    void commandErrorShowsOneBox() {
+        QVERIFY(!Start());
+        m_f->app.m_strPort = FilePath("no-such-adapter").toStdString();
+        m_f->shell.RunCommand(ID_COMM);
+        QCOMPARE(m_f->boxes.size(), 1);
+        QCOMPARE(m_f->boxes[0].first, QMessageBox::Critical);
+        QVERIFY(!m_f->boxes[0].second.isEmpty());
+        QVERIFY(!m_f->app.m_bConnected);
+        QVERIFY(!Frame().Action(ID_COMM)->isChecked());
+    }
+
+    void tickErrorIsShownOnce() {
+        QVERIFY(!Start());
+        // A connection whose port has gone: the tick's read fails.
+        CGuiHost& host = *m_f->shell.Host();
+        m_f->app.m_nTimer = host.StartTimer(10);
+        m_f->app.m_bConnected = true;
+        m_f->shell.UpdateCommandUi();
+        QVERIFY(Frame().Action(ID_COMM)->isChecked());
+        QTRY_COMPARE(m_f->boxes.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_f->boxes.size(), 1);
+        QVERIFY(!m_f->app.m_bConnected);
+        QVERIFY(!Frame().Action(ID_COMM)->isChecked());
+    }
+
+    void ticksAreDroppedWhileASystemDialogIsOpen() {
+        QVERIFY(!Start());
+        CGuiHost& host = *m_f->shell.Host();
+        {
+            SystemDialogScope dialog;
+            m_f->app.m_nTimer = host.StartTimer(10);
+            m_f->app.m_bConnected = true;
+            QTest::qWait(100);
+            QVERIFY(m_f->boxes.isEmpty());
+            QVERIFY(m_f->app.m_bConnected);
+        }
+        QTRY_COMPARE(m_f->boxes.size(), 1);
+    }
+
+    void demoCapturesFromTheSimulator() {
+        if (!QFileInfo(qEnvironmentVariable("ZORVIK_SIM")).isExecutable())
+            QSKIP("zorvik-sim is not built");
+        qputenv("XDG_DATA_HOME", m_f->settings.path().toLocal8Bit() + "/data");
+        QVERIFY(!Start({"--demo"}));
+        qunsetenv("XDG_DATA_HOME");
+        QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
+        QVERIFY(m_f->app.m_bConnected);
+        QVERIFY(Frame().Action(ID_COMM)->isChecked());
+        const QString pty = QString::fromStdString(m_f->app.m_strPort);
+        QVERIFY2(QFile::exists(pty), qPrintable(pty));
+        // For this run only: the settings keep their values.
+        QCOMPARE(Profile::GetProfileString(SettingsKeys::kSection, SettingsKeys::kPort, "unset"),
+                 std::string("unset"));
+        QCOMPARE(QString::fromStdString(m_f->app.m_strDumpFile),
+                 m_f->settings.path() + "/data/Tovrane/Zorvik/demo/Screendump%04d.png");
+        // A real poll tick writes its text into the message pane.
+        QTRY_VERIFY_WITH_TIMEOUT(Frame().StatusText().startsWith("Buffer size: "), 5000);
+        QVERIFY(Frame().StatusText().contains(" Idle: "));
+
+        m_f->shell.ExitInstance();
+        m_f->started = false;
+        QVERIFY(!m_f->app.m_bConnected);
+        QTRY_VERIFY(!QFile::exists(pty)); // the simulator has ended
+    }
+
+    void saveOfANewDocumentProposesUntitled() {
+        ModalAnswerer answerer;
+        const QString target = FilePath("saved");
+        answerer.QueueFileName(target);
+        QVERIFY(!Start());
+        m_f->app.m_Capture = {1, 2, 3};
+        m_f->shell.RunCommand(ID_FILE_SAVE);
+        QCOMPARE(answerer.fileDialogs.size(), 1);
+        const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
+        QVERIFY2(seen.proposed.endsWith("/Untitled"), qPrintable(seen.proposed));
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+        QVERIFY(seen.defaultSuffix.isEmpty());
+        QVERIFY(seen.confirmsOverwrite);
+        QVERIFY(m_f->boxes.isEmpty());
+        QFile saved(target); // the name as typed, no extension added
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("\x03\x00\x01\x02\x03", 5));
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("saved - Zorvik"));
+        // Save again writes under the same name without asking.
+        m_f->app.m_Capture = {9};
+        m_f->shell.RunCommand(ID_FILE_SAVE);
+        QCOMPARE(answerer.fileDialogs.size(), 1);
+        saved.close();
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("\x01\x00\x09", 3));
+    }
+
+    void saveImageAs() {
+        ModalAnswerer answerer;
+        QVERIFY(!Start());
+        m_f->app.m_nRows = 3;
+        m_f->app.m_nWidth = 40;
+        m_f->app.m_Screen[2][1] = 0xFF;
+
+        answerer.QueueFileName(FilePath("shot.PNG"));
+        m_f->shell.RunCommand(ID_SAVE_IMAGE);
+        QCOMPARE(answerer.fileDialogs.size(), 1);
+        const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
+        QCOMPARE(seen.nameFilters,
+                 QStringList{"Please add extensions at the end of file name "
+                             "(*.png,*.gif,*.jpeg,*.bmp) (*.png *.gif *.jpeg *.bmp)"});
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+        QVERIFY(seen.defaultSuffix.isEmpty());
+        QVERIFY(seen.confirmsOverwrite);
+        QVERIFY(m_f->boxes.isEmpty());
+        const QImage saved(FilePath("shot.PNG"), "png");
+        QCOMPARE(saved.size(), QSize(40, 3));
+        QCOMPARE(qGray(saved.pixel(7, 2)), 0);
+        QVERIFY(qGray(saved.pixel(6, 2)) > 128);
+
+        // A name that selects no format: nothing written, a box says why.
+        answerer.QueueFileName(FilePath("shot.txt"));
+        m_f->shell.RunCommand(ID_SAVE_IMAGE);
+        QVERIFY(!QFile::exists(FilePath("shot.txt")));
+        QCOMPARE(m_f->boxes.size(), 1);
+        QVERIFY2(m_f->boxes[0].second.contains(".png"), qPrintable(m_f->boxes[0].second));
+
+        // Cancel saves nothing and says nothing.
+        const QStringList before = QDir(m_f->files.path()).entryList(QDir::Files);
+        m_f->shell.RunCommand(ID_SAVE_IMAGE);
+        QCOMPARE(answerer.fileDialogs.size(), 3);
+        QCOMPARE(QDir(m_f->files.path()).entryList(QDir::Files), before);
+        QCOMPARE(m_f->boxes.size(), 1);
+    }
+
+    void windowShowsAWholeRasterAndRemembersItsPlace() {
+        QVERIFY(!Start());
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        QVERIFY(Frame().View().width() >= 576);
+        QVERIFY(Frame().View().height() >= 500);
+        Frame().resize(700, 650);
+        Frame().close();
+        m_f->shell.ExitInstance();
+
+        CZorvikShell second(m_f->app);
+        QVERIFY(!second.InitInstance({"zorvik"}));
+        QCOMPARE(second.Frame()->size(), QSize(700, 650));
+        second.ExitInstance();
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,222 @@
+// The screen view: its drawing rules on screen, the clipboard copy, and
+// printing to a real PDF file read back with poppler.
+#include <QClipboard>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "app/exception.h"
+#include "app/zorvik_app.h"
+#include "present/raster_image.h"
+#include "present/zorvik_doc.h"
+#include "present/zorvik_view.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Where the view shows black pixels.
+QList<QPoint> BlackPixels(const QImage& image) {
+    QList<QPoint> black;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                black << QPoint(x, y);
+    return black;
+}
+
+bool LoadSample(CZorvikDoc& doc, const QString& name) {
+    const QString dir = TestSupport::SamplesDir();
+    if (dir.isEmpty())
+        return false;
+    doc.OnOpenDocument((dir + QLatin1Char('/') + name).toStdString());
+    return true;
+}
+
+QByteArray Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestView : public QObject {
+    Q_OBJECT
+
+    TestSupport::IsolatedSettings m_settings;
+    std::unique_ptr<CZorvikApp> m_app;
+    std::unique_ptr<CZorvikDoc> m_doc;
+    std::unique_ptr<CZorvikView> m_view;
+
+private slots:
+    void init() {
+        m_app = std::make_unique<CZorvikApp>();
+        m_doc = std::make_unique<CZorvikDoc>(*m_app);
+        m_view = std::make_unique<CZorvikView>(*m_app);
+        m_view->SetDocument(m_doc.get());
+        m_view->resize(640, 520);
+    }
+    void cleanup() {
+        m_view.reset();
+        m_doc.reset();
+        m_app.reset();
+    }
+
+    void drawingRules_data() {
+        QTest::addColumn<int>("rows"); // m_nRows
+        QTest::addColumn<int>("row");  // the one raster pixel set
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QPoint>("shown"); // where it shows, (-1, -1) for nowhere
+        const QPoint nowhere(-1, -1);
+        QTest::newRow("column 0 falls at x -1") << 1 << 0 << 0 << nowhere;
+        QTest::newRow("column 1 at x 0") << 1 << 0 << 1 << QPoint(0, 0);
+        QTest::newRow("column 575 at x 574") << 3 << 2 << 575 << QPoint(574, 2);
+        QTest::newRow("byte 72 never drawn") << 1 << 0 << 576 << nowhere;
+        QTest::newRow("byte 99 never drawn") << 1 << 0 << 799 << nowhere;
+        QTest::newRow("row at m_nRows not drawn") << 5 << 5 << 9 << nowhere;
+        QTest::newRow("row 499 drawn under m_nRows 600") << 600 << 499 << 9 << QPoint(8, 499);
+        QTest::newRow("no rows, nothing drawn") << 0 << 0 << 9 << nowhere;
+    }
+    void drawingRules() {
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QPoint, shown);
+        m_app->m_nRows = static_cast<uint32_t>(rows);
+        m_app->m_nWidth = 800;
+        m_app->m_Screen[row][column / 8] = static_cast<uint8_t>(0x80 >> (column % 8));
+        const QImage screen = m_view->grab().toImage();
+        const QList<QPoint> black = BlackPixels(screen);
+        QCOMPARE(black, shown == QPoint(-1, -1) ? QList<QPoint>() : QList<QPoint>{shown});
+        // Everything else is the window colour.
+        const QRgb base = m_view->palette().color(QPalette::Base).rgb();
+        QCOMPARE(screen.pixel(575, 0), base);
+        QCOMPARE(screen.pixel(639, 519), base);
+    }
+
+    void nothingWithoutADocument() {
+        m_app->m_nRows = 2;
+        m_app->m_Screen[0].fill(0xFF);
+        QVERIFY(!BlackPixels(m_view->grab().toImage()).isEmpty());
+        m_view->SetDocument(nullptr);
+        QVERIFY(BlackPixels(m_view->grab().toImage()).isEmpty());
+    }
+
+    void clipboardHoldsThePicture_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("raster") << 4 << 600 << QSize(600, 4);
+        QTest::newRow("width 0") << 4 << 0 << QSize(1, 1);
+        QTest::newRow("rows 0") << 0 << 600 << QSize(1, 1);
+        QTest::newRow("rows past the store") << 700 << 576 << QSize(576, 500);
+    }
+    void clipboardHoldsThePicture() {
+        QFETCH(int, rows);
+        QFETCH(int, width);
+        QFETCH(QSize, size);
+        m_app->m_nRows = static_cast<uint32_t>(rows);
+        m_app->m_nWidth = width;
+        for (auto& row : m_app->m_Screen)
+            row.fill(0xA5);
+        QGuiApplication::clipboard()->clear();
+        m_view->OnEditCopy();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), size);
+        // The same picture as the screen shows and the export writes.
+        const QImage picture = RenderPicture(*m_app, m_view->palette().color(QPalette::Base));
+        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
+                 picture.convertToFormat(QImage::Format_RGB32));
+        if (size.width() > 1) {
+            const QImage screen = m_view->grab().toImage();
+            for (int x = 0; x < 575; ++x)
+                QCOMPARE(copied.pixel(x, 0), screen.pixel(x, 0));
+        }
+    }
+
+    void printsOnePageAtOneDotPerPixel() {
+        const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+        const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+        if (pdftoppm.isEmpty() || pdfinfo.isEmpty())
+            QSKIP("poppler-utils (pdftoppm, pdfinfo) are not installed");
+        if (!LoadSample(*m_doc, "hp8563e_print.pcl"))
+            QSKIP("the sample print-outs are not there");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("page.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        m_view->OnFilePrintDirect(printer);
+
+        const QByteArray info = Run(pdfinfo, {pdf});
+        QVERIFY2(info.contains("Pages:"), info.constData());
+        QVERIFY(QRegularExpression("Pages:\\s+1\\n").match(QString::fromLatin1(info)).hasMatch());
+
+        // Render the top-left of the page at the printer's resolution: the
+        // raster sits at the top-left of the printable area, one printer
+        // dot per raster pixel.
+        const int dpi = printer.resolution();
+        const QPoint origin = printer.pageLayout().paintRectPixels(dpi).topLeft();
+        const QImage raster = RenderScreen(*m_app);
+        const QSize crop = QSize(origin.x(), origin.y()) + raster.size() + QSize(50, 50);
+        const QString prefix = dir.filePath("page");
+        Run(pdftoppm,
+            {"-r", QString::number(dpi), "-gray", "-png", "-singlefile", "-x", "0", "-y", "0", "-W",
+             QString::number(crop.width()), "-H", QString::number(crop.height()), pdf, prefix});
+        const QImage page(prefix + ".png");
+        QVERIFY2(!page.isNull(), "pdftoppm rendered the page");
+        // The printable area's corner may fall between two dots, and the
+        // rasteriser may then place a line one dot off: allow that, and
+        // nothing more (a scaled picture would drift much further).
+        const auto darkNear = [](const QImage& image, QPoint p, auto dark) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (image.rect().contains(p + QPoint(dx, dy)) &&
+                        dark(image, p + QPoint(dx, dy)))
+                        return true;
+            return false;
+        };
+        const auto pageInked = [](const QImage& image, QPoint p) {
+            return qGray(image.pixel(p)) < 192;
+        };
+        const auto pageDark = [](const QImage& image, QPoint p) {
+            return qGray(image.pixel(p)) < 128;
+        };
+        const auto rasterSet = [](const QImage& image, QPoint p) {
+            return image.pixelIndex(p) == 1;
+        };
+        int set = 0, missing = 0, extra = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QPoint p(x, y);
+                if (raster.rect().contains(p - origin) && rasterSet(raster, p - origin)) {
+                    ++set;
+                    missing += !darkNear(page, p, pageInked);
+                }
+                if (pageDark(page, p))
+                    extra += !darkNear(raster, p - origin, rasterSet);
+            }
+        QVERIFY(set > 5000);
+        QCOMPARE(missing, 0);
+        QCOMPARE(extra, 0);
+    }
+
+    void printJobThatCannotStartSaysSo() {
+        m_app->m_nRows = 1;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("/nonexistent-folder/zorvik/page.pdf");
+        try {
+            m_view->OnFilePrintDirect(printer);
+            QFAIL("printing went on");
+        } catch (const CException& error) {
+            QCOMPARE(error.ReportText(), std::string("Could not start print job."));
+        }
+    }
+};
+
+QTEST_MAIN(TestView)
+#include "test_view.moc"

@@ -1,6 +1,7 @@
 #include "capture/raster_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -76,6 +77,34 @@ bool ReadCount(Cursor& c, uint32_t& count) {
     return false;
 }
 
+// The usual case, a row command right where the previous one ended: ESC*b,
+// at most four digits, W, all read from one 8-byte word. False (with the
+// cursor unmoved) for anything else, which the general path then parses.
+bool QuickRowHeader(Cursor& c, uint32_t& count) {
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (c.end - c.pos < 8)
+        return false;
+    uint64_t word;
+    std::memcpy(&word, c.pos, sizeof word);
+    if ((word & 0xFFFFFF) != 0x622A1B) // ESC '*' 'b'
+        return false;
+    uint32_t value = 0;
+    for (int i = 3; i < 8; ++i) {
+        const unsigned b = (word >> (8 * i)) & 0xFF;
+        if (b - '0' <= 9) {
+            value = value * 10 + (b - '0');
+        } else if (b == 'W') {
+            c.pos += i + 1;
+            count = value;
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Copies n row bytes into the store. Rows are short and of varying length;
 // 16-byte moves (the last one overlapping) beat the string-move instruction
 // that an inlined memcpy of unknown length becomes.
@@ -100,19 +129,23 @@ void DecodeRaster(std::span<const uint8_t> stream, RasterState state) {
     Cursor c{stream.data(), stream.data() + stream.size()};
     std::size_t rowIndex = 0;
 
-    while (SkipText(c, state.newPage) && SkipPast(c, '*')) {
-        const uint8_t kind = SkipToKind(c);
-        if (kind == 'r') {
-            // A raster start; its digits are never used.
-            if (!SkipPast(c, 'A'))
-                break;
-            rowIndex = 0;
-            state.newPage = true;
-            continue;
-        }
+    for (;;) {
         uint32_t count = 0;
-        if (kind != 'b' || !ReadCount(c, count))
-            break;
+        if (!QuickRowHeader(c, count)) {
+            if (!SkipText(c, state.newPage) || !SkipPast(c, '*'))
+                break;
+            const uint8_t kind = SkipToKind(c);
+            if (kind == 'r') {
+                // A raster start; its digits are never used.
+                if (!SkipPast(c, 'A'))
+                    break;
+                rowIndex = 0;
+                state.newPage = true;
+                continue;
+            }
+            if (kind != 'b' || !ReadCount(c, count))
+                break;
+        }
         // A row of count bytes: 8 x n in wrap-around 32-bit arithmetic. The
         // bytes are consumed in full (up to the end of the stream); only
         // those that fall inside the store are kept.

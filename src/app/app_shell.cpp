@@ -60,6 +60,9 @@ std::optional<int> CZorvikShell::InitInstance(const QStringList& arguments) {
 }
 
 int CZorvikShell::ExitInstance() {
+    // Ended by a signal with the window still open: keep its place too.
+    if (m_frame && m_frame->isVisible())
+        m_frame->SaveWindowPlacement();
     m_app.ShutdownConnection();
     if (m_demo)
         m_demo->Stop();

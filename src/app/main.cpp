@@ -5,6 +5,7 @@
 #include "app/app_shell.h"
 #include "app/fault_handler.h"
 #include "app/hidden_options.h"
+#include "app/quit_signals.h"
 #include "app/zorvik_app.h"
 
 // The one application object of the desktop program.
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zorvik.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("zorvik"));
+    QuitOnTerminationSignals();
 
     int status = 0;
     {

@@ -55,6 +55,8 @@ public:
     // Size and position of the last run, or the first-run size that shows
     // a whole 576 x 500 raster with the bars.
     void RestoreWindowPlacement();
+    // Stores the window's size and position for the next start.
+    void SaveWindowPlacement() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -66,7 +68,6 @@ private:
     void MakeMenus();
     void MakeToolBar();
     void MakeStatusBar();
-    void SaveWindowPlacement() const;
 
     CZorvikView* m_pView;
     QToolBar* m_pToolBar = nullptr;

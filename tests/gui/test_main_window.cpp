@@ -294,6 +294,16 @@ private slots:
         QVERIFY(!Frame().isVisible());
     }
 
+    void printToAPrinterThatIsNotThereSaysSoAndQuits() {
+        const QString dump = FilePath("dump.pcl");
+        WriteFile(dump, "\x1b*rB");
+        ModalAnswerer answerer;
+        const std::optional<int> exitCode = Start({"--print-to", dump, "no-such-printer"});
+        QCOMPARE(exitCode, std::optional<int>(1));
+        QCOMPARE(answerer.boxTexts, QStringList{"Could not start print job."});
+        QVERIFY(!Frame().isVisible());
+    }
+
     void badArgumentsEndStartUp() {
         QCOMPARE(Start({"--print-to", FilePath("a.pcl")}), std::optional<int>(2));
         QVERIFY(!m_f->shell.Frame());

@@ -41,8 +41,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
 
     // File dialogs; nullopt when cancelled.
-    virtual std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) = 0;
-    virtual std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) = 0;
+    virtual std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) = 0;
 
     // Blocks for ms milliseconds (the GUI shows a busy cursor meanwhile).
     virtual void Pause(unsigned ms) = 0;

@@ -136,11 +136,11 @@ QPrinter& CZorvikShell::Printer() {
 }
 
 void CZorvikShell::RunCommand(int id) {
-    const CommandSpec* spec = FindCommand(id);
-    if (!spec || !spec->handler || !m_frame)
+    const CommandSpec* command = FindCommand(id);
+    if (!command || !command->handler || !m_frame)
         return;
     CommandTargets targets{m_app, *this, *m_frame, *View(), id};
-    m_host->RunCommand([&] { spec->handler(targets); });
+    m_host->RunCommand([&] { command->handler(targets); });
     UpdateCommandUi();
 }
 
@@ -148,10 +148,10 @@ void CZorvikShell::UpdateCommandUi() {
     if (!m_frame)
         return;
     const CommandTargets targets{m_app, *this, *m_frame, *View(), 0};
-    for (const CommandSpec& spec : Commands())
-        if (spec.checked)
-            if (QAction* action = m_frame->Action(spec.id))
-                action->setChecked(spec.checked(targets));
+    for (const CommandSpec& command : Commands())
+        if (command.checked)
+            if (QAction* action = m_frame->Action(command.id))
+                action->setChecked(command.checked(targets));
 }
 
 void CZorvikShell::DocumentChanged() {

@@ -15,13 +15,13 @@ namespace {
 constexpr const char* kBoxCaption = "Zorvik";
 
 // "label (pattern pattern ...)", the form QFileDialog reads a filter in.
-QString FilterText(const FileDialogSpec& spec) {
+QString FilterText(const FileDialogSpec& request) {
     QStringList patterns;
-    for (const std::string& pattern : spec.patterns)
+    for (const std::string& pattern : request.patterns)
         patterns << QString::fromStdString(pattern);
     if (patterns.isEmpty())
         patterns << QStringLiteral("*");
-    return QString::fromStdString(spec.label) + QStringLiteral(" (") + patterns.join(' ') +
+    return QString::fromStdString(request.label) + QStringLiteral(" (") + patterns.join(' ') +
            QLatin1Char(')');
 }
 
@@ -74,15 +74,15 @@ void CGuiHost::ShowMessage(const std::string& text) {
     ShowBox(QMessageBox::Information, QString::fromStdString(text));
 }
 
-std::optional<std::string> CGuiHost::AskFileName(const FileDialogSpec& spec, bool saving) {
+std::optional<std::string> CGuiHost::AskFileName(const FileDialogSpec& request, bool saving) {
     SystemDialogScope scope;
-    QFileDialog dialog(&m_frame, saving ? tr("Save As") : tr("Open"), QString(), FilterText(spec));
+    QFileDialog dialog(&m_frame, saving ? tr("Save As") : tr("Open"), QString(), FilterText(request));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The label carries its own pattern text; no default extension is added.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    if (!spec.initialName.empty())
-        dialog.selectFile(QString::fromStdString(spec.initialName));
+    if (!request.initialName.empty())
+        dialog.selectFile(QString::fromStdString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString path = dialog.selectedFiles().constFirst();
@@ -91,12 +91,12 @@ std::optional<std::string> CGuiHost::AskFileName(const FileDialogSpec& spec, boo
     return path.toStdString();
 }
 
-std::optional<std::string> CGuiHost::AskOpenFileName(const FileDialogSpec& spec) {
-    return AskFileName(spec, false);
+std::optional<std::string> CGuiHost::AskOpenFileName(const FileDialogSpec& request) {
+    return AskFileName(request, false);
 }
 
-std::optional<std::string> CGuiHost::AskSaveFileName(const FileDialogSpec& spec) {
-    return AskFileName(spec, true);
+std::optional<std::string> CGuiHost::AskSaveFileName(const FileDialogSpec& request) {
+    return AskFileName(request, true);
 }
 
 void CGuiHost::Pause(unsigned ms) {

@@ -31,8 +31,8 @@ public:
     void KillTimer(uint32_t id) override;
     void ReportError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
-    std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) override;
-    std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) override;
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override;
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override;
     void Pause(unsigned ms) override;
 
     // Shows one message box; tests replace it to count boxes without
@@ -62,7 +62,7 @@ protected:
 
 private:
     void ShowBox(QMessageBox::Icon icon, const QString& text);
-    std::optional<std::string> AskFileName(const FileDialogSpec& spec, bool saving);
+    std::optional<std::string> AskFileName(const FileDialogSpec& dialog, bool saving);
 
     CZorvikApp& m_app;
     CMainFrame& m_frame;

@@ -31,9 +31,9 @@ QString WindowKey(const char* key) {
            QString::fromUtf8(key);
 }
 
-QList<QKeySequence> Shortcuts(const CommandSpec& spec) {
+QList<QKeySequence> Shortcuts(const CommandSpec& command) {
     QList<QKeySequence> keys;
-    for (QKeyCombination key : spec.keys)
+    for (QKeyCombination key : command.keys)
         if (key.key() != Qt::Key_unknown)
             keys << QKeySequence(key);
     return keys;
@@ -63,17 +63,17 @@ void CMainFrame::BuildCommands(std::function<void(int)> run, std::function<void(
 }
 
 void CMainFrame::MakeActions() {
-    for (const CommandSpec& spec : Commands()) {
-        auto* action = new QAction(QString::fromUtf8(spec.menuText), this);
-        action->setShortcuts(Shortcuts(spec));
-        action->setStatusTip(QString::fromUtf8(spec.prompt));
-        action->setToolTip(QString::fromUtf8(spec.tip));
-        if (spec.icon)
-            action->setIcon(ToolbarIcon(spec.icon));
-        action->setCheckable(spec.checked != nullptr);
+    for (const CommandSpec& command : Commands()) {
+        auto* action = new QAction(QString::fromUtf8(command.menuText), this);
+        action->setShortcuts(Shortcuts(command));
+        action->setStatusTip(QString::fromUtf8(command.prompt));
+        action->setToolTip(QString::fromUtf8(command.tip));
+        if (command.icon)
+            action->setIcon(ToolbarIcon(command.icon));
+        action->setCheckable(command.checked != nullptr);
         // Commands that nothing serves show disabled; all others never are.
-        action->setEnabled(spec.handler != nullptr);
-        const int id = spec.id;
+        action->setEnabled(command.handler != nullptr);
+        const int id = command.id;
         connect(action, &QAction::triggered, this, [this, id] {
             if (m_run)
                 m_run(id);
@@ -86,8 +86,8 @@ void CMainFrame::MakeActions() {
 }
 
 void CMainFrame::MakeMenus() {
-    for (const MenuSpec& spec : MenuLayout()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.title));
+    for (const MenuSpec& layout : MenuLayout()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.title));
         connect(menu, &QMenu::aboutToShow, this, [this] {
             ++m_openMenus;
             if (m_menuShown)
@@ -98,7 +98,7 @@ void CMainFrame::MakeMenus() {
                 SetStatusText(QString::fromUtf8(kIdleMessage));
         });
         bool recentSlot = false;
-        for (int id : spec.items) {
+        for (int id : layout.items) {
             if (id == kSeparator) {
                 QAction* separator = menu->addSeparator();
                 if (recentSlot)

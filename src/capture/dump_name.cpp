@@ -19,7 +19,7 @@ struct Piece {
     bool conversion = false;
 };
 
-// Reads the conversion that starts after a '%' at pos; returns its spec
+// Reads the conversion that starts after a '%' at pos; returns its conversion
 // ("%08x") and advances pos, or nullopt when it is not an integer conversion.
 std::optional<std::string> ReadConversion(const std::string& s, std::size_t& pos) {
     std::size_t i = pos;
@@ -40,9 +40,9 @@ std::optional<std::string> ReadConversion(const std::string& s, std::size_t& pos
     }
     if (i >= s.size() || !std::strchr("diuoxX", s[i]))
         return std::nullopt;
-    std::string spec = "%" + s.substr(pos, i + 1 - pos);
+    std::string conversion = "%" + s.substr(pos, i + 1 - pos);
     pos = i + 1;
-    return spec;
+    return conversion;
 }
 
 // Splits the pattern; nullopt when it is not usable as a format.
@@ -57,23 +57,23 @@ std::optional<std::vector<Piece>> ParsePattern(const std::string& s) {
             pieces.back().text += '%';
             ++pos;
         } else {
-            auto spec = ReadConversion(s, pos);
-            if (!spec || ++conversions > 1)
+            auto conversion = ReadConversion(s, pos);
+            if (!conversion || ++conversions > 1)
                 return std::nullopt;
-            pieces.push_back({*spec, true});
+            pieces.push_back({*conversion, true});
             pieces.emplace_back();
         }
     }
     return pieces;
 }
 
-std::string FormatNumber(const std::string& spec, int number) {
+std::string FormatNumber(const std::string& conversion, int number) {
     char buffer[1100];
-    const char last = spec.back();
+    const char last = conversion.back();
     if (last == 'd' || last == 'i')
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), number);
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), number);
     else
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned>(number));
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), static_cast<unsigned>(number));
     return buffer;
 }
 

@@ -17,8 +17,8 @@ public:
     void DumpSaved(const std::string& path) override;
     void ReportError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
-    std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) override;
-    std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) override;
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override;
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override;
     void Pause(unsigned ms) override;
 
     // File names that the dialogs answer with (from the command line).

@@ -67,8 +67,8 @@ void CZorvikView::OnFileSaveImageAs() {
     IAppHost* host = m_app.Host();
     if (!host)
         return;
-    const FileDialogSpec spec{kImageFilterLabel, {"*.png", "*.gif", "*.jpeg", "*.bmp"}};
-    const std::optional<std::string> name = host->AskSaveFileName(spec);
+    const FileDialogSpec dialog{kImageFilterLabel, {"*.png", "*.gif", "*.jpeg", "*.bmp"}};
+    const std::optional<std::string> name = host->AskSaveFileName(dialog);
     if (!name || name->empty())
         return;
     const ExportResult result = SaveViewImage(m_app, *name);

@@ -125,9 +125,9 @@ private slots:
             QCOMPARE(shown, kExpectedMenus[m].second);
         }
         // Every item is the command table's action for its number.
-        for (const CommandSpec& spec : Commands())
-            if (QAction* action = Frame().Action(spec.id))
-                QCOMPARE(action->statusTip(), QString::fromUtf8(spec.prompt));
+        for (const CommandSpec& command : Commands())
+            if (QAction* action = Frame().Action(command.id))
+                QCOMPARE(action->statusTip(), QString::fromUtf8(command.prompt));
     }
 
     void acceleratorKeys_data() {

@@ -49,12 +49,12 @@ public:
     void DumpSaved(const std::string& path) override { m_saved.push_back(path); }
     void ReportError(const std::string& text) override { m_errors.push_back(text); }
     void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
-    std::optional<std::string> AskOpenFileName(const FileDialogSpec& spec) override {
-        m_dialogs.push_back(spec.label);
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override {
+        m_dialogs.push_back(dialog.label);
         return m_openName;
     }
-    std::optional<std::string> AskSaveFileName(const FileDialogSpec& spec) override {
-        m_dialogs.push_back(spec.label);
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override {
+        m_dialogs.push_back(dialog.label);
         return m_saveName;
     }
     void Pause(unsigned ms) override { m_pauses.push_back(ms); }

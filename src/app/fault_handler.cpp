@@ -36,7 +36,9 @@ long ThreadId() {
     return ::syscall(SYS_gettid);
 }
 
-bool HasEnvironment(const char* name) {
+// The value of an environment variable, or nullptr when it is unset or
+// empty. Reads environ directly: getenv is not promised to be signal-safe.
+const char* EnvironmentValue(const char* name) {
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* p = *entry;
         const char* n = name;
@@ -45,15 +47,32 @@ bool HasEnvironment(const char* name) {
             ++n;
         }
         if (*n == '\0' && *p == '=' && p[1] != '\0')
-            return true;
+            return p + 1;
     }
-    return false;
+    return nullptr;
+}
+
+bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// A box can be seen: there is a display, and Qt is not told to draw off
+// screen (where the box would wait, unseen, for ever).
+bool BoxCanBeSeen() {
+    if (!EnvironmentValue("DISPLAY") && !EnvironmentValue("WAYLAND_DISPLAY"))
+        return false;
+    const char* platform = EnvironmentValue("QT_QPA_PLATFORM");
+    return !platform || !(SameText(platform, "offscreen") || SameText(platform, "minimal"));
 }
 
 // The box is drawn by a fresh copy of the program, detached so that the
 // crashed process can end at once.
 void ShowFatalErrorBox(const char* message) {
-    if (!g_boxEnabled || !(HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY")))
+    if (!g_boxEnabled || !BoxCanBeSeen())
         return;
     const pid_t child = ::_Fork();
     if (child != 0)

@@ -76,7 +76,8 @@ void CGuiHost::ShowMessage(const std::string& text) {
 
 std::optional<std::string> CGuiHost::AskFileName(const FileDialogSpec& request, bool saving) {
     SystemDialogScope scope;
-    QFileDialog dialog(&m_frame, saving ? tr("Save As") : tr("Open"), QString(), FilterText(request));
+    QFileDialog dialog(&m_frame, saving ? tr("Save As") : tr("Open"), QString(),
+                       FilterText(request));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The label carries its own pattern text; no default extension is added.

@@ -9,9 +9,9 @@
 // What a decode writes besides the store.
 struct RasterState {
     ScreenStore& screen;
-    uint32_t& rows;   // only grows, never past kScreenRows
-    int32_t& width;   // 8 x the count of the last row command met
-    bool& newPage;    // set on a raster start or a form feed
+    uint32_t& rows; // only grows, never past kScreenRows
+    int32_t& width; // 8 x the count of the last row command met
+    bool& newPage;  // set on a raster start or a form feed
 };
 
 // Parses the whole printer stream from its first byte into the raster:

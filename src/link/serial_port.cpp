@@ -49,7 +49,9 @@ void ApplyLineSettings(int fd) {
         ThrowSerialException();
 }
 
-int ClampMs(uint64_t ms) { return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms); }
+int ClampMs(uint64_t ms) {
+    return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
+}
 
 } // namespace
 
@@ -71,7 +73,9 @@ void ThrowSerialException(uint32_t error) {
     throw CSerialException(error);
 }
 
-CSerialPort::~CSerialPort() { Close(); }
+CSerialPort::~CSerialPort() {
+    Close();
+}
 
 void CSerialPort::Open(const std::string& name) {
     Close();

@@ -21,8 +21,12 @@ QImage Screenshot(const QString& import) {
     return QImage::fromData(process.readAllStandardOutput(), "png");
 }
 
-bool Dark(QRgb pixel) { return qGray(pixel) < 96; }
-bool Light(QRgb pixel) { return qGray(pixel) > 160; }
+bool Dark(QRgb pixel) {
+    return qGray(pixel) < 96;
+}
+bool Light(QRgb pixel) {
+    return qGray(pixel) > 160;
+}
 
 // Whether picture shows at origin in shot: every raster pixel dark, every
 // other pixel light.

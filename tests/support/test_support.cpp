@@ -34,9 +34,8 @@ IsolatedSettings::IsolatedSettings()
 IsolatedSettings::~IsolatedSettings() {
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
     qputenv("HOME", m_oldHome);
-    const QString config = m_oldConfig.isEmpty()
-                               ? QDir::homePath() + "/.config"
-                               : QString::fromLocal8Bit(m_oldConfig);
+    const QString config =
+        m_oldConfig.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(m_oldConfig);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
 }
 

@@ -59,11 +59,7 @@ QString SamplePath(const QString& name) {
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using TestSupport::WriteFile;
 
 } // namespace
 

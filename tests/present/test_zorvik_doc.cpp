@@ -11,16 +11,8 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
 
 std::vector<uint8_t> Bytes(const QByteArray& b) {
     return {b.begin(), b.end()};

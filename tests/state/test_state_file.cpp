@@ -34,9 +34,7 @@ class TestStateFile : public QObject {
 
     QString Write(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture %s", qPrintable(path));
+        TestSupport::WriteFile(path, bytes);
         return path;
     }
 

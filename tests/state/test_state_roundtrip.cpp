@@ -20,16 +20,8 @@ QString Binary(const char* variable) {
     return !path.isEmpty() && QFileInfo(path).isExecutable() ? path : QString();
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
 
 // A state block as the instrument sends it: "#A", the length, the body and
 // the body's checksum.

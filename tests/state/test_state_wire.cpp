@@ -130,15 +130,8 @@ class TestStateWire : public QObject {
 
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture %s", qPrintable(path));
+        TestSupport::WriteFile(path, bytes);
         return path;
-    }
-
-    static QByteArray ReadFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private slots:
@@ -213,7 +206,7 @@ private slots:
         if (!path.isEmpty())
             QCOMPARE(QFile::exists(path), written);
         if (written)
-            QCOMPARE(ReadFile(path), answer);
+            QCOMPARE(TestSupport::ReadFile(path), answer);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter("state").size(), written ? 1 : 0);
         QFile::remove(path);
     }

@@ -15,6 +15,12 @@ QString SamplesDir();
 // The bytes of one sample, or empty when absent.
 QByteArray ReadSample(const QString& name);
 
+// The bytes of a file, or empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+// Writes a test's fixture file; one that cannot be written ends the test
+// program, since every result after it would be meaningless.
+void WriteFile(const QString& path, const QByteArray& bytes);
+
 // Points the settings store and the home folder at a fresh temporary
 // folder for the life of the object, so no test touches the user's files.
 class IsolatedSettings {

@@ -188,8 +188,9 @@ void CommandTranslator::EndLine(std::size_t linePos) {
         AdapterPacket[1] = kTalkLength;
         AdapterPacket[2] = kTalkUnlisten;
         AdapterPacket[3] = kTalkListen;
+        // The header overwrites the data packet in place: its length byte
+        // says 3, so the line's later bytes behind it are not part of it.
         AdapterPacket[4] = static_cast<uint8_t>(AdapterAddr + kTalkAddressOffset);
-        std::fill(AdapterPacket.begin() + 5, AdapterPacket.end(), 0);
     }
 }
 

@@ -65,6 +65,9 @@ void TestTranslator::translate_data() {
     QTest::newRow("auto on: talk packet with address 20")
         << QByteArrayList{"++addr 20\r++auto 1\rx\r"} << Packet(QByteArray::fromHex("32033F5580"))
         << 20 << 1 << 0 << plain;
+    QTest::newRow("talk header written over a longer line's data packet")
+        << QByteArrayList{"++auto 1\rabcdef\r"} << Packet(QByteArray::fromHex("32033F556C") + "def")
+        << 0 << 1 << 0 << plain;
     QTest::newRow("talk address wraps at 8 bits")
         << QByteArrayList{"++addr 200\r++auto 1\r\n"} << Packet(QByteArray::fromHex("32033F5534"))
         << 200 << 1 << 0 << plain;

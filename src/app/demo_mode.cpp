@@ -58,7 +58,9 @@ std::string CDemoSimulator::Start() {
                                 " nor on PATH.");
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(program);
-    m_process->setArguments({QStringLiteral("--print-every"), QString::number(kPrintEverySeconds)});
+    // The first screen comes as soon as Comm is on, then one every so often.
+    m_process->setArguments({QStringLiteral("--print-on-connect"), QStringLiteral("--print-every"),
+                             QString::number(kPrintEverySeconds)});
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The simulator ends when this process does, even after a crash.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

@@ -12,6 +12,7 @@
 
 #include "app/zorvik_app.h"
 #include "present/encoder_table.h"
+#include "present/mono_picture.h"
 #include "present/raster_image.h"
 #include "present/zorvik_doc.h"
 
@@ -40,7 +41,7 @@ BENCHMARK(BM_RenderRaster)->Unit(benchmark::kMicrosecond);
 
 void ExportWith(benchmark::State& state, const char* name) {
     const auto app = FullScreenApp();
-    const QImage picture = RenderPicture(*app);
+    const MonoPicture picture = RenderPictureBits(*app);
     const ImageEncoder* encoder = FindImageEncoder(name);
     std::string error;
     qint64 size = 0;

@@ -50,3 +50,6 @@ measure "/bin/true (process floor)" /bin/true
 measure "zorvik-cli --help (start-up)" "$cli" --help
 measure "zorvik-cli decode -o out.png" "$cli" decode "$sample" -o "$work/out.png"
 measure "zorvik-cli decode -o out.gif" "$cli" decode "$sample" -o "$work/out.gif"
+# JPEG is written by Qt's writer, which zorvik-cli loads from its image
+# plugin; the goals are for the formats of its own writers.
+measure "zorvik-cli decode -o out.jpg" "$cli" decode "$sample" -o "$work/out.jpg"

@@ -1,38 +1,33 @@
 #include "present/encoder_table.h"
 
-#include <QImage>
-#include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "present/bmp_writer.h"
 #include "present/gif_writer.h"
+#include "present/pbm_writer.h"
 #include "present/png_writer.h"
+#include "present/qt_image_writers.h"
 
 namespace {
 
-bool WriteWithQt(const ImageEncoder& self, const QImage& image, QIODevice& device,
+bool WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, QIODevice& device,
                  std::string& error) {
-    QImageWriter writer(&device, self.format);
-    if (writer.write(image))
-        return true;
-    error = writer.errorString().toStdString();
-    return false;
+    const QtImageWriterSet& qt = QtImageWriters();
+    if (!qt.write) {
+        error = qt.error;
+        return false;
+    }
+    return qt.write(picture, self.format, device, error);
 }
 
-// PNG: our own writer for the 1-bit picture of the screen (no image
-// plugins loaded), Qt's for anything else.
-bool WriteWithPng(const ImageEncoder& self, const QImage& image, QIODevice& device,
+// Our own writers, in the encoder's shape.
+template <bool (*Writer)(const MonoPicture&, QIODevice&, std::string&)>
+bool WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, QIODevice& device,
                   std::string& error) {
-    if (image.format() == QImage::Format_Mono)
-        return WriteMonoPng(image, device, error);
-    return WriteWithQt(self, image, device, error);
-}
-
-bool WriteWithGiflib(const ImageEncoder&, const QImage& image, QIODevice& device,
-                     std::string& error) {
-    return WriteGif(image, device, error);
+    return Writer(picture, device, error);
 }
 
 ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::string> exts) {
@@ -40,23 +35,34 @@ ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::st
 }
 
 // The head of the table: the formats the program's own texts name, in
-// this order; only JPEG needs an image plugin.
+// this order; only JPEG is Qt's.
 const std::vector<ImageEncoder>& LeadingEncoders() {
     static const std::vector<ImageEncoder> table = {
-        {"PNG", "png", {".png"}, WriteWithPng},
+        {"PNG", "png", {".png"}, WriteWithOwn<WriteMonoPng>},
         QtEncoder("JPEG", "jpeg", {".jpeg", ".jpg", ".jpe", ".jfif"}),
-        QtEncoder("BMP", "bmp", {".bmp"}),
-        {"GIF", {}, {".gif"}, WriteWithGiflib},
+        {"BMP", "bmp", {".bmp"}, WriteWithOwn<WriteMonoBmp>},
+        {"GIF", "gif", {".gif"}, WriteWithOwn<WriteGif>},
     };
     return table;
 }
 
-// Formats built into QtGui that come later in the table; each declares
-// only its own name, so no other entry can match it first.
+// Our own writers that come later in the table, in its alphabetical
+// order, whether or not Qt declares the same format.
+const std::vector<ImageEncoder>& OwnLaterEncoders() {
+    static const std::vector<ImageEncoder> table = {
+        {"PBM", "pbm", {".pbm"}, WriteWithOwn<WriteMonoPbm>},
+    };
+    return table;
+}
+
+// Formats that come later in the table and that every Qt has built in;
+// each declares only its own name, so no other entry can match it first.
 const std::vector<ImageEncoder>& BuiltInLaterEncoders() {
     static const std::vector<ImageEncoder> table = {
-        QtEncoder("PBM", "pbm", {".pbm"}), QtEncoder("PGM", "pgm", {".pgm"}),
-        QtEncoder("PPM", "ppm", {".ppm"}), QtEncoder("XBM", "xbm", {".xbm"}),
+        OwnLaterEncoders()[0],
+        QtEncoder("PGM", "pgm", {".pgm"}),
+        QtEncoder("PPM", "ppm", {".ppm"}),
+        QtEncoder("XBM", "xbm", {".xbm"}),
         QtEncoder("XPM", "xpm", {".xpm"}),
     };
     return table;
@@ -83,13 +89,22 @@ bool Declares(const std::vector<ImageEncoder>& table, const std::string& ext) {
     });
 }
 
+// Qt's formats and our later ones, lower case, sorted, each once.
+std::vector<QByteArray> LaterFormats() {
+    std::vector<QByteArray> formats = QtImageWriters().formats;
+    for (const ImageEncoder& own : OwnLaterEncoders())
+        formats.push_back(own.format);
+    for (QByteArray& format : formats)
+        format = format.toLower();
+    std::sort(formats.begin(), formats.end());
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    return formats;
+}
+
 std::vector<ImageEncoder> BuildTable() {
     std::vector<ImageEncoder> table = LeadingEncoders();
     const std::size_t leading = table.size();
-    QList<QByteArray> formats = QImageWriter::supportedImageFormats();
-    std::sort(formats.begin(), formats.end());
-    for (const QByteArray& raw : formats) {
-        const QByteArray format = raw.toLower();
+    for (const QByteArray& format : LaterFormats()) {
         const std::string ext = "." + format.toStdString();
         if (IsUnfit(format) || Declares(table, ext))
             continue;
@@ -97,8 +112,12 @@ std::vector<ImageEncoder> BuildTable() {
         const auto owner =
             std::find_if(table.begin() + leading, table.end(),
                          [&](const ImageEncoder& e) { return e.format == canonical; });
+        const auto own = std::find_if(OwnLaterEncoders().begin(), OwnLaterEncoders().end(),
+                                      [&](const ImageEncoder& e) { return e.format == canonical; });
         if (owner != table.end())
             owner->extensions.push_back(ext);
+        else if (own != OwnLaterEncoders().end())
+            table.push_back(*own);
         else
             table.push_back(QtEncoder(canonical.toUpper().toStdString(), canonical, {ext}));
     }

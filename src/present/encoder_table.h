@@ -4,30 +4,32 @@
 #include <string>
 #include <vector>
 
-class QImage;
+#include "present/mono_picture.h"
+
 class QIODevice;
 
 // One image encoder: a name for messages, the file-name extensions that
 // choose it (lower case, dot included) and how it writes a picture.
 struct ImageEncoder {
-    // Writes image onto device; false with the reason in error.
-    using WriteFn = bool (*)(const ImageEncoder& self, const QImage& image, QIODevice& device,
-                             std::string& error);
+    // Writes picture onto device; false with the reason in error.
+    using WriteFn = bool (*)(const ImageEncoder& self, const MonoPicture& picture,
+                             QIODevice& device, std::string& error);
 
     std::string name;                    // "PNG", "JPEG", "GIF", ...
     QByteArray format;                   // Qt's format name; empty for our own writers
     std::vector<std::string> extensions; // ".png", ".jpeg", ".jpg", ...
     WriteFn write = nullptr;
 
-    bool Write(const QImage& image, QIODevice& device, std::string& error) const {
-        return write(*this, image, device, error);
+    bool Write(const MonoPicture& picture, QIODevice& device, std::string& error) const {
+        return write(*this, picture, device, error);
     }
 };
 
-// The encoder table in its fixed order: PNG, JPEG, BMP, GIF (our writer on
-// giflib), then every other format that Qt's image writers declare, in
-// alphabetical order. Asking Qt for its writers loads every image plugin,
-// so the table is built once, on first use.
+// The encoder table in its fixed order: PNG, JPEG, BMP, GIF, then every
+// other format that Qt's image writers declare and our PBM, in
+// alphabetical order. PNG, BMP, GIF and PBM are our own writers and need
+// no QtGui; the rest are Qt's (qt_image_writers.h). The table asks for
+// Qt's writers, so it is built once, on first use.
 const std::vector<ImageEncoder>& ImageEncoders();
 
 // The extension of the last path component of path: from its last ".",
@@ -37,8 +39,8 @@ std::string ImageExtension(const std::string& path);
 
 // The first encoder of the table that declares the extension of path,
 // ignoring letter case; nullptr when none does (no extension, ".txt").
-// The formats built into Qt and our GIF writer are found without loading
-// any image plugin; the result is the same as walking the whole table.
+// Our own writers and the formats built into Qt are found without asking
+// for Qt's writers; the result is the same as walking the whole table.
 const ImageEncoder* FindImageEncoder(const std::string& path);
 
 // Every extension of the table, in table order: ".png, .jpeg, .jpg, ...".

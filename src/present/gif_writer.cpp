@@ -31,33 +31,33 @@ std::string GifError(int code) {
     return text ? text : "GIF encoder error " + std::to_string(code);
 }
 
-MapPtr TwoColourMap(const QImage& mono) {
+MapPtr TwoColourMap(const MonoPicture& mono) {
     GifColorType colours[2] = {};
-    for (int i = 0; i < 2 && i < mono.colorCount(); ++i) {
-        const QRgb rgb = mono.color(i);
-        colours[i] = {static_cast<GifByteType>(qRed(rgb)), static_cast<GifByteType>(qGreen(rgb)),
-                      static_cast<GifByteType>(qBlue(rgb))};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const uint32_t rgb = mono.colours[i];
+        colours[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
+                      static_cast<GifByteType>(rgb)};
     }
     return MapPtr(GifMakeMapObject(2, colours));
 }
 
 // One picture row as palette indices, most significant bit leftmost.
-void UnpackRow(const uchar* bits, std::vector<GifPixelType>& line) {
+void UnpackRow(const uint8_t* bits, std::vector<GifPixelType>& line) {
     for (std::size_t x = 0; x < line.size(); ++x)
         line[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-bool WriteFrame(GifFileType* gif, const QImage& mono, std::string& error) {
+bool WriteFrame(GifFileType* gif, const MonoPicture& mono, std::string& error) {
     const MapPtr map = TwoColourMap(mono);
-    if (!map || EGifPutScreenDesc(gif, mono.width(), mono.height(), 1, 0, map.get()) == GIF_ERROR ||
-        EGifPutImageDesc(gif, 0, 0, mono.width(), mono.height(), false, nullptr) == GIF_ERROR) {
+    if (!map || EGifPutScreenDesc(gif, mono.width, mono.height, 1, 0, map.get()) == GIF_ERROR ||
+        EGifPutImageDesc(gif, 0, 0, mono.width, mono.height, false, nullptr) == GIF_ERROR) {
         error = GifError(gif->Error);
         return false;
     }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(mono.width()));
-    for (int y = 0; y < mono.height(); ++y) {
-        UnpackRow(mono.constScanLine(y), line);
-        if (EGifPutLine(gif, line.data(), mono.width()) == GIF_ERROR) {
+    std::vector<GifPixelType> line(static_cast<std::size_t>(mono.width));
+    for (int y = 0; y < mono.height; ++y) {
+        UnpackRow(mono.Row(y), line);
+        if (EGifPutLine(gif, line.data(), mono.width) == GIF_ERROR) {
             error = GifError(gif->Error);
             return false;
         }
@@ -67,15 +67,12 @@ bool WriteFrame(GifFileType* gif, const QImage& mono, std::string& error) {
 
 } // namespace
 
-bool WriteGif(const QImage& image, QIODevice& device, std::string& error) {
+bool WriteGif(const MonoPicture& mono, QIODevice& device, std::string& error) {
     constexpr int kGifMaxSide = 65535;
-    if (image.isNull() || image.width() > kGifMaxSide || image.height() > kGifMaxSide) {
+    if (mono.IsNull() || mono.width > kGifMaxSide || mono.height > kGifMaxSide) {
         error = "the picture is empty or too large for a GIF";
         return false;
     }
-    const QImage mono = image.format() == QImage::Format_Mono
-                            ? image
-                            : image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     int code = 0;
     GifPtr gif(EGifOpen(&device, WriteToDevice, &code));
     if (!gif) {

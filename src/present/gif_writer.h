@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QImage>
 #include <string>
+
+#include "present/mono_picture.h"
 
 class QIODevice;
 
-// Writes image onto device as a GIF with a 2-colour palette. A Format_Mono
-// picture is written exactly, pixel for pixel, with its own two colours;
-// any other image is reduced to two colours first. Returns false and the
-// reason in error when the picture is empty or too large for a GIF, or the
-// device refuses the bytes.
-bool WriteGif(const QImage& image, QIODevice& device, std::string& error);
+// Writes the 1-bit picture onto device as a GIF with its own two colours,
+// exactly, pixel for pixel. Returns false and the reason in error when the
+// picture is empty or too large for a GIF, or the device refuses the bytes.
+bool WriteGif(const MonoPicture& picture, QIODevice& device, std::string& error);

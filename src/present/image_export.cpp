@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "present/encoder_table.h"
-#include "present/raster_image.h"
+#include "present/mono_picture.h"
+#include "present/qt_image_writers.h"
 
 namespace {
 
@@ -28,15 +29,20 @@ std::string NoFormatText(const std::string& path) {
         ext.empty()
             ? Quoted(path) + " has no extension, so it names no image format"
             : "no image format has the extension " + Quoted(ext) + " (" + Quoted(path) + ")";
-    return why +
-           "; add one of these extensions at the end of the file name: " + ImageExtensionList();
+    std::string text =
+        why + "; add one of these extensions at the end of the file name: " + ImageExtensionList();
+    // Without Qt's writers only our own formats are known: say why.
+    const std::string& missing = QtImageWriters().error;
+    if (!missing.empty())
+        text += " (more formats need Qt's image writers, but " + missing + ")";
+    return text;
 }
 
 // Encodes picture in memory (a few hundred kilobytes at most), then writes
 // the bytes, unbuffered, through a temporary file that replaces path only
 // when all of them are written. A short write (disk full) is caught here:
 // neither the encoders nor Qt's buffered flush report one.
-bool WriteImageFile(const QImage& picture, const ImageEncoder& encoder, const QString& path,
+bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder, const QString& path,
                     std::string& error) {
     const std::string name = Quoted(path.toStdString());
     QBuffer encoded;
@@ -86,7 +92,7 @@ ExportResult SaveViewImage(const CZorvikApp& app, const std::string& requested) 
         result.error = Quoted(result.path) + " is a folder";
         return result;
     }
-    result.ok = WriteImageFile(RenderPicture(app), *encoder, path, result.error);
+    result.ok = WriteImageFile(RenderPictureBits(app), *encoder, path, result.error);
     return result;
 }
 

@@ -11,7 +11,7 @@ struct ExportResult {
                        // "the folder \"/x\" does not exist"
 };
 
-// Writes the view's picture (RenderPicture: m_nWidth x m_nRows, width
+// Writes the view's picture (RenderPictureBits: m_nWidth x m_nRows, width
 // capped at 800, 1 x 1 when empty) to name, with the encoder that the
 // name's extension selects (encoder_table.h). An empty name becomes
 // "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. No

@@ -1,7 +1,6 @@
 #include "present/png_writer.h"
 
 #include <QIODevice>
-#include <QImage>
 #include <cstring>
 #include <vector>
 #include <zlib.h>
@@ -25,38 +24,30 @@ void PutChunk(Bytes& out, const char* type, const Bytes& data) {
     PutBigEndian32(out, static_cast<uint32_t>(crc));
 }
 
-Bytes Header(const QImage& mono) {
+Bytes Header(const MonoPicture& mono) {
     Bytes ihdr;
-    PutBigEndian32(ihdr, static_cast<uint32_t>(mono.width()));
-    PutBigEndian32(ihdr, static_cast<uint32_t>(mono.height()));
+    PutBigEndian32(ihdr, static_cast<uint32_t>(mono.width));
+    PutBigEndian32(ihdr, static_cast<uint32_t>(mono.height));
     ihdr.insert(ihdr.end(), {1, 3, 0, 0, 0}); // 1 bit, palette, deflate, no filter, no interlace
     return ihdr;
 }
 
-Bytes Palette(const QImage& mono) {
+Bytes Palette(const MonoPicture& mono) {
     Bytes plte;
-    for (int i = 0; i < 2; ++i) {
-        const QRgb rgb = i < mono.colorCount() ? mono.color(i) : qRgb(0, 0, 0);
-        plte.insert(plte.end(), {static_cast<uint8_t>(qRed(rgb)), static_cast<uint8_t>(qGreen(rgb)),
-                                 static_cast<uint8_t>(qBlue(rgb))});
-    }
+    for (const uint32_t rgb : mono.colours)
+        plte.insert(plte.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                 static_cast<uint8_t>(rgb)});
     return plte;
 }
 
 // The rows as PNG wants them: a filter byte (none) and the row's bits,
-// most significant bit leftmost as in Format_Mono, bits past the width
-// cleared.
-Bytes RawRows(const QImage& mono) {
-    const int rowBytes = (mono.width() + 7) / 8;
-    const int tailBits = mono.width() % 8;
+// most significant bit leftmost as in the picture.
+Bytes RawRows(const MonoPicture& mono) {
     Bytes raw;
-    raw.reserve(static_cast<std::size_t>(mono.height()) * (rowBytes + 1));
-    for (int y = 0; y < mono.height(); ++y) {
+    raw.reserve(static_cast<std::size_t>(mono.height) * (mono.stride + 1));
+    for (int y = 0; y < mono.height; ++y) {
         raw.push_back(0);
-        const uchar* bits = mono.constScanLine(y);
-        raw.insert(raw.end(), bits, bits + rowBytes);
-        if (tailBits)
-            raw.back() &= static_cast<uint8_t>(0xFF00 >> tailBits);
+        raw.insert(raw.end(), mono.Row(y), mono.Row(y) + mono.stride);
     }
     return raw;
 }
@@ -73,9 +64,9 @@ bool Deflate(const Bytes& raw, Bytes& out) {
 
 } // namespace
 
-bool WriteMonoPng(const QImage& mono, QIODevice& device, std::string& error) {
-    if (mono.format() != QImage::Format_Mono || mono.isNull()) {
-        error = "the picture is not a 1-bit picture";
+bool WriteMonoPng(const MonoPicture& mono, QIODevice& device, std::string& error) {
+    if (mono.IsNull()) {
+        error = "the picture is empty";
         return false;
     }
     Bytes idat;

@@ -5,10 +5,9 @@
 
 class CZorvikApp;
 
-// The one picture of the screen raster that the view paints and the
-// clipboard, the export and the command line take: rows below m_nRows,
-// bytes 0..71 of each row, raster column c at x = c - 1, black on the
-// window colour. QImage::Format_Mono, colour 0 the background, 1 black.
+// The screen's picture (mono_picture.h) as a QImage for the view, the
+// clipboard and printing: QImage::Format_Mono, colour 0 the background,
+// 1 black, with the same drawing rules and sizes.
 
 // The whole drawable raster, kDrawnColumns x min(m_nRows, 500); a null
 // image when there are no rows. This is what the view paints.

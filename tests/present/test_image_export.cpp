@@ -9,6 +9,7 @@
 
 #include "present/encoder_table.h"
 #include "present/image_export.h"
+#include "present/mono_qimage.h"
 #include "present/raster_image.h"
 #include "present_fixture.h"
 #include "support/test_support.h"
@@ -75,6 +76,7 @@ private slots:
     void cliDecodeWritesEachFormat_data();
     void cliDecodeWritesEachFormat();
     void cliDecodeRefusesUnknownExtension();
+    void cliWithoutImagePluginKeepsOwnFormats();
 
 private:
     CZorvikApp m_app;
@@ -158,31 +160,45 @@ void TestImageExport::eachFormatReadsBack() {
     CheckReadBack(m_app, path, encoder);
 }
 
-// Our own writers (GIF on giflib, PNG for the 1-bit picture) hold the
-// picture exactly, in its two colours; Qt reads both back.
+// Our own writers hold the picture exactly: GIF (giflib), PNG (zlib) and
+// BMP in its two colours, PBM in black and white. Besides the screen's
+// picture, a small one whose rows end inside a byte and need padding.
 void TestImageExport::ownWritersArePixelExact_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("magic");
-    QTest::newRow("gif") << "x.gif" << QByteArray("GIF87a");
-    QTest::newRow("png") << "x.png" << QByteArray("\x89PNG");
+    QTest::addColumn<bool>("keepsColours");
+    QTest::newRow("gif") << "x.gif" << QByteArray("GIF87a") << true;
+    QTest::newRow("png") << "x.png" << QByteArray("\x89PNG") << true;
+    QTest::newRow("bmp") << "x.bmp" << QByteArray("BM") << true;
+    QTest::newRow("pbm") << "x.pbm" << QByteArray("P4\n") << false;
 }
 
 void TestImageExport::ownWritersArePixelExact() {
     QFETCH(QString, name);
     QFETCH(QByteArray, magic);
+    QFETCH(bool, keepsColours);
     const ImageEncoder* encoder = FindImageEncoder(name.toStdString());
     QVERIFY(encoder);
-    const QImage picture = RenderPicture(m_app, QColor(0xF0, 0xE0, 0xD0));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    std::string error;
-    QVERIFY2(encoder->Write(picture, buffer, error), error.c_str());
-    QVERIFY(buffer.data().startsWith(magic));
-    const QImage back = QImage::fromData(buffer.data());
-    QCOMPARE(back.size(), picture.size());
-    const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected);
-    QCOMPARE(expected.pixel(0, 0), qRgb(0xF0, 0xE0, 0xD0));
+    QImage odd(37, 5, QImage::Format_Mono);
+    odd.setColorTable({qRgb(0xF0, 0xE0, 0xD0), qRgb(0, 0, 0)});
+    for (int y = 0; y < odd.height(); ++y)
+        for (int x = 0; x < odd.width(); ++x)
+            odd.setPixel(x, y, (x * 3 + y) % 5 == 1 || x == odd.width() - 1);
+    for (const QImage& picture : {RenderPicture(m_app, QColor(0xF0, 0xE0, 0xD0)), odd}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::string error;
+        QVERIFY2(encoder->Write(ToMonoPicture(picture), buffer, error), error.c_str());
+        QVERIFY(buffer.data().startsWith(magic));
+        const QImage back = QImage::fromData(buffer.data());
+        QCOMPARE(back.size(), picture.size());
+        QImage expected = picture;
+        if (!keepsColours)
+            expected.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        expected = expected.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected);
+        QCOMPARE(picture.pixel(0, 0), qRgb(0xF0, 0xE0, 0xD0));
+    }
 }
 
 void TestImageExport::failedSavesSayWhy_data() {
@@ -305,6 +321,36 @@ void TestImageExport::cliDecodeRefusesUnknownExtension() {
     const QString error = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(error.contains(".txt") && error.contains(".png"), qPrintable(error));
     QCOMPARE(FilesIn(dir.path()), QStringList({"d.pcl"}));
+}
+
+// zorvik-cli without its image plugin (a copy of the program alone in a
+// folder): our own formats are still written, Qt's formats fail with the
+// reason and write nothing.
+void TestImageExport::cliWithoutImagePluginKeepsOwnFormats() {
+    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
+    if (cli.isEmpty())
+        QSKIP("ZORVIK_CLI is not set");
+    QTemporaryDir dir;
+    const QString alone = dir.filePath("zorvik-cli");
+    QVERIFY(QFile::copy(cli, alone));
+    const QString dump = dir.filePath("d.pcl");
+    QFile file(dump);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(PresentFixture::MakeStream(3, 72));
+    file.close();
+    const auto run = [&](const QString& out, QString& error) {
+        QProcess process;
+        process.start(alone, {"decode", dump, "-o", dir.filePath(out)});
+        process.waitForFinished(30000);
+        error = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    };
+    QString error;
+    for (const char* own : {"a.png", "a.gif", "a.bmp", "a.pbm"})
+        QVERIFY2(run(own, error) == 0 && QFile::exists(dir.filePath(own)), qPrintable(error));
+    QCOMPARE(run("a.jpg", error), 1);
+    QVERIFY2(error.contains("JPEG") && error.contains("image plugin"), qPrintable(error));
+    QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
 }
 
 QTEST_GUILESS_MAIN(TestImageExport)

@@ -1,0 +1,57 @@
+#include "present/mono_picture.h"
+
+#include <algorithm>
+
+#include "app/zorvik_app.h"
+
+namespace {
+
+// Fills the picture's rows from the store. The view paints raster column
+// c at x = c - 1, so each picture row is the raster row shifted left by
+// one bit, and only bytes 0..71 take part (x = 575 and beyond stay
+// background). Bits past the picture's width are left clear.
+void FillRows(const CZorvikApp& app, MonoPicture& picture) {
+    const int rows = std::min(picture.height, kScreenRows);
+    const int width = std::min(picture.width, kDrawnColumns);
+    const int fullBytes = width / 8;
+    const int tailBits = width % 8;
+    const int outBytes = fullBytes + (tailBits ? 1 : 0);
+    const uint8_t tailMask = static_cast<uint8_t>(0xFF00 >> tailBits);
+    for (int r = 0; r < rows; ++r) {
+        const ScreenRow& in = app.m_Screen[static_cast<std::size_t>(r)];
+        uint8_t* out = picture.Row(r);
+        for (int k = 0; k < outBytes; ++k) {
+            const uint8_t next = (k + 1 < kDrawnRowBytes) ? in[k + 1] : 0;
+            out[k] = static_cast<uint8_t>((in[k] << 1) | (next >> 7));
+        }
+        if (tailBits)
+            out[fullBytes] &= tailMask;
+    }
+}
+
+int DrawableRows(const CZorvikApp& app) {
+    return static_cast<int>(std::min<uint32_t>(app.m_nRows, kScreenRows));
+}
+
+} // namespace
+
+MonoPicture RenderScreenBits(const CZorvikApp& app) {
+    const int rows = DrawableRows(app);
+    if (rows == 0)
+        return {};
+    MonoPicture picture = MakeMonoPicture(kDrawnColumns, rows);
+    FillRows(app, picture);
+    return picture;
+}
+
+MonoPicture RenderPictureBits(const CZorvikApp& app) {
+    // A corrupt stream can make m_nWidth huge or negative: nothing lies
+    // beyond the store's 800 columns, and an empty size gives 1 x 1.
+    const int rows = DrawableRows(app);
+    const int width = std::min(app.m_nWidth, kScreenMaxWidth);
+    if (width <= 0 || rows <= 0)
+        return MakeMonoPicture(1, 1);
+    MonoPicture picture = MakeMonoPicture(width, rows);
+    FillRows(app, picture);
+    return picture;
+}

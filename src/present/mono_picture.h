@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CZorvikApp;
+
+// The screen's picture as plain bits, for the writers that need no Qt:
+// rows of `stride` bytes, the most significant bit leftmost, 1 for a black
+// pixel (colours[1]) and 0 for the background (colours[0]); the bits past
+// the width in each row's last byte are clear.
+struct MonoPicture {
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0; // (width + 7) / 8
+    std::vector<uint8_t> bits;
+    std::array<uint32_t, 2> colours = {0xFFFFFF, 0x000000}; // 0xRRGGBB
+
+    bool IsNull() const { return width <= 0 || height <= 0; }
+    const uint8_t* Row(int y) const { return bits.data() + static_cast<std::size_t>(y) * stride; }
+    uint8_t* Row(int y) { return bits.data() + static_cast<std::size_t>(y) * stride; }
+};
+
+// An all-background picture of width x height.
+inline MonoPicture MakeMonoPicture(int width, int height) {
+    MonoPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.stride = static_cast<std::size_t>(width + 7) / 8;
+    picture.bits.assign(picture.stride * static_cast<std::size_t>(height), 0);
+    return picture;
+}
+
+// The drawing rules of the view: rows below m_nRows (at most 500), bytes
+// 0..71 of each row, raster column c at x = c - 1.
+
+// The whole drawable raster, kDrawnColumns x min(m_nRows, 500); a null
+// picture (0 x 0) when there are no rows.
+MonoPicture RenderScreenBits(const CZorvikApp& app);
+
+// m_nWidth x m_nRows, the size the clipboard and the export use: the
+// width capped at 800 (the store's width), columns beyond the drawn 575
+// in the background; 1 x 1 background when either size is 0 or less.
+MonoPicture RenderPictureBits(const CZorvikApp& app);

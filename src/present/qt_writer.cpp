@@ -1,0 +1,21 @@
+#include "present/qt_writer.h"
+
+#include <QImageWriter>
+
+#include "present/mono_qimage.h"
+
+std::vector<QByteArray> QtWriterFormats() {
+    std::vector<QByteArray> formats;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        formats.push_back(format.toLower());
+    return formats;
+}
+
+bool WriteWithQtWriter(const MonoPicture& picture, const QByteArray& format, QIODevice& device,
+                       std::string& error) {
+    QImageWriter writer(&device, format);
+    if (writer.write(ToQImage(picture)))
+        return true;
+    error = writer.errorString().toStdString();
+    return false;
+}

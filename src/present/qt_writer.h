@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <string>
+#include <vector>
+
+#include "present/mono_picture.h"
+
+class QIODevice;
+
+// Qt's image writers, used directly by zorvik_image and through the
+// command line's image plugin.
+
+// Every format Qt's writers declare, lower case, in Qt's order.
+std::vector<QByteArray> QtWriterFormats();
+
+// Writes picture onto device with Qt's writer for format; false with Qt's
+// reason in error.
+bool WriteWithQtWriter(const MonoPicture& picture, const QByteArray& format, QIODevice& device,
+                       std::string& error);

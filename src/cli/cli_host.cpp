@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <thread>
 
-void CliHost::SetStatusText(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void CliHost::SetStatusText(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 uint32_t CliHost::StartTimer(unsigned periodMs) {
     m_periodMs = periodMs;
@@ -33,8 +35,14 @@ void CliHost::ShowMessage(const std::string& text) {
     std::fflush(stdout);
 }
 
-std::optional<std::string> CliHost::AskOpenFileName(const FileDialogSpec&) { return m_openName; }
+std::optional<std::string> CliHost::AskOpenFileName(const FileDialogSpec&) {
+    return m_openName;
+}
 
-std::optional<std::string> CliHost::AskSaveFileName(const FileDialogSpec&) { return m_saveName; }
+std::optional<std::string> CliHost::AskSaveFileName(const FileDialogSpec&) {
+    return m_saveName;
+}
 
-void CliHost::Pause(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void CliHost::Pause(unsigned ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

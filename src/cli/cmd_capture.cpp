@@ -24,7 +24,7 @@ extern "C" void OnStopSignal(int) {
 void InstallStopHandlers() {
     if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
@@ -83,7 +83,6 @@ bool ReadCount(const QCommandLineParser& parser, const QString& name, int& value
 int RunCapture(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Captures screen dumps from the adapter as numbered images.");
-    parser.addHelpOption();
     parser.addOptions({
         {"port", "Serial port for this run (the stored setting is not changed).", "P"},
         {"pattern", "Dump name pattern for this run (not stored).", "PAT"},
@@ -91,12 +90,8 @@ int RunCapture(const QStringList& args) {
         {"ticks", "End after N poll ticks.", "N"},
         {"tick-ms", "Poll period in milliseconds (default 2000).", "MS"},
     });
-    if (!parser.parse(args))
-        return UsageError(parser.errorText());
-    if (parser.isSet("help")) {
-        std::fputs(qUtf8Printable(parser.helpText()), stdout);
-        return 0;
-    }
+    if (int status = 0; !ParseCommand(parser, args, status))
+        return status;
     CaptureOptions options;
     if (!ReadCount(parser, "dumps", options.dumps) || !ReadCount(parser, "ticks", options.ticks) ||
         !ReadCount(parser, "tick-ms", options.tickMs))

@@ -12,17 +12,12 @@
 int RunDecode(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Decodes dump files into the screen raster.");
-    parser.addHelpOption();
     parser.addPositionalArgument("FILE", "Dump files, opened one after another.", "FILE...");
     const QCommandLineOption output(
         {"o", "output"}, "Write the picture to OUT, in the format of its extension.", "OUT");
     parser.addOption(output);
-    if (!parser.parse(args))
-        return UsageError(parser.errorText());
-    if (parser.isSet("help")) {
-        std::fputs(qUtf8Printable(parser.helpText()), stdout);
-        return 0;
-    }
+    if (int status = 0; !ParseCommand(parser, args, status))
+        return status;
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return UsageError("decode needs at least one FILE");

@@ -19,21 +19,6 @@ struct SaveOptions {
     int timeoutS = 30;
 };
 
-// Parses args; on failure or --help returns the exit status in status.
-bool ParseArgs(QCommandLineParser& parser, const QStringList& args, int& status) {
-    parser.addHelpOption();
-    if (!parser.parse(args)) {
-        status = UsageError(parser.errorText());
-        return false;
-    }
-    if (parser.isSet("help")) {
-        std::fputs(qUtf8Printable(parser.helpText()), stdout);
-        status = 0;
-        return false;
-    }
-    return true;
-}
-
 bool ReadPositive(const QCommandLineParser& parser, const QString& name, int& value) {
     if (!parser.isSet(name))
         return true;
@@ -100,7 +85,7 @@ int RunCheckCrc(const QStringList& args) {
     parser.setApplicationDescription("Shows a state file's length and checksums.");
     parser.addPositionalArgument("FILE", "State file to check.");
     int status = 0;
-    if (!ParseArgs(parser, args, status))
+    if (!ParseCommand(parser, args, status))
         return status;
     if (parser.positionalArguments().size() != 1)
         return UsageError("check-crc takes one FILE");
@@ -129,7 +114,7 @@ int RunSaveState(const QStringList& args) {
         {{"o", "output"}, "State file to write.", "FILE"},
     });
     int status = 0;
-    if (!ParseArgs(parser, args, status))
+    if (!ParseCommand(parser, args, status))
         return status;
     SaveOptions options;
     if (!ReadPositive(parser, "tick-ms", options.tickMs) ||
@@ -166,7 +151,7 @@ int RunRestoreState(const QStringList& args) {
     parser.addOption(kPortOption);
     parser.addPositionalArgument("FILE", "State file to send.");
     int status = 0;
-    if (!ParseArgs(parser, args, status))
+    if (!ParseCommand(parser, args, status))
         return status;
     if (parser.positionalArguments().size() != 1)
         return UsageError("restore-state takes one FILE");

@@ -16,6 +16,13 @@ int RunCheckCrc(const QStringList& args);
 int RunSaveState(const QStringList& args);
 int RunRestoreState(const QStringList& args);
 
+class QCommandLineParser;
+
+// Adds --help and parses args. False when the command is to end at once
+// with status: 2 after a parse error, 0 after printing the help, whose
+// usage line names "zorvik-cli <command>".
+bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& status);
+
 // Prints "zorvik-cli: <text>" on stderr and returns 1.
 int Fail(const QString& text);
 // Prints a parse error with the command's help hint and returns 2.

@@ -1,3 +1,4 @@
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,23 @@ int PrintUsage(FILE* to) {
 int Fail(const QString& text) {
     std::fprintf(stderr, "zorvik-cli: %s\n", qUtf8Printable(text));
     return 1;
+}
+
+bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& status) {
+    parser.addHelpOption();
+    if (!parser.parse(args)) {
+        status = UsageError(parser.errorText());
+        return false;
+    }
+    if (!parser.isSet(QStringLiteral("help")))
+        return true;
+    QString help = parser.helpText();
+    const QString program = QCoreApplication::arguments().value(0);
+    if (!program.isEmpty())
+        help.replace(help.indexOf(program), program.size(), args.constFirst());
+    std::fputs(qUtf8Printable(help), stdout);
+    status = 0;
+    return false;
 }
 
 int UsageError(const QString& text) {

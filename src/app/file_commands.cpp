@@ -1,6 +1,8 @@
 // The File commands of the application and the document: New, Open, the
 // recent-file list, Save, Save As, Print Setup.
-#include <QPageSetupDialog>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
 
 #include "app/app_host.h"
 #include "app/app_shell.h"
@@ -77,8 +79,19 @@ void CZorvikShell::OnFileSaveAs() {
         SaveDocumentAs(*name);
 }
 
+// Print Setup: the printer, its paper and options, kept on the
+// application's printer for the next print. Qt's print dialog is the one
+// that chooses a printer; here it only sets up, so it prints nothing and
+// its confirming button says so.
 void CZorvikShell::OnFilePrintSetup() {
     SystemDialogScope scope;
-    QPageSetupDialog dialog(&Printer(), m_frame.get());
+    QPrinter& printer = Printer();
+    QPrintDialog dialog(&printer, m_frame.get());
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QObject::tr("OK"));
     dialog.exec();
 }

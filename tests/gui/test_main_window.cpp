@@ -2,8 +2,11 @@
 // toolbar, keys and status bar against the command table, the title, the
 // recent-file list, the command line, error boxes and poll ticks.
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -444,6 +447,27 @@ private slots:
         saved.close();
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("\x01\x00\x09", 3));
+    }
+
+    void printSetupChoosesThePrinterWithoutPrinting() {
+        QVERIFY(!Start());
+        QString title, okText;
+        bool pageRange = true;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            pageRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+            if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+                okText = buttons->button(QDialogButtonBox::Ok)->text();
+            dialog->reject();
+        });
+        m_f->shell.RunCommand(ID_FILE_PRINT_SETUP);
+        QCOMPARE(title, QStringLiteral("Print Setup"));
+        QCOMPARE(okText, QStringLiteral("OK"));
+        QVERIFY(!pageRange);
+        QVERIFY(m_f->boxes.isEmpty());
     }
 
     void saveImageAs() {

@@ -30,8 +30,6 @@ CZorvikShell::~CZorvikShell() {
 std::optional<int> CZorvikShell::InitInstance(const QStringList& arguments) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(SettingsKeys::kOrganization));
     QCoreApplication::setApplicationName(QString::fromUtf8(SettingsKeys::kApplication));
-    m_recentFiles.Load();
-
     const ShellCommandLine command = ParseCommandLine(arguments);
     if (!command.error.isEmpty()) {
         std::fprintf(stderr, "zorvik: %s\n", qPrintable(command.error));
@@ -41,6 +39,9 @@ std::optional<int> CZorvikShell::InitInstance(const QStringList& arguments) {
         std::fputs(qPrintable(command.helpText), stdout);
         return 0;
     }
+    if (command.demo)
+        CDemoSimulator::UseDemoSettingsStore();
+    m_recentFiles.Load();
 
     // The settings are read after the template is known and before the
     // first document, frame and view exist.

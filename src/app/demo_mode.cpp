@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <csignal>
 #include <sys/prctl.h>
@@ -47,6 +48,12 @@ QString CDemoSimulator::FindSimulator() {
 std::string CDemoSimulator::DumpPattern() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     return (base + QStringLiteral("/demo/Screendump%04d.png")).toStdString();
+}
+
+void CDemoSimulator::UseDemoSettingsStore() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       base + QStringLiteral("/demo/config"));
 }
 
 std::string CDemoSimulator::Start() {

@@ -28,6 +28,10 @@ public:
 
     // Where the demo's dump images go: <user data folder>/demo/Screendump%04d.png.
     static std::string DumpPattern();
+    // Points the settings store at the demo folder for the rest of the run,
+    // so a demo leaves the user's settings, dump counter and recent files
+    // as they were.
+    static void UseDemoSettingsStore();
 
     static constexpr int kPrintEverySeconds = 20;
 

@@ -412,6 +412,12 @@ private slots:
                  std::string("unset"));
         QCOMPARE(QString::fromStdString(m_f->app.m_strDumpFile),
                  m_f->settings.path() + "/data/Tovrane/Zorvik/demo/Screendump%04d.png");
+        // The demo keeps its own settings store: the dump counter it
+        // advances is not the user's.
+        Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, 7);
+        QVERIFY(QFile::exists(m_f->settings.path() +
+                              "/data/Tovrane/Zorvik/demo/config/Tovrane/Zorvik.conf"));
+        QVERIFY(!QFile::exists(m_f->settings.path() + "/config/Tovrane/Zorvik.conf"));
         // A real poll tick writes its text into the message pane.
         QTRY_VERIFY_WITH_TIMEOUT(Frame().StatusText().startsWith("Buffer size: "), 5000);
         QVERIFY(Frame().StatusText().contains(" Idle: "));

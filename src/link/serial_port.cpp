@@ -53,6 +53,28 @@ int ClampMs(uint64_t ms) {
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
 
+// The total time-out of one read or write; a limit of 0 means none.
+class OperationDeadline {
+public:
+    explicit OperationDeadline(uint64_t limitMs)
+        : m_limited(limitMs > 0),
+          m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs)) {}
+
+    // Milliseconds left, for poll(): -1 without a limit, 0 once it passed.
+    int RemainingMs() const {
+        if (!m_limited)
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              m_end - std::chrono::steady_clock::now())
+                              .count();
+        return left <= 0 ? 0 : ClampMs(static_cast<uint64_t>(left));
+    }
+
+private:
+    bool m_limited;
+    std::chrono::steady_clock::time_point m_end;
+};
+
 } // namespace
 
 bool CSerialException::GetErrorMessage(std::string& text) const {
@@ -105,9 +127,8 @@ void CSerialPort::Close() noexcept {
 
 void CSerialPort::Write(const void* data, std::size_t count) {
     const auto* p = static_cast<const uint8_t*>(data);
-    const uint64_t limitMs = uint64_t{m_Timeouts.WriteTotalTimeoutMultiplier} * count +
-                             m_Timeouts.WriteTotalTimeoutConstant;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const OperationDeadline deadline(uint64_t{m_Timeouts.WriteTotalTimeoutMultiplier} * count +
+                                     m_Timeouts.WriteTotalTimeoutConstant);
     while (count > 0) {
         const ssize_t n = ::write(m_hComm, p, count);
         if (n > 0) {
@@ -119,14 +140,9 @@ void CSerialPort::Write(const void* data, std::size_t count) {
             continue;
         if (n < 0 && errno != EAGAIN)
             ThrowSerialException();
-        int wait = -1;
-        if (limitMs > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                ThrowSerialException(ETIMEDOUT);
-            wait = ClampMs(static_cast<uint64_t>(left.count()));
-        }
+        const int wait = deadline.RemainingMs();
+        if (wait == 0)
+            ThrowSerialException(ETIMEDOUT);
         const short ready = WaitFor(m_hComm, POLLOUT, wait);
         if (ready & (POLLHUP | POLLERR | POLLNVAL))
             ThrowSerialException(EIO);
@@ -140,9 +156,8 @@ std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
     const bool immediate = m_Timeouts.ReadIntervalTimeout == CommTimeouts::kMaxDword &&
                            m_Timeouts.ReadTotalTimeoutMultiplier == 0 &&
                            m_Timeouts.ReadTotalTimeoutConstant == 0;
-    const uint64_t limitMs = uint64_t{m_Timeouts.ReadTotalTimeoutMultiplier} * capacity +
-                             m_Timeouts.ReadTotalTimeoutConstant;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const OperationDeadline deadline(uint64_t{m_Timeouts.ReadTotalTimeoutMultiplier} * capacity +
+                                     m_Timeouts.ReadTotalTimeoutConstant);
     std::size_t got = 0;
     while (got < capacity) {
         const ssize_t n = ::read(m_hComm, out + got, capacity - got);
@@ -164,14 +179,9 @@ std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
         }
         if (immediate || (got > 0 && m_Timeouts.ReadIntervalTimeout != 0))
             break;
-        int wait = -1;
-        if (limitMs > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            wait = ClampMs(static_cast<uint64_t>(left.count()));
-        }
+        const int wait = deadline.RemainingMs();
+        if (wait == 0)
+            break;
         const short ready = WaitFor(m_hComm, POLLIN, wait);
         if (ready == 0)
             break;

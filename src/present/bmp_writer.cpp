@@ -1,8 +1,5 @@
 #include "present/bmp_writer.h"
 
-#include <QIODevice>
-#include <vector>
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -19,7 +16,7 @@ void PutLittleEndian(Bytes& out, uint32_t value, int bytes) {
 
 } // namespace
 
-bool WriteMonoBmp(const MonoPicture& mono, QIODevice& device, std::string& error) {
+bool EncodeMonoBmp(const MonoPicture& mono, Bytes& bmp, std::string& error) {
     if (mono.IsNull()) {
         error = "the picture is empty";
         return false;
@@ -27,7 +24,7 @@ bool WriteMonoBmp(const MonoPicture& mono, QIODevice& device, std::string& error
     const std::size_t rowBytes = (static_cast<std::size_t>(mono.width) + 31) / 32 * 4;
     const auto imageSize = static_cast<uint32_t>(rowBytes * static_cast<std::size_t>(mono.height));
     const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + kPaletteSize;
-    Bytes bmp = {'B', 'M'};
+    bmp = {'B', 'M'};
     bmp.reserve(offset + imageSize);
     PutLittleEndian(bmp, offset + imageSize, 4);
     PutLittleEndian(bmp, 0, 4); // reserved
@@ -48,11 +45,6 @@ bool WriteMonoBmp(const MonoPicture& mono, QIODevice& device, std::string& error
     for (int y = mono.height - 1; y >= 0; --y) {
         bmp.insert(bmp.end(), mono.Row(y), mono.Row(y) + mono.stride);
         bmp.insert(bmp.end(), rowBytes - mono.stride, 0);
-    }
-    const auto size = static_cast<qint64>(bmp.size());
-    if (device.write(reinterpret_cast<const char*>(bmp.data()), size) != size) {
-        error = device.errorString().toStdString();
-        return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "present/encoder_table.h"
 
+#include <QIODevice>
 #include <QString>
 #include <algorithm>
 #include <map>
@@ -23,11 +24,19 @@ bool WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, QIODevice
     return qt.write(picture, self.format, device, error);
 }
 
-// Our own writers, in the encoder's shape.
-template <bool (*Writer)(const MonoPicture&, QIODevice&, std::string&)>
+// Our own writers encode into memory; this puts their bytes onto the device.
+template <bool (*Encode)(const MonoPicture&, std::vector<uint8_t>&, std::string&)>
 bool WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, QIODevice& device,
                   std::string& error) {
-    return Writer(picture, device, error);
+    std::vector<uint8_t> bytes;
+    if (!Encode(picture, bytes, error))
+        return false;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (device.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        error = device.errorString().toStdString();
+        return false;
+    }
+    return true;
 }
 
 ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::string> exts) {
@@ -38,10 +47,10 @@ ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::st
 // this order; only JPEG is Qt's.
 const std::vector<ImageEncoder>& LeadingEncoders() {
     static const std::vector<ImageEncoder> table = {
-        {"PNG", "png", {".png"}, WriteWithOwn<WriteMonoPng>},
+        {"PNG", "png", {".png"}, WriteWithOwn<EncodeMonoPng>},
         QtEncoder("JPEG", "jpeg", {".jpeg", ".jpg", ".jpe", ".jfif"}),
-        {"BMP", "bmp", {".bmp"}, WriteWithOwn<WriteMonoBmp>},
-        {"GIF", "gif", {".gif"}, WriteWithOwn<WriteGif>},
+        {"BMP", "bmp", {".bmp"}, WriteWithOwn<EncodeMonoBmp>},
+        {"GIF", "gif", {".gif"}, WriteWithOwn<EncodeGif>},
     };
     return table;
 }
@@ -50,7 +59,7 @@ const std::vector<ImageEncoder>& LeadingEncoders() {
 // order, whether or not Qt declares the same format.
 const std::vector<ImageEncoder>& OwnLaterEncoders() {
     static const std::vector<ImageEncoder> table = {
-        {"PBM", "pbm", {".pbm"}, WriteWithOwn<WriteMonoPbm>},
+        {"PBM", "pbm", {".pbm"}, WriteWithOwn<EncodeMonoPbm>},
     };
     return table;
 }

@@ -1,15 +1,15 @@
 #include "present/gif_writer.h"
 
-#include <QIODevice>
 #include <gif_lib.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-int WriteToDevice(GifFileType* gif, const GifByteType* data, int size) {
-    auto* device = static_cast<QIODevice*>(gif->UserData);
-    return static_cast<int>(device->write(reinterpret_cast<const char*>(data), size));
+int AppendBytes(GifFileType* gif, const GifByteType* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + size);
+    return size;
 }
 
 struct MapDeleter {
@@ -67,14 +67,15 @@ bool WriteFrame(GifFileType* gif, const MonoPicture& mono, std::string& error) {
 
 } // namespace
 
-bool WriteGif(const MonoPicture& mono, QIODevice& device, std::string& error) {
+bool EncodeGif(const MonoPicture& mono, std::vector<uint8_t>& out, std::string& error) {
     constexpr int kGifMaxSide = 65535;
     if (mono.IsNull() || mono.width > kGifMaxSide || mono.height > kGifMaxSide) {
         error = "the picture is empty or too large for a GIF";
         return false;
     }
+    out.clear();
     int code = 0;
-    GifPtr gif(EGifOpen(&device, WriteToDevice, &code));
+    GifPtr gif(EGifOpen(&out, AppendBytes, &code));
     if (!gif) {
         error = GifError(code);
         return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/zorvik_app.h"
+#include "capture/screen_raster.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ namespace {
 // c at x = c - 1, so each picture row is the raster row shifted left by
 // one bit, and only bytes 0..71 take part (x = 575 and beyond stay
 // background). Bits past the picture's width are left clear.
-void FillRows(const CZorvikApp& app, MonoPicture& picture) {
+void FillRows(const ScreenStore& screen, MonoPicture& picture) {
     const int rows = std::min(picture.height, kScreenRows);
     const int width = std::min(picture.width, kDrawnColumns);
     const int fullBytes = width / 8;
@@ -18,7 +18,7 @@ void FillRows(const CZorvikApp& app, MonoPicture& picture) {
     const int outBytes = fullBytes + (tailBits ? 1 : 0);
     const uint8_t tailMask = static_cast<uint8_t>(0xFF00 >> tailBits);
     for (int r = 0; r < rows; ++r) {
-        const ScreenRow& in = app.m_Screen[static_cast<std::size_t>(r)];
+        const ScreenRow& in = screen[static_cast<std::size_t>(r)];
         uint8_t* out = picture.Row(r);
         for (int k = 0; k < outBytes; ++k) {
             const uint8_t next = (k + 1 < kDrawnRowBytes) ? in[k + 1] : 0;
@@ -29,29 +29,29 @@ void FillRows(const CZorvikApp& app, MonoPicture& picture) {
     }
 }
 
-int DrawableRows(const CZorvikApp& app) {
-    return static_cast<int>(std::min<uint32_t>(app.m_nRows, kScreenRows));
+int DrawableRows(uint32_t rows) {
+    return static_cast<int>(std::min<uint32_t>(rows, kScreenRows));
 }
 
 } // namespace
 
-MonoPicture RenderScreenBits(const CZorvikApp& app) {
-    const int rows = DrawableRows(app);
+MonoPicture RenderScreenBits(const ScreenStore& screen, uint32_t storedRows) {
+    const int rows = DrawableRows(storedRows);
     if (rows == 0)
         return {};
     MonoPicture picture = MakeMonoPicture(kDrawnColumns, rows);
-    FillRows(app, picture);
+    FillRows(screen, picture);
     return picture;
 }
 
-MonoPicture RenderPictureBits(const CZorvikApp& app) {
+MonoPicture RenderPictureBits(const ScreenStore& screen, uint32_t storedRows, int32_t storedWidth) {
     // A corrupt stream can make m_nWidth huge or negative: nothing lies
     // beyond the store's 800 columns, and an empty size gives 1 x 1.
-    const int rows = DrawableRows(app);
-    const int width = std::min(app.m_nWidth, kScreenMaxWidth);
+    const int rows = DrawableRows(storedRows);
+    const int width = std::min(storedWidth, kScreenMaxWidth);
     if (width <= 0 || rows <= 0)
         return MakeMonoPicture(1, 1);
     MonoPicture picture = MakeMonoPicture(width, rows);
-    FillRows(app, picture);
+    FillRows(screen, picture);
     return picture;
 }

@@ -1,8 +1,5 @@
 #include "present/pbm_writer.h"
 
-#include <QIODevice>
-#include <vector>
-
 namespace {
 
 // Grey level of 0xRRGGBB, weighted as the eye sees it (0..255).
@@ -14,14 +11,14 @@ int Grey(uint32_t rgb) {
 
 } // namespace
 
-bool WriteMonoPbm(const MonoPicture& mono, QIODevice& device, std::string& error) {
+bool EncodeMonoPbm(const MonoPicture& mono, std::vector<uint8_t>& pbm, std::string& error) {
     if (mono.IsNull()) {
         error = "the picture is empty";
         return false;
     }
     const std::string header =
         "P4\n" + std::to_string(mono.width) + " " + std::to_string(mono.height) + "\n";
-    std::vector<uint8_t> pbm(header.begin(), header.end());
+    pbm.assign(header.begin(), header.end());
     pbm.reserve(header.size() + mono.bits.size());
     const bool invert = Grey(mono.colours[1]) > Grey(mono.colours[0]);
     const int tailBits = mono.width % 8;
@@ -34,11 +31,6 @@ bool WriteMonoPbm(const MonoPicture& mono, QIODevice& device, std::string& error
             pbm[k] = static_cast<uint8_t>(~pbm[k]);
         if (tailBits)
             pbm.back() &= static_cast<uint8_t>(0xFF00 >> tailBits);
-    }
-    const auto size = static_cast<qint64>(pbm.size());
-    if (device.write(reinterpret_cast<const char*>(pbm.data()), size) != size) {
-        error = device.errorString().toStdString();
-        return false;
     }
     return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "present/mono_picture.h"
 
-class QIODevice;
-
-// Writes the 1-bit picture onto device as a binary PBM (P4). A PBM has no
+// Encodes the 1-bit picture into out as a binary PBM (P4). A PBM has no
 // colours: its 1 bits are black, so they are the darker of the picture's
 // two colours. Returns false with the reason in error.
-bool WriteMonoPbm(const MonoPicture& picture, QIODevice& device, std::string& error);
+bool EncodeMonoPbm(const MonoPicture& picture, std::vector<uint8_t>& out, std::string& error);

@@ -1,6 +1,5 @@
 #include "present/png_writer.h"
 
-#include <QIODevice>
 #include <cstring>
 #include <vector>
 #include <zlib.h>
@@ -64,7 +63,7 @@ bool Deflate(const Bytes& raw, Bytes& out) {
 
 } // namespace
 
-bool WriteMonoPng(const MonoPicture& mono, QIODevice& device, std::string& error) {
+bool EncodeMonoPng(const MonoPicture& mono, Bytes& png, std::string& error) {
     if (mono.IsNull()) {
         error = "the picture is empty";
         return false;
@@ -74,15 +73,10 @@ bool WriteMonoPng(const MonoPicture& mono, QIODevice& device, std::string& error
         error = "zlib could not compress the picture";
         return false;
     }
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(mono));
     PutChunk(png, "PLTE", Palette(mono));
     PutChunk(png, "IDAT", idat);
     PutChunk(png, "IEND", {});
-    if (device.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) !=
-        static_cast<qint64>(png.size())) {
-        error = device.errorString().toStdString();
-        return false;
-    }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/full_program.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int UsageError(const QString& text) {
     return 2;
 }
 
-int main(int argc, char* argv[]) {
+Q_DECL_EXPORT int zorvik_cli_main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)

@@ -323,8 +323,9 @@ void TestImageExport::cliDecodeRefusesUnknownExtension() {
     QCOMPARE(FilesIn(dir.path()), QStringList({"d.pcl"}));
 }
 
-// zorvik-cli without its image plugin (a copy of the program alone in a
-// folder): our own formats are still written, Qt's formats fail with the
+// zorvik-cli without its image plugin (a copy of the program and its full
+// library alone in a folder): our own formats are still written, by the
+// launcher and by the full program alike, and Qt's formats fail with the
 // reason and write nothing.
 void TestImageExport::cliWithoutImagePluginKeepsOwnFormats() {
     const QString cli = qEnvironmentVariable("ZORVIK_CLI");
@@ -333,13 +334,20 @@ void TestImageExport::cliWithoutImagePluginKeepsOwnFormats() {
     QTemporaryDir dir;
     const QString alone = dir.filePath("zorvik-cli");
     QVERIFY(QFile::copy(cli, alone));
+    const QString full = "libzorvik_cli_full.so";
+    QVERIFY(QFile::copy(QFileInfo(cli).dir().filePath(full), dir.filePath(full)));
     const QString dump = dir.filePath("d.pcl");
     QFile file(dump);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(PresentFixture::MakeStream(3, 72));
     file.close();
-    const auto run = [&](const QString& out, QString& error) {
+    const auto run = [&](const QString& out, QString& error, bool fullProgram = false) {
         QProcess process;
+        if (fullProgram) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ZORVIK_CLI_NO_FAST_PATH", "1");
+            process.setProcessEnvironment(env);
+        }
         process.start(alone, {"decode", dump, "-o", dir.filePath(out)});
         process.waitForFinished(30000);
         error = QString::fromUtf8(process.readAllStandardError());
@@ -348,6 +356,8 @@ void TestImageExport::cliWithoutImagePluginKeepsOwnFormats() {
     QString error;
     for (const char* own : {"a.png", "a.gif", "a.bmp", "a.pbm"})
         QVERIFY2(run(own, error) == 0 && QFile::exists(dir.filePath(own)), qPrintable(error));
+    for (const char* own : {"b.png", "b.gif", "b.bmp", "b.pbm"})
+        QVERIFY2(run(own, error, true) == 0 && QFile::exists(dir.filePath(own)), qPrintable(error));
     QCOMPARE(run("a.jpg", error), 1);
     QVERIFY2(error.contains("JPEG") && error.contains("image plugin"), qPrintable(error));
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 #include "app/exception.h"
@@ -122,6 +123,27 @@ void PollUntil(CZorvikApp& app, RecordingHost& host, std::size_t count) {
 
 } // namespace
 
+// A real pseudo-terminal and an application object whose port is its
+// slave, with a recording host.
+template <class Host> struct PortRig {
+    Pty pty;
+    CZorvikApp app;
+    Host host = MakeHost();
+
+    PortRig() {
+        app.SetHost(&host);
+        app.m_strPort = pty.Name();
+    }
+
+private:
+    Host MakeHost() {
+        if constexpr (std::is_constructible_v<Host, Pty&>)
+            return Host(pty);
+        else
+            return Host();
+    }
+};
+
 class TestStateWire : public QObject {
     Q_OBJECT
 
@@ -136,11 +158,8 @@ class TestStateWire : public QObject {
 
 private slots:
     void saveStateFirstStep() {
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         app.m_Capture = {1, 2, 3};
         app.m_nDecoded = 3;
 
@@ -170,11 +189,8 @@ private slots:
     void saveStateSecondStep() {
         QFETCH(QString, target);
         QFETCH(bool, written);
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         const QString path = target.isEmpty() ? QString() : m_dir.filePath(target);
         if (!path.isEmpty())
             host.m_saveName = path.toStdString();
@@ -212,11 +228,8 @@ private slots:
     }
 
     void saveStateWhileConnected() {
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         app.OnComm();
         const uint32_t commTimer = host.m_running;
         QVERIFY(app.OnUpdateComm());
@@ -249,11 +262,8 @@ private slots:
     }
 
     void saveStateSecondStepFlushFails() {
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         host.m_saveName = m_dir.filePath("never.dat").toStdString();
         app.OnSaveState();
         app.m_Port.Close(); // the port is gone before the second step
@@ -292,11 +302,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, dataLines);
-        Pty pty;
-        CZorvikApp app;
-        PauseWatchingHost host(pty);
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<PauseWatchingHost> rig;
+        auto& [pty, app, host] = rig;
         host.m_openName = WriteFile(name, file).toStdString();
 
         app.OnRestoreState();
@@ -310,11 +317,8 @@ private slots:
     }
 
     void restoreStateCancelled() {
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         app.OnRestoreState();
         QVERIFY(!app.m_Port.IsOpen());
         QVERIFY(host.m_pauses.empty());
@@ -322,11 +326,8 @@ private slots:
     }
 
     void restoreStateFileMissing() {
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         const QString path = m_dir.filePath("gone.dat");
         host.m_openName = path.toStdString();
         try {
@@ -343,11 +344,8 @@ private slots:
     }
 
     void restoreStateLeavesConnectionOn() {
-        Pty pty;
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
+        PortRig<RecordingHost> rig;
+        auto& [pty, app, host] = rig;
         host.m_openName = WriteFile("on.dat", "ab").toStdString();
         app.OnComm();
         const uint32_t timer = host.m_running;

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/zorvik_app.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "present/encoder_table.h"
 #include "present/mono_picture.h"
 #include "present/raster_image.h"
-#include "present/zorvik_doc.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::unique_ptr<CZorvikApp> FullScreenApp() {
 void BM_RenderRaster(benchmark::State& state) {
     const auto app = FullScreenApp();
     for (auto _ : state) {
-        QImage picture = RenderPicture(*app);
+        QImage picture = RenderPicture(app->Raster());
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
@@ -41,7 +41,7 @@ BENCHMARK(BM_RenderRaster)->Unit(benchmark::kMicrosecond);
 
 void ExportWith(benchmark::State& state, const char* name) {
     const auto app = FullScreenApp();
-    const MonoPicture picture = RenderPictureBits(*app);
+    const MonoPicture picture = RenderPictureBits(app->Raster());
     const ImageEncoder* encoder = FindImageEncoder(name);
     std::string error;
     qint64 size = 0;
@@ -68,7 +68,7 @@ BENCHMARK(BM_ExportGif)->Unit(benchmark::kMicrosecond);
 // Qt's own PNG writer on the same picture, for comparison with ours.
 void BM_ExportPngQt(benchmark::State& state) {
     const auto app = FullScreenApp();
-    const QImage picture = RenderPicture(*app);
+    const QImage picture = RenderPicture(app->Raster());
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

@@ -4,10 +4,10 @@
 #    the median of RUNS runs (goal: under 300 ms);
 #  - peak memory (maximum resident set) with a full-screen dump shown
 #    (goal: under 60 MB).
-# Usage: bench/startup.sh [path/to/zorvik]   (default: build/src/zorvik)
+# Usage: bench/startup.sh [path/to/zorvik]   (default: build/src/gui/zorvik)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-gui=${1:-${ZORVIK_GUI:-$root/build/src/zorvik}}
+gui=${1:-${ZORVIK_GUI:-$root/build/src/gui/zorvik}}
 samples=${ZORVIK_SAMPLES:-$root/../shared/samples}
 runs=${RUNS:-20}
 

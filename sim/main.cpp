@@ -1,29 +1,32 @@
 // zorvik-sim: a simulated "++" GPIB adapter with a spectrum analyser behind
 // it, on a pseudo-terminal. Prints the terminal's path on its first line and
 // serves until killed.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
+#include "base/signal_pipe.h"
 #include "options.h"
 #include "screen.h"
 #include "server.h"
-#include "signals.h"
 #include "sim_files.h"
 #include "state_block.h"
 
 namespace {
 
 int WritePrint(const SimOptions& options) {
-    WriteWholeFile(options.writePrint, PrintBytes(options.printNumber));
+    WriteSimFile(options.writePrint, PrintBytes(options.printNumber));
     return 0;
 }
 
 int Serve(const SimOptions& options) {
     StateBlock state =
-        options.stateFile.empty() ? DefaultStateBlock() : ReadWholeFile(options.stateFile);
+        options.stateFile.empty() ? DefaultStateBlock() : ReadSimFile(options.stateFile);
     // Signals are caught before the path is announced, so a print request
     // sent as soon as the path is read never kills the simulator.
-    const int signalFd = InstallSignalPipe();
+    // SIGUSR1 prints now; SIGTERM, SIGINT and SIGHUP stop.
+    const int signalFd = InstallSignalPipe({SIGUSR1, SIGTERM, SIGINT, SIGHUP});
+    std::signal(SIGPIPE, SIG_IGN);
     SimServer server(options, std::move(state));
     std::printf("%s\n", server.SlavePath().c_str());
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/signal_pipe.h"
 #include "screen.h"
 
 namespace {
@@ -58,7 +59,7 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
 
 void SimServer::SaveState(const StateBlock& state) const {
     if (!m_options.stateOutFile.empty())
-        WriteWholeFile(m_options.stateOutFile, state);
+        WriteSimFile(m_options.stateOutFile, state);
 }
 
 void SimServer::Print() {
@@ -128,8 +129,7 @@ int SimServer::Run(int signalFd) {
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
 
         if (signalFd >= 0 && (fds[1].revents & POLLIN)) {
-            char number = 0;
-            while (::read(signalFd, &number, 1) == 1) {
+            while (const int number = TakeSignal(signalFd)) {
                 if (number == SIGUSR1)
                     Print();
                 else

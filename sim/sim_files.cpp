@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
+
+#include "base/file_io.h"
 
 namespace {
 
@@ -28,34 +28,18 @@ void WriteAll(int fd, const uint8_t* data, std::size_t count, const std::string&
 
 } // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        Fail("open " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad())
-        Fail("read " + path);
+std::vector<uint8_t> ReadSimFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FileError error;
+    if (!ReadWholeFile(path, bytes, error))
+        throw std::runtime_error("read " + path + ": " + error.text);
     return bytes;
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("create " + temporary);
-    try {
-        WriteAll(fd, bytes.data(), bytes.size(), temporary);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        Fail("rename to " + path);
-    }
+void WriteSimFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FileError error;
+    if (!CommitFile(path, bytes, error))
+        throw std::runtime_error("write " + path + ": " + error.text);
 }
 
 Recorder::Recorder(const std::string& path) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 // The whole content of a file; throws std::runtime_error when unreadable.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+std::vector<uint8_t> ReadSimFile(const std::string& path);
 
 // Writes bytes to path through a temporary file and a rename, so a reader
 // never sees half a file. Throws std::runtime_error on failure.
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteSimFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Appends every byte the client sends to a file, unbuffered, so a test sees
 // them as soon as they have arrived. Does nothing without a path.

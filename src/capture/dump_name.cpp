@@ -1,11 +1,12 @@
 #include "capture/dump_name.h"
 
-#include <QDir>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "base/home_folder.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ std::string FormatNumber(const std::string& conversion, int number) {
 std::string ExpandHome(const std::string& name) {
     if (name.rfind("~/", 0) != 0)
         return name;
-    return QDir::homePath().toStdString() + name.substr(1);
+    return HomeFolder() + name.substr(1);
 }
 
 } // namespace

@@ -15,3 +15,11 @@ inline constexpr int kDrawnColumns = kDrawnRowBytes * 8;
 
 using ScreenRow = std::array<uint8_t, kScreenRowBytes>;
 using ScreenStore = std::array<ScreenRow, kScreenRows>;
+
+// A read-only look at a raster: the store, the rows decoded into it and the
+// width of the last row command. What the picture is drawn from.
+struct RasterView {
+    const ScreenStore& screen;
+    uint32_t rows;
+    int32_t width;
+};

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_host.h"
+#include "core/app_host.h"
 
 // The command line's host: status text to stderr, saved image paths to
 // stdout, errors to stderr, no dialogs (file names come from arguments).

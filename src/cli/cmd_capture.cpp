@@ -1,41 +1,23 @@
 #include <QCommandLineParser>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include "app/exception.h"
-#include "app/zorvik_app.h"
+#include "base/exception.h"
+#include "base/signal_pipe.h"
 #include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "core/zorvik_app.h"
 
 namespace {
 
-// SIGINT and SIGTERM write a byte here, so the wait between ticks ends at
-// once and the connection is switched off cleanly.
-int g_stopPipe[2] = {-1, -1};
-
-extern "C" void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
-}
-
-void InstallStopHandlers() {
-    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-
-// Waits one tick; false when a stop signal came.
-bool WaitTick(int ms) {
-    pollfd pfd{g_stopPipe[0], POLLIN, 0};
+// Waits one tick; false when a stop signal came. SIGINT and SIGTERM arrive
+// on stopSignals, so the wait ends at once and the connection is switched
+// off cleanly.
+bool WaitTick(int stopSignals, int ms) {
+    pollfd pfd{stopSignals, POLLIN, 0};
     for (;;) {
-        const int rc = ::poll(&pfd, g_stopPipe[0] >= 0 ? 1 : 0, ms);
+        const int rc = ::poll(&pfd, stopSignals >= 0 ? 1 : 0, ms);
         if (rc == 0)
             return true;
         if (rc > 0)
@@ -52,9 +34,9 @@ struct CaptureOptions {
 };
 
 // The poll loop until the wanted dumps or ticks are done or a signal comes.
-int RunTicks(CZorvikApp& app, CliHost& host, const CaptureOptions& options) {
+int RunTicks(CZorvikApp& app, CliHost& host, const CaptureOptions& options, int stopSignals) {
     for (int ticks = 0;;) {
-        if (!WaitTick(options.tickMs))
+        if (!WaitTick(stopSignals, options.tickMs))
             break;
         app.OnTimer(host.m_timerId);
         if (host.m_errors > 0)
@@ -68,14 +50,6 @@ int RunTicks(CZorvikApp& app, CliHost& host, const CaptureOptions& options) {
     return 0;
 }
 
-bool ReadCount(const QCommandLineParser& parser, const QString& name, int& value) {
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    value = parser.value(name).toInt(&ok);
-    return ok && value >= 0;
-}
-
 } // namespace
 
 // zorvik-cli capture: switches "Comm" on, polls, saves numbered images, and
@@ -84,7 +58,7 @@ int RunCapture(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Captures screen dumps from the adapter as numbered images.");
     parser.addOptions({
-        {"port", "Serial port for this run (the stored setting is not changed).", "P"},
+        PortOption(),
         {"pattern", "Dump name pattern for this run (not stored).", "PAT"},
         {"dumps", "End after N dumps saved.", "N"},
         {"ticks", "End after N poll ticks.", "N"},
@@ -93,26 +67,26 @@ int RunCapture(const QStringList& args) {
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     CaptureOptions options;
-    if (!ReadCount(parser, "dumps", options.dumps) || !ReadCount(parser, "ticks", options.ticks) ||
-        !ReadCount(parser, "tick-ms", options.tickMs))
+    if (!ReadNumberOption(parser, "dumps", 0, options.dumps) ||
+        !ReadNumberOption(parser, "ticks", 0, options.ticks) ||
+        !ReadNumberOption(parser, "tick-ms", 0, options.tickMs))
         return UsageError("--dumps, --ticks and --tick-ms take a number");
 
     CZorvikApp app;
     app.ReadSettings();
-    if (parser.isSet("port"))
-        app.m_strPort = parser.value("port").toStdString();
+    ApplyPortOption(parser, app);
     if (parser.isSet("pattern"))
         app.m_strDumpFile = parser.value("pattern").toStdString();
     CliHost host;
     app.SetHost(&host);
-    InstallStopHandlers();
+    const int stopSignals = InstallSignalPipe({SIGINT, SIGTERM});
 
     try {
         app.OnComm();
     } catch (const CException& error) {
         return Fail(QString::fromStdString(app.m_strPort + ": " + error.ReportText()));
     }
-    const int status = RunTicks(app, host, options);
+    const int status = RunTicks(app, host, options, stopSignals);
     if (app.m_bConnected) {
         try {
             app.OnComm();

@@ -1,11 +1,11 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
-#include "app/exception.h"
-#include "app/zorvik_app.h"
+#include "base/exception.h"
 #include "cli/commands.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "present/image_export.h"
-#include "present/zorvik_doc.h"
 
 // zorvik-cli decode FILE... [-o OUT]: each file replaces the capture buffer
 // and is decoded into the one screen raster, as opening them in turn would.
@@ -34,7 +34,7 @@ int RunDecode(const QStringList& args) {
     std::fflush(stdout);
 
     if (parser.isSet(output)) {
-        const ExportResult result = SaveViewImage(app, parser.value(output).toStdString());
+        const ExportResult result = SaveViewImage(app.Raster(), parser.value(output).toStdString());
         if (!result.ok)
             return Fail(QString::fromStdString(result.error));
     }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/exception.h"
-#include "app/zorvik_app.h"
+#include "base/exception.h"
 #include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "core/zorvik_app.h"
 
 namespace {
 
@@ -19,22 +19,10 @@ struct SaveOptions {
     int timeoutS = 30;
 };
 
-bool ReadPositive(const QCommandLineParser& parser, const QString& name, int& value) {
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    value = parser.value(name).toInt(&ok);
-    return ok && value > 0;
-}
-
-const QCommandLineOption kPortOption{
-    "port", "Serial port for this run (the stored setting is not changed).", "P"};
-
 // The application with its settings, the port overridden for this run.
 void Prepare(CZorvikApp& app, CliHost& host, const QCommandLineParser& parser) {
     app.ReadSettings();
-    if (parser.isSet("port"))
-        app.m_strPort = parser.value("port").toStdString();
+    ApplyPortOption(parser, app);
     app.SetHost(&host);
 }
 
@@ -108,7 +96,7 @@ int RunSaveState(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Saves the instrument's state to a file.");
     parser.addOptions({
-        kPortOption,
+        PortOption(),
         {"tick-ms", "Poll period in milliseconds (default 2000).", "MS"},
         {"timeout", "Seconds to wait for the answer (default 30).", "S"},
         {{"o", "output"}, "State file to write.", "FILE"},
@@ -117,8 +105,8 @@ int RunSaveState(const QStringList& args) {
     if (!ParseCommand(parser, args, status))
         return status;
     SaveOptions options;
-    if (!ReadPositive(parser, "tick-ms", options.tickMs) ||
-        !ReadPositive(parser, "timeout", options.timeoutS))
+    if (!ReadNumberOption(parser, "tick-ms", 1, options.tickMs) ||
+        !ReadNumberOption(parser, "timeout", 1, options.timeoutS))
         return UsageError("--tick-ms and --timeout take a number above 0");
     if (!parser.isSet("o") || !parser.positionalArguments().isEmpty())
         return UsageError("save-state takes -o FILE and no other arguments");
@@ -148,7 +136,7 @@ int RunSaveState(const QStringList& args) {
 int RunRestoreState(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Sends a state file (*.dat, *.bin) to the instrument.");
-    parser.addOption(kPortOption);
+    parser.addOption(PortOption());
     parser.addPositionalArgument("FILE", "State file to send.");
     int status = 0;
     if (!ParseCommand(parser, args, status))

@@ -16,6 +16,8 @@ int RunCheckCrc(const QStringList& args);
 int RunSaveState(const QStringList& args);
 int RunRestoreState(const QStringList& args);
 
+class CZorvikApp;
+class QCommandLineOption;
 class QCommandLineParser;
 
 // Adds --help and parses args. False when the command is to end at once
@@ -27,3 +29,13 @@ bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& stat
 int Fail(const QString& text);
 // Prints a parse error with the command's help hint and returns 2.
 int UsageError(const QString& text);
+
+// --port P: the port for this run; the stored setting is not changed.
+const QCommandLineOption& PortOption();
+// Puts the --port value, when given, into the application's port.
+void ApplyPortOption(const QCommandLineParser& parser, CZorvikApp& app);
+
+// Reads the number option name into value when it is given. False when it
+// is not a number of at least minimum; value is then left as it was.
+bool ReadNumberOption(const QCommandLineParser& parser, const QString& name, int minimum,
+                      int& value);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "cli/commands.h"
-#include "cli/full_program.h"
 
 namespace {
 
@@ -27,34 +26,7 @@ int PrintUsage(FILE* to) {
 
 } // namespace
 
-int Fail(const QString& text) {
-    std::fprintf(stderr, "zorvik-cli: %s\n", qUtf8Printable(text));
-    return 1;
-}
-
-bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& status) {
-    parser.addHelpOption();
-    if (!parser.parse(args)) {
-        status = UsageError(parser.errorText());
-        return false;
-    }
-    if (!parser.isSet(QStringLiteral("help")))
-        return true;
-    QString help = parser.helpText();
-    const QString program = QCoreApplication::arguments().value(0);
-    if (!program.isEmpty())
-        help.replace(help.indexOf(program), program.size(), args.constFirst());
-    std::fputs(qUtf8Printable(help), stdout);
-    status = 0;
-    return false;
-}
-
-int UsageError(const QString& text) {
-    std::fprintf(stderr, "zorvik-cli: %s\n", qUtf8Printable(text));
-    return 2;
-}
-
-Q_DECL_EXPORT int zorvik_cli_main(int argc, char* argv[]) {
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)

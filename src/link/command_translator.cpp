@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/leading_integer.h"
+#include "base/leading_integer.h"
 
 namespace {
 

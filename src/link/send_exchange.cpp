@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/zorvik_app.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -78,12 +77,12 @@ std::string ExchangeLine(CSerialPort& port, std::string_view text, const Exchang
     return answer;
 }
 
-std::string RunSendExchange(CZorvikApp& app, std::string_view text, const ExchangeTiming& timing) {
-    CSerialPort& port = app.m_Port;
+std::string RunSendExchange(CSerialPort& port, const std::string& portName, std::string_view text,
+                            const ExchangeTiming& timing) {
     const bool borrowed = port.IsOpen();
     try {
         if (!borrowed)
-            port.Open(app.m_strPort);
+            port.Open(portName);
         std::string answer = ExchangeLine(port, text, timing);
         if (borrowed)
             port.SetTimeouts(kPollTimeouts);
@@ -100,6 +99,6 @@ std::string RunSendExchange(CZorvikApp& app, std::string_view text, const Exchan
         } else {
             port.Close();
         }
-        return "Port " + app.m_strPort + ": " + error.ReportText();
+        return "Port " + portName + ": " + error.ReportText();
     }
 }

@@ -5,7 +5,6 @@
 #include <string_view>
 
 class CSerialPort;
-class CZorvikApp;
 
 // How long a Send waits for the answer to its line.
 struct ExchangeTiming {
@@ -24,11 +23,11 @@ std::string ShowableAnswer(std::string_view bytes);
 // comes back. Throws CSerialException on a port failure.
 std::string ExchangeLine(CSerialPort& port, std::string_view text, const ExchangeTiming& timing);
 
-// The Send exchange for the application: while "Comm" or a state capture
-// has the port open, that port is used (the poll's next tick finds the
-// bytes of the answer gone: they belong to the exchange); otherwise the
-// port named in the settings is opened for the exchange and closed again.
-// Runs to its end before the caller's next timer tick. Returns the text
-// for the results area: the answer, or the port failure.
-std::string RunSendExchange(CZorvikApp& app, std::string_view text,
+// The Send exchange on the program's port: while "Comm" or a state capture
+// has it open, it is used as it is (the poll's next tick finds the bytes of
+// the answer gone: they belong to the exchange); otherwise the port named
+// portName is opened for the exchange and closed again. Runs to its end
+// before the caller's next timer tick. Returns the text for the results
+// area: the answer, or the port failure.
+std::string RunSendExchange(CSerialPort& port, const std::string& portName, std::string_view text,
                             const ExchangeTiming& timing = {});

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/exception.h"
+#include "base/exception.h"
 
 // A failed system call on the serial port. m_dwError holds the errno value.
 class CSerialException : public CException {

@@ -6,22 +6,18 @@
 #include <map>
 #include <set>
 
+#include "base/file_io.h"
 #include "present/bmp_writer.h"
 #include "present/gif_writer.h"
 #include "present/pbm_writer.h"
 #include "present/png_writer.h"
-#include "present/qt_image_writers.h"
+#include "present/qt_writer.h"
 
 namespace {
 
 bool WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, QIODevice& device,
                  std::string& error) {
-    const QtImageWriterSet& qt = QtImageWriters();
-    if (!qt.write) {
-        error = qt.error;
-        return false;
-    }
-    return qt.write(picture, self.format, device, error);
+    return WriteWithQtWriter(picture, self.format, device, error);
 }
 
 // Our own writers encode into memory; this puts their bytes onto the device.
@@ -100,7 +96,7 @@ bool Declares(const std::vector<ImageEncoder>& table, const std::string& ext) {
 
 // Qt's formats and our later ones, lower case, sorted, each once.
 std::vector<QByteArray> LaterFormats() {
-    std::vector<QByteArray> formats = QtImageWriters().formats;
+    std::vector<QByteArray> formats = QtWriterFormats();
     for (const ImageEncoder& own : OwnLaterEncoders())
         formats.push_back(own.format);
     for (QByteArray& format : formats)
@@ -149,12 +145,7 @@ const std::vector<ImageEncoder>& ImageEncoders() {
 }
 
 std::string ImageExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = last.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    return QString::fromStdString(last.substr(dot)).toLower().toStdString();
+    return QString::fromStdString(PathExtension(path)).toLower().toStdString();
 }
 
 const ImageEncoder* FindImageEncoder(const std::string& path) {

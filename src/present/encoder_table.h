@@ -27,9 +27,9 @@ struct ImageEncoder {
 
 // The encoder table in its fixed order: PNG, JPEG, BMP, GIF, then every
 // other format that Qt's image writers declare and our PBM, in
-// alphabetical order. PNG, BMP, GIF and PBM are our own writers and need
-// no QtGui; the rest are Qt's (qt_image_writers.h). The table asks for
-// Qt's writers, so it is built once, on first use.
+// alphabetical order. PNG, BMP, GIF and PBM are our own writers (exact
+// 1-bit files); the rest are Qt's (qt_writer.h). Asking Qt for its writers
+// loads every image plugin, so the table is built once, on first use.
 const std::vector<ImageEncoder>& ImageEncoders();
 
 // The extension of the last path component of path: from its last ".",
@@ -39,8 +39,8 @@ std::string ImageExtension(const std::string& path);
 
 // The first encoder of the table that declares the extension of path,
 // ignoring letter case; nullptr when none does (no extension, ".txt").
-// Our own writers and the formats built into Qt are found without asking
-// for Qt's writers; the result is the same as walking the whole table.
+// Our own writers and the formats built into Qt are found without building
+// the whole table; the result is the same as walking it.
 const ImageEncoder* FindImageEncoder(const std::string& path);
 
 // Every extension of the table, in table order: ".png, .jpeg, .jpg, ...".

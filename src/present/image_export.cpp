@@ -4,14 +4,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
-
+#include "base/file_io.h"
 #include "present/encoder_table.h"
 #include "present/mono_picture.h"
-#include "present/qt_image_writers.h"
 
 namespace {
 
@@ -29,22 +25,16 @@ std::string NoFormatText(const std::string& path) {
         ext.empty()
             ? Quoted(path) + " has no extension, so it names no image format"
             : "no image format has the extension " + Quoted(ext) + " (" + Quoted(path) + ")";
-    std::string text =
-        why + "; add one of these extensions at the end of the file name: " + ImageExtensionList();
-    // Without Qt's writers only our own formats are known: say why.
-    const std::string& missing = QtImageWriters().error;
-    if (!missing.empty())
-        text += " (more formats need Qt's image writers, but " + missing + ")";
-    return text;
+    return why +
+           "; add one of these extensions at the end of the file name: " + ImageExtensionList();
 }
 
-// Encodes picture in memory (a few hundred kilobytes at most), then writes
-// the bytes, unbuffered, through a temporary file that replaces path only
-// when all of them are written. A short write (disk full) is caught here:
-// neither the encoders nor Qt's buffered flush report one.
-bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder, const QString& path,
-                    std::string& error) {
-    const std::string name = Quoted(path.toStdString());
+// Encodes picture in memory (a few hundred kilobytes at most), then commits
+// the bytes as the file, so a short write (disk full) is caught: neither
+// the encoders nor Qt's buffered flush report one.
+bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder,
+                    const std::string& path, std::string& error) {
+    const std::string name = Quoted(path);
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     std::string why;
@@ -54,19 +44,12 @@ bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder, con
         return false;
     }
     const QByteArray& bytes = encoded.data();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = "cannot write " + name + ": " + file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        // A short write sets no error of Qt's own; errno tells why.
-        error = "cannot write " + name + ": " + std::strerror(errno);
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = "cannot write " + name + ": " + file.errorString().toStdString();
+    FileError failure;
+    if (!CommitFile(path,
+                    {{reinterpret_cast<const uint8_t*>(bytes.constData()),
+                      static_cast<std::size_t>(bytes.size())}},
+                    failure)) {
+        error = "cannot write " + name + ": " + failure.text;
         return false;
     }
     return true;
@@ -74,7 +57,7 @@ bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder, con
 
 } // namespace
 
-ExportResult SaveViewImage(const CZorvikApp& app, const std::string& requested) {
+ExportResult SaveViewImage(const RasterView& raster, const std::string& requested) {
     ExportResult result;
     result.path = requested.empty() ? DefaultImageName() : requested;
     const ImageEncoder* encoder = FindImageEncoder(result.path);
@@ -92,15 +75,15 @@ ExportResult SaveViewImage(const CZorvikApp& app, const std::string& requested) 
         result.error = Quoted(result.path) + " is a folder";
         return result;
     }
-    result.ok = WriteImageFile(RenderPictureBits(app), *encoder, path, result.error);
+    result.ok = WriteImageFile(RenderPictureBits(raster), *encoder, result.path, result.error);
     return result;
 }
 
-ExportResult SaveDumpImage(const CZorvikApp& app, const std::string& name) {
+ExportResult SaveDumpImage(const RasterView& raster, const std::string& name) {
     if (!name.empty() && FindImageEncoder(name)) {
         const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
         if (!QDir().mkpath(folder))
             return {false, name, "cannot make the folder " + Quoted(folder.toStdString())};
     }
-    return SaveViewImage(app, name);
+    return SaveViewImage(raster, name);
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class CZorvikApp;
+#include "capture/screen_raster.h"
 
 struct ExportResult {
     bool ok = false;
@@ -11,7 +11,7 @@ struct ExportResult {
                        // "the folder \"/x\" does not exist"
 };
 
-// Writes the view's picture (RenderPictureBits: m_nWidth x m_nRows, width
+// Writes the raster's picture (RenderPictureBits: m_nWidth x m_nRows, width
 // capped at 800, 1 x 1 when empty) to name, with the encoder that the
 // name's extension selects (encoder_table.h). An empty name becomes
 // "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. No
@@ -20,8 +20,8 @@ struct ExportResult {
 // an extension: which extensions work). The file is written under a
 // temporary name and renamed, so a failure leaves no broken file and an
 // existing file stays as it was.
-ExportResult SaveViewImage(const CZorvikApp& app, const std::string& name);
+ExportResult SaveViewImage(const RasterView& raster, const std::string& name);
 
 // The automatic save of a finished dump: as SaveViewImage, but first makes
 // the name's missing folder (only when the extension names a format).
-ExportResult SaveDumpImage(const CZorvikApp& app, const std::string& name);
+ExportResult SaveDumpImage(const RasterView& raster, const std::string& name);

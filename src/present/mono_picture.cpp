@@ -35,23 +35,23 @@ int DrawableRows(uint32_t rows) {
 
 } // namespace
 
-MonoPicture RenderScreenBits(const ScreenStore& screen, uint32_t storedRows) {
-    const int rows = DrawableRows(storedRows);
+MonoPicture RenderScreenBits(const RasterView& raster) {
+    const int rows = DrawableRows(raster.rows);
     if (rows == 0)
         return {};
     MonoPicture picture = MakeMonoPicture(kDrawnColumns, rows);
-    FillRows(screen, picture);
+    FillRows(raster.screen, picture);
     return picture;
 }
 
-MonoPicture RenderPictureBits(const ScreenStore& screen, uint32_t storedRows, int32_t storedWidth) {
+MonoPicture RenderPictureBits(const RasterView& raster) {
     // A corrupt stream can make m_nWidth huge or negative: nothing lies
     // beyond the store's 800 columns, and an empty size gives 1 x 1.
-    const int rows = DrawableRows(storedRows);
-    const int width = std::min(storedWidth, kScreenMaxWidth);
+    const int rows = DrawableRows(raster.rows);
+    const int width = std::min(raster.width, kScreenMaxWidth);
     if (width <= 0 || rows <= 0)
         return MakeMonoPicture(1, 1);
     MonoPicture picture = MakeMonoPicture(width, rows);
-    FillRows(screen, picture);
+    FillRows(raster.screen, picture);
     return picture;
 }

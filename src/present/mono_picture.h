@@ -7,8 +7,6 @@
 
 #include "capture/screen_raster.h"
 
-class CZorvikApp;
-
 // The screen's picture as plain bits, for the writers that need no Qt:
 // rows of `stride` bytes, the most significant bit leftmost, 1 for a black
 // pixel (colours[1]) and 0 for the background (colours[0]); the bits past
@@ -40,13 +38,9 @@ inline MonoPicture MakeMonoPicture(int width, int height) {
 
 // The whole drawable raster, kDrawnColumns x min(m_nRows, 500); a null
 // picture (0 x 0) when there are no rows.
-MonoPicture RenderScreenBits(const CZorvikApp& app);
-MonoPicture RenderScreenBits(const ScreenStore& screen, uint32_t rows);
+MonoPicture RenderScreenBits(const RasterView& raster);
 
 // m_nWidth x m_nRows, the size the clipboard and the export use: the
 // width capped at 800 (the store's width), columns beyond the drawn 575
 // in the background; 1 x 1 background when either size is 0 or less.
-MonoPicture RenderPictureBits(const CZorvikApp& app);
-// The same from a store and its rows and width, for callers without the
-// application object (the command line's launcher).
-MonoPicture RenderPictureBits(const ScreenStore& screen, uint32_t rows, int32_t width);
+MonoPicture RenderPictureBits(const RasterView& raster);

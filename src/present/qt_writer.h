@@ -8,8 +8,8 @@
 
 class QIODevice;
 
-// Qt's image writers, used directly by zorvik_image and through the
-// command line's image plugin.
+// Qt's image writers, for the formats our own writers do not cover (JPEG,
+// TIFF, WebP, PPM, ...).
 
 // Every format Qt's writers declare, lower case, in Qt's order.
 std::vector<QByteArray> QtWriterFormats();

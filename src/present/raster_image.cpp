@@ -12,10 +12,10 @@ QImage WithBackground(MonoPicture picture, QColor background) {
 
 } // namespace
 
-QImage RenderScreen(const CZorvikApp& app, QColor background) {
-    return WithBackground(RenderScreenBits(app), background);
+QImage RenderScreen(const RasterView& raster, QColor background) {
+    return WithBackground(RenderScreenBits(raster), background);
 }
 
-QImage RenderPicture(const CZorvikApp& app, QColor background) {
-    return WithBackground(RenderPictureBits(app), background);
+QImage RenderPicture(const RasterView& raster, QColor background) {
+    return WithBackground(RenderPictureBits(raster), background);
 }

@@ -1,18 +1,14 @@
 #include "state/state_file.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "app/exception.h"
+#include "base/exception.h"
+#include "base/file_io.h"
 #include "state/crc.h"
 
 namespace {
-
-// Blocks in which a state file is read.
-constexpr qint64 kReadBlock = 1000;
 
 unsigned BigEndian16(std::span<const uint8_t> bytes, std::size_t offset) {
     return unsigned{bytes[offset]} << 8 | bytes[offset + 1];
@@ -22,13 +18,9 @@ std::string Bytes(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-QString FileName(const std::string& path) {
-    return QFile::decodeName(path.c_str());
-}
-
 [[noreturn]] void ThrowFileError(const std::string& path, const std::string& what,
-                                 const QString& reason) {
-    throw CMessageException(path + ": " + what + " (" + reason.toStdString() + ").");
+                                 const FileError& error) {
+    throw CMessageException(path + ": " + what + " (" + error.text + ").");
 }
 
 } // namespace
@@ -87,42 +79,25 @@ std::vector<std::vector<uint8_t>> MakeDataLines(std::span<const uint8_t> fileByt
 }
 
 bool IsBinStateFile(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = last.find_last_of('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = last.substr(dot + 1);
+    std::string extension = PathExtension(path);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return extension.find("BIN") != std::string::npos;
 }
 
-StateFileReader::StateFileReader(const std::string& path)
-    : m_strPath(path), m_file(std::make_unique<QFile>(FileName(path))) {
-    if (!m_file->open(QIODevice::ReadOnly))
-        ThrowFileError(m_strPath, "the file cannot be opened", m_file->errorString());
-}
-
-StateFileReader::~StateFileReader() = default;
-
-void StateFileReader::AppendTo(std::vector<uint8_t>& out) {
-    char block[kReadBlock];
-    for (;;) {
-        const qint64 got = m_file->read(block, kReadBlock);
-        if (got < 0)
-            ThrowFileError(m_strPath, "the file cannot be read", m_file->errorString());
-        if (got == 0)
-            return;
-        out.insert(out.end(), block, block + got);
-    }
+std::vector<uint8_t> ReadStateFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FileError error;
+    if (!ReadWholeFile(path, bytes, error))
+        ThrowFileError(path,
+                       error.step == FileError::Step::Open ? "the file cannot be opened"
+                                                           : "the file cannot be read",
+                       error);
+    return bytes;
 }
 
 void WriteStateFile(const std::string& path, std::span<const uint8_t> bytes) {
-    QSaveFile file(FileName(path));
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError(path, "the state cannot be saved", file.errorString());
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.commit())
-        ThrowFileError(path, "the state cannot be saved", file.errorString());
+    FileError error;
+    if (!CommitFile(path, bytes, error))
+        ThrowFileError(path, "the state cannot be saved", error);
 }

@@ -3,12 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
-
-class QFile;
 
 // A state file holds the instrument's answer to the state request unchanged:
 //   offset 0      2 bytes   leading bytes, not interpreted
@@ -78,25 +75,11 @@ bool IsBinStateFile(const std::string& path);
 
 // --- file access with messages that name the file ---
 
-// A state file opened for reading. The constructor throws CMessageException
-// naming the file and the reason when it cannot be opened.
-class StateFileReader {
-public:
-    explicit StateFileReader(const std::string& path);
-    ~StateFileReader();
-    StateFileReader(const StateFileReader&) = delete;
-    StateFileReader& operator=(const StateFileReader&) = delete;
+// The whole state file. Throws CMessageException naming the file and the
+// reason when it cannot be opened or read.
+std::vector<uint8_t> ReadStateFile(const std::string& path);
 
-    // Appends the rest of the file to out, in blocks. A read error throws
-    // CMessageException; out keeps the blocks read before it.
-    void AppendTo(std::vector<uint8_t>& out);
-
-private:
-    std::string m_strPath;
-    std::unique_ptr<QFile> m_file;
-};
-
-// Writes exactly bytes to path through a save file (the old file stays whole
-// until the new one is complete). Throws CMessageException naming the file
+// Writes exactly bytes to path through a temporary file (the old file stays
+// whole until the new one is complete). Throws CMessageException naming the file
 // and the reason when it cannot be created or written.
 void WriteStateFile(const std::string& path, std::span<const uint8_t> bytes);

@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <QTest>
 
-#include "app/zorvik_app.h"
+#include "core/zorvik_app.h"
 #include "present/raster_image.h"
 #include "support/test_support.h"
 
@@ -262,7 +262,7 @@ void TestRasterDecoder::samples() {
 
     // The picture the view and the export draw: raster column c at x = c - 1,
     // only the first 576 columns.
-    const QImage picture = RenderPicture(app);
+    const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.size(), QSize(640, int(rows)));
     auto drawnBlack = [&](QPoint p) { return qGray(picture.pixel(p.x() - 1, p.y())) < 128; };
     // Columns past the drawn 576 are background even where the store has black.

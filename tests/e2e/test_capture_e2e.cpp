@@ -14,7 +14,7 @@
 #include <csignal>
 #include <memory>
 
-#include "app/zorvik_app.h"
+#include "core/zorvik_app.h"
 #include "link/adapter_lines.h"
 #include "present/raster_image.h"
 
@@ -123,7 +123,7 @@ QImage ExpectedPicture(const QString& dir, int printNumber) {
     auto app = std::make_unique<CZorvikApp>();
     app->m_Capture.assign(bytes.begin(), bytes.end());
     app->DecodeCapture();
-    return RenderPicture(*app).convertToFormat(QImage::Format_RGB32);
+    return RenderPicture(app->Raster()).convertToFormat(QImage::Format_RGB32);
 }
 
 // The first pixel where two pictures differ, for the failure message.

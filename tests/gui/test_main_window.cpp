@@ -14,19 +14,19 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/app_shell.h"
-#include "app/command_table.h"
-#include "app/gui_host.h"
-#include "app/main_frame.h"
-#include "app/profile.h"
-#include "app/recent_files.h"
-#include "app/settings_keys.h"
-#include "app/system_dialog.h"
-#include "app/zorvik_app.h"
+#include "base/profile.h"
+#include "base/settings_keys.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
+#include "gui/command_table.h"
+#include "gui/gui_host.h"
+#include "gui/main_frame.h"
+#include "gui/recent_files.h"
+#include "gui/system_dialog.h"
+#include "gui/zorvik_shell.h"
+#include "gui/zorvik_view.h"
 #include "modal_answerer.h"
 #include "present/raster_image.h"
-#include "present/zorvik_doc.h"
-#include "present/zorvik_view.h"
 #include "support/test_support.h"
 
 namespace {
@@ -73,7 +73,7 @@ class TestMainWindow : public QObject {
         TestSupport::IsolatedSettings settings;
         QTemporaryDir files;
         CZorvikApp app;
-        CZorvikShell shell{app};
+        ZorvikShell shell{app};
         QList<QPair<QMessageBox::Icon, QString>> boxes;
         bool started = false;
     };
@@ -85,7 +85,7 @@ class TestMainWindow : public QObject {
         const std::optional<int> exitCode =
             m_f->shell.InitInstance(QStringList{"zorvik"} + arguments);
         m_f->started = true;
-        if (CGuiHost* host = m_f->shell.Host())
+        if (GuiHost* host = m_f->shell.Host())
             host->SetBoxFunction([this](QMessageBox::Icon icon, const QString& text) {
                 m_f->boxes.append({icon, text});
             });
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(!Start({sample}));
         QCOMPARE(Frame().windowTitle(), QStringLiteral("hp8563e_print.pcl - Zorvik"));
         QCOMPARE(m_f->app.m_nRows, 338u);
-        const QImage expected = RenderScreen(m_f->app);
+        const QImage expected = RenderScreen(m_f->app.Raster());
         const QImage shown = Frame().View().grab().toImage();
         int black = 0, wrong = 0;
         for (int y = 0; y < expected.height(); ++y)
@@ -370,7 +370,7 @@ private slots:
     void tickErrorIsShownOnce() {
         QVERIFY(!Start());
         // A connection whose port has gone: the tick's read fails.
-        CGuiHost& host = *m_f->shell.Host();
+        GuiHost& host = *m_f->shell.Host();
         m_f->app.m_nTimer = host.StartTimer(10);
         m_f->app.m_bConnected = true;
         m_f->shell.UpdateCommandUi();
@@ -384,7 +384,7 @@ private slots:
 
     void ticksAreDroppedWhileASystemDialogIsOpen() {
         QVERIFY(!Start());
-        CGuiHost& host = *m_f->shell.Host();
+        GuiHost& host = *m_f->shell.Host();
         {
             SystemDialogScope dialog;
             m_f->app.m_nTimer = host.StartTimer(10);
@@ -523,7 +523,7 @@ private slots:
         Frame().close();
         m_f->shell.ExitInstance();
 
-        CZorvikShell second(m_f->app);
+        ZorvikShell second(m_f->app);
         QVERIFY(!second.InitInstance({"zorvik"}));
         QCOMPARE(second.Frame()->size(), QSize(700, 650));
         second.ExitInstance();

@@ -6,11 +6,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "app/exception.h"
-#include "app/zorvik_app.h"
+#include "base/exception.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
+#include "gui/zorvik_view.h"
 #include "present/raster_image.h"
-#include "present/zorvik_doc.h"
-#include "present/zorvik_view.h"
 #include "support/test_support.h"
 
 namespace {
@@ -127,7 +127,8 @@ private slots:
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), size);
         // The same picture as the screen shows and the export writes.
-        const QImage picture = RenderPicture(*m_app, m_view->palette().color(QPalette::Base));
+        const QImage picture =
+            RenderPicture(m_app->Raster(), m_view->palette().color(QPalette::Base));
         QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
                  picture.convertToFormat(QImage::Format_RGB32));
         if (size.width() > 1) {
@@ -160,7 +161,7 @@ private slots:
         // dot per raster pixel.
         const int dpi = printer.resolution();
         const QPoint origin = printer.pageLayout().paintRectPixels(dpi).topLeft();
-        const QImage raster = RenderScreen(*m_app);
+        const QImage raster = RenderScreen(m_app->Raster());
         const QSize crop = QSize(origin.x(), origin.y()) + raster.size() + QSize(50, 50);
         const QString prefix = dir.filePath("page");
         Run(pdftoppm,

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <thread>
 
-#include "app/zorvik_app.h"
+#include "core/zorvik_app.h"
 #include "link/send_exchange.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
@@ -88,7 +88,7 @@ void TestSendExchange::opensAndClosesThePort() {
     app.m_strPort = pty.SlavePath();
 
     AnsweringPeer peer(pty, 5, answer);
-    const std::string result = RunSendExchange(app, "ID;", kTestTiming);
+    const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("ID;\r\n"));
     QCOMPARE(QString::fromStdString(result), shown);
     QVERIFY(!app.m_Port.IsOpen());
@@ -109,7 +109,7 @@ void TestSendExchange::usesTheOpenConnection() {
     app.m_bConnected = true;
 
     AnsweringPeer peer(pty, 7, "OK\n");
-    const std::string result = RunSendExchange(app, "++ver", kTestTiming);
+    const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "++ver", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("++ver\r\n"));
     QCOMPARE(result, std::string("OK\\x0A\n"));
     QVERIFY(app.m_Port.IsOpen());
@@ -128,13 +128,13 @@ void TestSendExchange::answerCutAtLimit() {
     ExchangeTiming timing = kTestTiming;
     timing.maxBytes = 4;
     AnsweringPeer peer(pty, 3, "abcdefgh");
-    QCOMPARE(RunSendExchange(app, "X", timing), std::string("abcd"));
+    QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "X", timing), std::string("abcd"));
 }
 
 void TestSendExchange::portFailures() {
     CZorvikApp app;
     app.m_strPort = "/dev/does-not-exist";
-    QCOMPARE(RunSendExchange(app, "ID;", kTestTiming),
+    QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
              std::string("Port /dev/does-not-exist: No such file or directory"));
     QVERIFY(!app.m_Port.IsOpen());
 
@@ -145,7 +145,7 @@ void TestSendExchange::portFailures() {
     app.m_Port.Open(pty.SlavePath());
     app.m_bConnected = true;
     pty.CloseMaster();
-    QCOMPARE(RunSendExchange(app, "ID;", kTestTiming),
+    QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
              "Port " + pty.SlavePath() + ": Input/output error");
     QVERIFY(app.m_Port.IsOpen()); // the poll's next tick reports it and switches off
 }

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "app/zorvik_app.h"
+#include "core/zorvik_app.h"
 
 namespace PresentFixture {
 

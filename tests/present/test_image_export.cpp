@@ -46,7 +46,7 @@ void CheckReadBack(const CZorvikApp& app, const QString& path, const QString& en
     QImageReader reader(path);
     const QImage image = reader.read();
     QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
-    QCOMPARE(image.size(), RenderPicture(app).size());
+    QCOMPARE(image.size(), RenderPicture(app.Raster()).size());
     const int wrong = PresentFixture::MismatchedPixels(app, image);
     if (IsLossy(encoder.toStdString()))
         QVERIFY2(wrong < image.width() * image.height() / 50, qPrintable(QString::number(wrong)));
@@ -76,7 +76,6 @@ private slots:
     void cliDecodeWritesEachFormat_data();
     void cliDecodeWritesEachFormat();
     void cliDecodeRefusesUnknownExtension();
-    void cliWithoutImagePluginKeepsOwnFormats();
 
 private:
     CZorvikApp m_app;
@@ -154,7 +153,7 @@ void TestImageExport::eachFormatReadsBack() {
     QFETCH(QString, ext);
     QFETCH(QString, encoder);
     const QString path = m_dir.filePath("picture" + ext.toUpper());
-    const ExportResult result = SaveViewImage(m_app, path.toStdString());
+    const ExportResult result = SaveViewImage(m_app.Raster(), path.toStdString());
     QVERIFY2(result.ok, result.error.c_str());
     QCOMPARE(result.path, path.toStdString());
     CheckReadBack(m_app, path, encoder);
@@ -184,7 +183,7 @@ void TestImageExport::ownWritersArePixelExact() {
     for (int y = 0; y < odd.height(); ++y)
         for (int x = 0; x < odd.width(); ++x)
             odd.setPixel(x, y, (x * 3 + y) % 5 == 1 || x == odd.width() - 1);
-    for (const QImage& picture : {RenderPicture(m_app, QColor(0xF0, 0xE0, 0xD0)), odd}) {
+    for (const QImage& picture : {RenderPicture(m_app.Raster(), QColor(0xF0, 0xE0, 0xD0)), odd}) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         std::string error;
@@ -222,7 +221,7 @@ void TestImageExport::failedSavesSayWhy() {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("shots.png");
     QDir(dir.path()).mkdir("folder.png");
-    const ExportResult result = SaveViewImage(m_app, dir.filePath(name).toStdString());
+    const ExportResult result = SaveViewImage(m_app.Raster(), dir.filePath(name).toStdString());
     QVERIFY(!result.ok);
     QVERIFY2(QString::fromStdString(result.error).contains(because), result.error.c_str());
     if (because.contains("extension") || because.contains(".txt"))
@@ -244,7 +243,7 @@ void TestImageExport::failedEncodeKeepsTheOldFile() {
         ExportResult result;
         {
             PresentFixture::FileSizeLimit limit(64);
-            result = SaveViewImage(m_app, path.toStdString());
+            result = SaveViewImage(m_app.Raster(), path.toStdString());
         }
         QVERIFY(!result.ok);
         QVERIFY2(!result.error.empty(), name);
@@ -259,7 +258,7 @@ void TestImageExport::emptyNameIsTimestampedJpeg() {
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const ExportResult result = SaveViewImage(m_app, "");
+    const ExportResult result = SaveViewImage(m_app.Raster(), "");
     QDir::setCurrent(before);
     QVERIFY2(result.ok, result.error.c_str());
     const QString name = QString::fromStdString(result.path);
@@ -272,10 +271,11 @@ void TestImageExport::emptyNameIsTimestampedJpeg() {
 void TestImageExport::dumpSaveMakesTheFolder() {
     QTemporaryDir dir;
     const QString good = dir.filePath("a/b/Screendump7.png");
-    const ExportResult saved = SaveDumpImage(m_app, good.toStdString());
+    const ExportResult saved = SaveDumpImage(m_app.Raster(), good.toStdString());
     QVERIFY2(saved.ok, saved.error.c_str());
     QVERIFY(QFile::exists(good));
-    const ExportResult txt = SaveDumpImage(m_app, dir.filePath("c/Screendump8.txt").toStdString());
+    const ExportResult txt =
+        SaveDumpImage(m_app.Raster(), dir.filePath("c/Screendump8.txt").toStdString());
     QVERIFY(!txt.ok);
     QVERIFY(!QDir(dir.filePath("c")).exists());
 }
@@ -321,46 +321,6 @@ void TestImageExport::cliDecodeRefusesUnknownExtension() {
     const QString error = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(error.contains(".txt") && error.contains(".png"), qPrintable(error));
     QCOMPARE(FilesIn(dir.path()), QStringList({"d.pcl"}));
-}
-
-// zorvik-cli without its image plugin (a copy of the program and its full
-// library alone in a folder): our own formats are still written, by the
-// launcher and by the full program alike, and Qt's formats fail with the
-// reason and write nothing.
-void TestImageExport::cliWithoutImagePluginKeepsOwnFormats() {
-    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
-    if (cli.isEmpty())
-        QSKIP("ZORVIK_CLI is not set");
-    QTemporaryDir dir;
-    const QString alone = dir.filePath("zorvik-cli");
-    QVERIFY(QFile::copy(cli, alone));
-    const QString full = "libzorvik_cli_full.so";
-    QVERIFY(QFile::copy(QFileInfo(cli).dir().filePath(full), dir.filePath(full)));
-    const QString dump = dir.filePath("d.pcl");
-    QFile file(dump);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(PresentFixture::MakeStream(3, 72));
-    file.close();
-    const auto run = [&](const QString& out, QString& error, bool fullProgram = false) {
-        QProcess process;
-        if (fullProgram) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("ZORVIK_CLI_NO_FAST_PATH", "1");
-            process.setProcessEnvironment(env);
-        }
-        process.start(alone, {"decode", dump, "-o", dir.filePath(out)});
-        process.waitForFinished(30000);
-        error = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
-    };
-    QString error;
-    for (const char* own : {"a.png", "a.gif", "a.bmp", "a.pbm"})
-        QVERIFY2(run(own, error) == 0 && QFile::exists(dir.filePath(own)), qPrintable(error));
-    for (const char* own : {"b.png", "b.gif", "b.bmp", "b.pbm"})
-        QVERIFY2(run(own, error, true) == 0 && QFile::exists(dir.filePath(own)), qPrintable(error));
-    QCOMPARE(run("a.jpg", error), 1);
-    QVERIFY2(error.contains("JPEG") && error.contains("image plugin"), qPrintable(error));
-    QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
 }
 
 QTEST_GUILESS_MAIN(TestImageExport)

@@ -61,7 +61,7 @@ void TestRasterImage::pictureSize() {
         row.fill(0xFF);
     app.m_nWidth = width;
     app.m_nRows = rows;
-    const QImage picture = RenderPicture(app, QColor(0x11, 0x22, 0x33));
+    const QImage picture = RenderPicture(app.Raster(), QColor(0x11, 0x22, 0x33));
     QCOMPARE(picture.size(), size);
     QCOMPARE(picture.format(), QImage::Format_Mono);
     QCOMPARE(picture.color(0), qRgb(0x11, 0x22, 0x33));
@@ -85,7 +85,7 @@ void TestRasterImage::columnShiftAndDrawnBytes() {
     for (int c = 72; c < 100; ++c)
         app.m_Screen[2][c] = 0xFF; // bytes 72..99: never drawn
     app.m_Screen[3][71] = 0x01;    // column 575: at x = 574
-    const QImage picture = RenderPicture(app);
+    const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(DarkPixels(picture), 2);
     QVERIFY(IsDark(picture, 0, 1));
     QVERIFY(IsDark(picture, 574, 3));
@@ -99,7 +99,7 @@ void TestRasterImage::rowsPastTheStoreAreNeverDrawn() {
     app.m_Screen[499][1] = 0xFF;
     app.m_nWidth = 576;
     app.m_nRows = 501;
-    const QImage picture = RenderPicture(app);
+    const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.height(), 500);
     QCOMPARE(DarkPixels(picture), 8);
     QVERIFY(IsDark(picture, 7, 499));
@@ -110,11 +110,11 @@ void TestRasterImage::rowsPastTheStoreAreNeverDrawn() {
 void TestRasterImage::screenImageForTheView() {
     CZorvikApp app;
     app.m_nWidth = -5;
-    QVERIFY(RenderScreen(app).isNull());
+    QVERIFY(RenderScreen(app.Raster()).isNull());
     app.m_nRows = 3;
     app.m_Screen[2][10] = 0xFF;
     app.m_Screen[2][80] = 0xFF;
-    const QImage screen = RenderScreen(app, Qt::gray);
+    const QImage screen = RenderScreen(app.Raster(), Qt::gray);
     QCOMPARE(screen.size(), QSize(576, 3));
     QCOMPARE(screen.color(0), QColor(Qt::gray).rgb());
     QCOMPARE(DarkPixels(screen), 8);
@@ -136,7 +136,7 @@ void TestRasterImage::picturesFollowTheDrawingRule() {
     QFETCH(QByteArray, stream);
     CZorvikApp app;
     PresentFixture::Decode(app, stream);
-    const QImage picture = RenderPicture(app);
+    const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.size(), QSize(std::min(app.m_nWidth, 800), static_cast<int>(app.m_nRows)));
     QCOMPARE(PresentFixture::MismatchedPixels(app, picture), 0);
     QVERIFY(DarkPixels(picture) > 0);

@@ -4,8 +4,9 @@
 #include <QtTest>
 #include <cerrno>
 
-#include "app/exception.h"
-#include "present/zorvik_doc.h"
+#include "base/exception.h"
+#include "core/zorvik_doc.h"
+#include "present/dump_document.h"
 #include "present_fixture.h"
 #include "support/test_support.h"
 

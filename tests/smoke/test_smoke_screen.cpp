@@ -6,9 +6,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "app/zorvik_app.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "present/raster_image.h"
-#include "present/zorvik_doc.h"
 #include "support/test_support.h"
 
 namespace {
@@ -76,7 +76,7 @@ private slots:
         CZorvikApp app;
         CZorvikDoc doc(app);
         doc.OnOpenDocument(sample.toStdString());
-        const QImage picture = RenderScreen(app);
+        const QImage picture = RenderScreen(app.Raster());
         QVERIFY(!picture.isNull());
 
         QProcess gui;

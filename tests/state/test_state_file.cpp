@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/exception.h"
-#include "app/zorvik_app.h"
+#include "base/exception.h"
+#include "core/zorvik_app.h"
 #include "state/crc.h"
 #include "state/state_file.h"
 #include "support/test_support.h"

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <unistd.h>
 
-#include "app/exception.h"
-#include "app/zorvik_app.h"
+#include "base/exception.h"
+#include "core/zorvik_app.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/app_host.h"
+#include "core/app_host.h"
 
 namespace TestSupport {
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSettings>
+#include <string>
+
+// The per-user settings store (QSettings, organisation "Tovrane",
+// application "Zorvik"; ~/.config/Tovrane/Zorvik.conf, XDG_CONFIG_HOME
+// honoured). Writes are synced at once so they survive a crash.
+namespace Profile {
+
+// The settings store itself, for the callers that keep more than the four
+// settings in it (the recent-file list, the window's place).
+QSettings OpenSettingsStore();
+
+std::string GetProfileString(const char* section, const char* key, const std::string& fallback);
+int GetProfileInt(const char* section, const char* key, int fallback);
+void WriteProfileString(const char* section, const char* key, const std::string& value);
+void WriteProfileInt(const char* section, const char* key, int value);
+
+} // namespace Profile

@@ -1,0 +1,118 @@
+#include <array>
+#include <string>
+
+#include "base/profile.h"
+#include "base/settings_keys.h"
+#include "capture/dump_name.h"
+#include "core/app_host.h"
+#include "core/zorvik_app.h"
+#include "link/adapter_lines.h"
+#include "present/image_export.h"
+
+namespace {
+
+// The lines that switching on sends, in order, each in one write.
+constexpr AdapterLine kSetupLines[] = {AdapterLine::EotDisable, AdapterLine::AutoCrLf,
+                                       AdapterLine::Identify, AdapterLine::LocalCrLf};
+
+// Quiet ticks: the tick reaching kIdleEmpty empties the buffer, the one
+// reaching kIdleSave saves the dump image.
+constexpr uint32_t kIdleEmpty = 6;
+constexpr uint32_t kIdleSave = 7;
+
+std::string StatusText(std::size_t size, uint32_t idle) {
+    return "Buffer size: " + std::to_string(size) + " Idle: " + std::to_string(idle);
+}
+
+} // namespace
+
+void CZorvikApp::OnComm() {
+    if (!m_bConnected)
+        SwitchOn();
+    else
+        SwitchOff();
+}
+
+void CZorvikApp::SwitchOn() {
+    m_Capture.clear();
+    m_nDecoded = 0;
+    m_Port.Open(m_strPort);
+    for (AdapterLine line : kSetupLines)
+        SendAdapterLine(m_Port, line);
+    m_nTimer = m_pHost ? m_pHost->StartTimer(kPollPeriodMs) : 0;
+    m_bConnected = true;
+}
+
+void CZorvikApp::SwitchOff() {
+    if (m_pHost)
+        m_pHost->KillTimer(m_nTimer);
+    m_Port.Flush();
+    m_Port.Close();
+    m_bConnected = false;
+}
+
+void CZorvikApp::PollPort() {
+    m_Port.SetTimeouts(kPollTimeouts);
+    CommStatus status = m_Port.ClearError();
+    std::array<uint8_t, kReadChunk> chunk;
+    while (status.cbInQue > 0) {
+        m_nIdle = 0;
+        const std::size_t got = m_Port.Read(chunk.data(), chunk.size());
+        // A hung-up line can report bytes waiting and give none: stop there.
+        if (got == 0)
+            break;
+        m_Capture.insert(m_Capture.end(), chunk.begin(), chunk.begin() + got);
+        status = m_Port.ClearError();
+    }
+    ++m_nIdle;
+
+    if (m_pHost)
+        m_pHost->SetStatusText(StatusText(m_Capture.size(), m_nIdle));
+    if (m_nIdle >= kIdleEmpty)
+        m_Capture.clear();
+    if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
+        DecodeCapture();
+    if (m_nIdle >= kIdleSave && m_bNewPage)
+        SaveDump();
+}
+
+std::string CZorvikApp::DumpFileName(int number) const {
+    return FormatDumpName(m_strDumpFile, number);
+}
+
+void CZorvikApp::SaveDump() {
+    ++m_nLastDump;
+    Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, m_nLastDump);
+    const std::string name = DumpFileName(m_nLastDump);
+    const ExportResult result = SaveDumpImage(Raster(), name);
+    if (m_pHost) {
+        if (result.ok)
+            m_pHost->DumpSaved(result.path);
+        else
+            m_pHost->SetStatusText("Dump " + std::to_string(m_nLastDump) +
+                                   " not saved: " + result.error);
+    }
+    m_bNewPage = false;
+}
+
+void CZorvikApp::OnTimer(uint32_t timerId) {
+    if (timerId == 0 || timerId != m_nTimer)
+        return;
+    try {
+        PollPort();
+    } catch (const CException& error) {
+        StopAfterTickFailure(error);
+    }
+}
+
+void CZorvikApp::StopAfterTickFailure(const CException& error) {
+    // Stop the timer first, so the failure is reported once, not per tick.
+    if (m_pHost)
+        m_pHost->KillTimer(m_nTimer);
+    m_nTimer = 0;
+    m_Port.Close();
+    m_bConnected = false;
+    m_bSavingState = false;
+    if (m_pHost)
+        m_pHost->ReportError(error.ReportText());
+}

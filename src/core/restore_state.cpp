@@ -1,0 +1,54 @@
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "core/app_host.h"
+#include "core/zorvik_app.h"
+#include "link/adapter_lines.h"
+#include "state/state_file.h"
+
+namespace {
+
+// Before the pause: the adapter's end-of-message setting, a device clear,
+// and the instrument's announcement that a state follows.
+constexpr AdapterLine kResetLines[] = {AdapterLine::EoiOff, AdapterLine::Clear, AdapterLine::Reset};
+// After the pause: the adapter's settings for passing the data on.
+constexpr AdapterLine kDataSetupLines[] = {AdapterLine::EoiOff, AdapterLine::Eos3,
+                                           AdapterLine::AutoOn};
+// The instrument needs this long after "RST;" before it takes the data.
+constexpr unsigned kResetPauseMs = 3000;
+
+void Send(CSerialPort& port, const std::vector<uint8_t>& bytes) {
+    port.Write(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+// Restore State: sends a state file back to the instrument as escaped data
+// lines. The port stays open afterwards; nothing is read from it.
+void CZorvikApp::OnRestoreState() {
+    if (!m_pHost)
+        return;
+    const auto path =
+        m_pHost->AskOpenFileName({"Filename to restore (*.dat, *.bin)", {"*.dat", "*.bin"}});
+    if (!path)
+        return;
+    m_Port.Open(m_strPort);
+    for (AdapterLine line : kResetLines)
+        SendAdapterLine(m_Port, line);
+    m_pHost->Pause(kResetPauseMs);
+    for (AdapterLine line : kDataSetupLines)
+        SendAdapterLine(m_Port, line);
+
+    // A file that cannot be opened or read ends the command here: nothing
+    // more is sent.
+    const std::vector<uint8_t> bytes = ReadStateFile(*path);
+    std::span<const uint8_t> data(bytes);
+    if (IsBinStateFile(*path))
+        data = data.subspan(std::min(kBinHeaderBytes, data.size()));
+
+    for (const std::vector<uint8_t>& line : MakeDataLines(data))
+        Send(m_Port, line);
+    m_Port.Write(kTrailer.data(), kTrailer.size());
+    SendAdapterLine(m_Port, AdapterLine::LocalCrLf);
+}

@@ -1,0 +1,27 @@
+#include "core/zorvik_app.h"
+
+#include "base/profile.h"
+#include "base/settings_keys.h"
+#include "core/app_host.h"
+
+void CZorvikApp::ReadSettings() {
+    using namespace SettingsKeys;
+    m_strPort = Profile::GetProfileString(kSection, kPort, kDefaultPort);
+    m_nGpibId = Profile::GetProfileInt(kSection, kId, kDefaultId);
+    m_strDumpFile = Profile::GetProfileString(kSection, kDumpFile, kDefaultDumpFile);
+    m_nLastDump = Profile::GetProfileInt(kSection, kLastDump, kDefaultLastDump);
+}
+
+void CZorvikApp::ShutdownConnection() {
+    if (!m_bConnected)
+        return;
+    if (m_pHost)
+        m_pHost->KillTimer(m_nTimer);
+    try {
+        m_Port.Flush();
+    } catch (const CSerialException&) {
+        // The adapter is already gone; there is nothing left to send.
+    }
+    m_Port.Close();
+    m_bConnected = false;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/screen_raster.h"
+#include "link/serial_port.h"
+
+class IAppHost;
+
+// The application object: owns all program state (screen raster, capture
+// buffer and counters, the serial port, the settings) and runs the handlers
+// that do not concern the view. Plain C++, no widgets; what it needs from
+// the outside it asks of its host. The desktop program has one instance,
+// theApp; tests and zorvik-cli make their own.
+class CZorvikApp {
+public:
+    CZorvikApp() = default;
+    virtual ~CZorvikApp() = default;
+    CZorvikApp(const CZorvikApp&) = delete;
+    CZorvikApp& operator=(const CZorvikApp&) = delete;
+
+    // --- start-up and shutdown ---
+    // Reads the four settings once, with their defaults.
+    void ReadSettings();
+    // Switches an open connection off; a flush that fails because the
+    // adapter is gone does not stop the port from being closed.
+    void ShutdownConnection();
+
+    void SetHost(IAppHost* host) { m_pHost = host; }
+    IAppHost* Host() const { return m_pHost; }
+
+    // --- capture ---
+    void DecodeCapture();
+    void OnComm();
+    bool OnUpdateComm() const { return m_bConnected; } // the check mark
+    void PollPort();
+    // One timer tick: PollPort, with a port failure reported once and the
+    // connection switched off. Ticks of other timers are ignored.
+    void OnTimer(uint32_t timerId);
+    // The file name of dump number n under the current pattern.
+    std::string DumpFileName(int number) const;
+    // The screen raster as the picture is drawn from it.
+    RasterView Raster() const { return {m_Screen, m_nRows, m_nWidth}; }
+
+    // --- instrument state ---
+    void OnSaveState();
+    bool OnUpdateSaveState() const { return m_bSavingState; }
+    void OnRestoreState();
+    void OnCheckCrc();
+
+    // --- members, in the order of the written behaviour ---
+    ScreenStore m_Screen{};
+    uint32_t m_nRows = 0;
+    std::string m_strPort;
+    int32_t m_nGpibId = 0;
+    std::string m_strDumpFile;
+    int32_t m_nLastDump = 0;
+    CSerialPort m_Port;
+    uint32_t m_nTimer = 0;
+    bool m_bConnected = false;
+    bool m_bSavingState = false;
+    bool m_bNewPage = false;
+    std::vector<uint8_t> m_Capture;
+    uint32_t m_nIdle = 0;
+    int32_t m_nDecoded = 0;
+    int32_t m_nWidth = 0;
+
+    static constexpr unsigned kPollPeriodMs = 2000;
+    static constexpr std::size_t kReadChunk = 2000;
+
+private:
+    void SwitchOn();
+    void SwitchOff();
+    void SaveDump();
+    void StartStateCapture();
+    void FinishStateCapture();
+    void StopAfterTickFailure(const CException& error);
+
+    IAppHost* m_pHost = nullptr;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+class CZorvikApp;
+
+// The document of the single-document window. It holds no data of its own:
+// its content is the application's capture buffer. A saved dump is the
+// buffer with its count in front; opening any file puts the file's bytes,
+// exactly as they are, into the buffer and decodes them. The document is
+// never marked changed, so nothing ever asks to save it.
+//
+// File errors are thrown as CMessageException with the standard text for
+// the error; the capture buffer and the screen raster are then unchanged,
+// and so is the document's name.
+class CZorvikDoc {
+public:
+    explicit CZorvikDoc(CZorvikApp& app) : m_app(app) {}
+
+    // File New: forgets the path, so the title is "Untitled". Clears
+    // nothing: the capture buffer and the raster stay as they are.
+    bool OnNewDocument();
+
+    // File Open, the recent-file list, or a file named on the command line.
+    // Reads the whole file in one go; a file of length 0 changes nothing
+    // but the document's name, any other replaces the capture buffer and
+    // runs the decoder. On success the document takes the path.
+    void OnOpenDocument(const std::string& path);
+
+    // File Save / Save As: writes the capture buffer with its count in
+    // front, through a temporary file that replaces path only when
+    // complete, so a failed save never spoils a good file. On success the
+    // document takes the path.
+    void OnSaveDocument(const std::string& path);
+
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetPathName(const std::string& path) { m_strPathName = path; }
+    // The file name without its folder, or "Untitled" when there is none.
+    std::string GetTitle() const;
+    bool IsModified() const { return false; }
+
+    CZorvikApp& App() const { return m_app; }
+
+private:
+    CZorvikApp& m_app;
+    std::string m_strPathName;
+};
+
+inline constexpr const char* kUntitledTitle = "Untitled";

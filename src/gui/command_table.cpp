@@ -1,0 +1,179 @@
+#include "gui/command_table.h"
+
+#include <algorithm>
+
+#include "core/zorvik_app.h"
+#include "gui/dialogs.h"
+#include "gui/main_frame.h"
+#include "gui/zorvik_shell.h"
+#include "gui/zorvik_view.h"
+
+namespace {
+
+using Owner = CommandOwner;
+constexpr QKeyCombination kNoKey{};
+
+constexpr QKeyCombination Ctrl(Qt::Key key) {
+    return Qt::CTRL | key;
+}
+constexpr QKeyCombination Shift(Qt::Key key) {
+    return Qt::SHIFT | key;
+}
+constexpr QKeyCombination Alt(Qt::Key key) {
+    return Qt::ALT | key;
+}
+
+// --- handlers, grouped by the object that serves them ---
+
+void FileNew(CommandTargets& t) {
+    t.shell.OnFileNew();
+}
+void FileOpen(CommandTargets& t) {
+    t.shell.OnFileOpen();
+}
+void FileSave(CommandTargets& t) {
+    t.shell.OnFileSave();
+}
+void FileSaveAs(CommandTargets& t) {
+    t.shell.OnFileSaveAs();
+}
+void PrintSetup(CommandTargets& t) {
+    t.shell.OnFilePrintSetup();
+}
+void RecentFile(CommandTargets& t) {
+    t.shell.OnOpenRecentFile(t.command - ID_FILE_MRU_FILE1);
+}
+
+void SaveImage(CommandTargets& t) {
+    t.view.OnFileSaveImageAs();
+}
+void Print(CommandTargets& t) {
+    t.view.OnFilePrint(t.shell.Printer());
+}
+void PrintDirect(CommandTargets& t) {
+    t.view.OnFilePrintDirect(t.shell.Printer());
+}
+void PrintPreview(CommandTargets& t) {
+    t.view.OnFilePrintPreview(t.shell.Printer());
+}
+void Copy(CommandTargets& t) {
+    t.view.OnEditCopy();
+}
+
+void Settings(CommandTargets& t) {
+    ShowSettingsDialog(t.app, &t.frame);
+}
+void Comm(CommandTargets& t) {
+    t.app.OnComm();
+}
+void SendCommand(CommandTargets& t) {
+    ShowSendCommandDialog(t.app, &t.frame);
+}
+void SaveState(CommandTargets& t) {
+    t.app.OnSaveState();
+}
+void RestoreState(CommandTargets& t) {
+    t.app.OnRestoreState();
+}
+void CheckCrc(CommandTargets& t) {
+    t.app.OnCheckCrc();
+}
+void About(CommandTargets& t) {
+    ShowAboutDialog(&t.frame);
+}
+void Exit(CommandTargets& t) {
+    t.frame.close();
+}
+
+void ToggleToolbar(CommandTargets& t) {
+    t.frame.ShowToolbar(!t.frame.IsToolbarShown());
+}
+void ToggleStatusBar(CommandTargets& t) {
+    t.frame.ShowStatusBar(!t.frame.IsStatusBarShown());
+}
+
+bool CommChecked(const CommandTargets& t) {
+    return t.app.OnUpdateComm();
+}
+bool SaveStateChecked(const CommandTargets& t) {
+    return t.app.OnUpdateSaveState();
+}
+bool ToolbarChecked(const CommandTargets& t) {
+    return t.frame.IsToolbarShown();
+}
+bool StatusBarChecked(const CommandTargets& t) {
+    return t.frame.IsStatusBarShown();
+}
+
+// clang-format off
+const CommandSpec kCommands[] = {
+    // id                  menu text             keys                                   prompt                                                tip                 icon               owner             handler        check
+    {ID_FILE_NEW,          "&New",               {Ctrl(Qt::Key_N), kNoKey},             "Create a new document",                              "New",              "document-new",    Owner::Application, FileNew,     nullptr},
+    {ID_FILE_OPEN,         "&Open...",           {Ctrl(Qt::Key_O), kNoKey},             "Open an existing document",                          "Open",             "document-open",   Owner::Application, FileOpen,    nullptr},
+    {ID_FILE_SAVE,         "&Save",              {Ctrl(Qt::Key_S), kNoKey},             "Save the active document",                           "Save",             "document-save",   Owner::Document,  FileSave,      nullptr},
+    {ID_FILE_SAVE_AS,      "Save &As...",        {kNoKey, kNoKey},                      "Save the active document with a new name",           "Save As",          nullptr,           Owner::Document,  FileSaveAs,    nullptr},
+    {ID_SAVE_IMAGE,        "Save Image as",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      SaveImage,     nullptr},
+    {ID_FILE_PRINT,        "&Print...",          {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
+    {ID_FILE_PRINT_DIRECT, "",                   {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      PrintDirect,   nullptr},
+    {ID_FILE_PRINT_PREVIEW,"Print Pre&view",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
+    {ID_FILE_PRINT_SETUP,  "P&rint Setup...",    {kNoKey, kNoKey},                      "Change the printer and printing options",            "Print Setup",      nullptr,           Owner::Application, PrintSetup,  nullptr},
+    {ID_FILE_MRU_FILE1,    "Recent File",        {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
+    {ID_FILE_MRU_FILE2,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
+    {ID_FILE_MRU_FILE3,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
+    {ID_FILE_MRU_FILE4,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
+    {ID_SETTINGS,          "Settings",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
+    {ID_COMM,              "Comm",               {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Comm,        CommChecked},
+    {ID_SEND_COMMAND,      "Send command",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
+    {ID_SAVE_STATE,        "Save State",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
+    {ID_RESTORE_STATE,     "Restore State",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, RestoreState, nullptr},
+    {ID_APP_EXIT,          "E&xit",              {kNoKey, kNoKey},                      "Quit the application; prompts to save documents",    "Exit",             nullptr,           Owner::Application, Exit,        nullptr},
+    {ID_EDIT_UNDO,         "&Undo",              {Ctrl(Qt::Key_Z), Alt(Qt::Key_Backspace)},  "Undo the last action",                         "Undo",             nullptr,           Owner::None,      nullptr,       nullptr},
+    {ID_EDIT_CUT,          "Cu&t",               {Ctrl(Qt::Key_X), Shift(Qt::Key_Delete)},   "Cut the selection and put it on the Clipboard", "Cut",              "edit-cut",        Owner::None,      nullptr,       nullptr},
+    {ID_EDIT_COPY,         "&Copy",              {Ctrl(Qt::Key_C), Ctrl(Qt::Key_Insert)},    "Copy the selection and put it on the Clipboard","Copy",             "edit-copy",       Owner::View,      Copy,          nullptr},
+    {ID_EDIT_PASTE,        "&Paste",             {Ctrl(Qt::Key_V), Shift(Qt::Key_Insert)},   "Insert Clipboard contents",                     "Paste",            "edit-paste",      Owner::None,      nullptr,       nullptr},
+    {ID_NEXT_PANE,         "",                   {Qt::Key_F6, kNoKey},                  "",                                                   "",                 nullptr,           Owner::None,      nullptr,       nullptr},
+    {ID_PREV_PANE,         "",                   {Shift(Qt::Key_F6), kNoKey},           "",                                                   "",                 nullptr,           Owner::None,      nullptr,       nullptr},
+    {ID_VIEW_TOOLBAR,      "&Toolbar",           {kNoKey, kNoKey},                      "Show or hide the toolbar",                           "Toggle ToolBar",   nullptr,           Owner::Frame,     ToggleToolbar, ToolbarChecked},
+    {ID_VIEW_STATUS_BAR,   "&Status Bar",        {kNoKey, kNoKey},                      "Show or hide the status bar",                        "Toggle StatusBar", nullptr,           Owner::Frame,     ToggleStatusBar, StatusBarChecked},
+    {ID_CHECK_CRC,         "Check CRC",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
+    {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
+};
+// clang-format on
+
+constexpr int kFileMenu[] = {
+    ID_FILE_NEW,         ID_FILE_OPEN, ID_FILE_SAVE,      ID_FILE_SAVE_AS,
+    ID_SAVE_IMAGE,       kSeparator,   ID_FILE_PRINT,     ID_FILE_PRINT_PREVIEW,
+    ID_FILE_PRINT_SETUP, kSeparator,   ID_FILE_MRU_FILE1, kSeparator,
+    ID_SETTINGS,         ID_COMM,      ID_SEND_COMMAND,   ID_SAVE_STATE,
+    ID_RESTORE_STATE,    kSeparator,   ID_APP_EXIT};
+constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
+constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
+constexpr int kToolsMenu[] = {ID_CHECK_CRC};
+constexpr int kHelpMenu[] = {ID_APP_ABOUT};
+
+const MenuSpec kMenus[] = {
+    {"&File", kFileMenu},  {"&Edit", kEditMenu}, {"&View", kViewMenu},
+    {"Tools", kToolsMenu}, {"&Help", kHelpMenu},
+};
+
+constexpr int kToolbar[] = {ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, kSeparator,    ID_EDIT_CUT,
+                            ID_EDIT_COPY, ID_EDIT_PASTE, kSeparator,   ID_FILE_PRINT, ID_APP_ABOUT};
+
+} // namespace
+
+std::span<const CommandSpec> Commands() {
+    return kCommands;
+}
+
+const CommandSpec* FindCommand(int id) {
+    const auto it = std::ranges::find(kCommands, id, &CommandSpec::id);
+    return it == std::end(kCommands) ? nullptr : &*it;
+}
+
+std::span<const MenuSpec> MenuLayout() {
+    return kMenus;
+}
+
+std::span<const int> ToolbarLayout() {
+    return kToolbar;
+}

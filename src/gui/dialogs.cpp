@@ -1,0 +1,21 @@
+#include "gui/dialogs.h"
+
+#include "gui/about_dialog.h"
+#include "gui/send_command_dialog.h"
+#include "gui/settings_dialog.h"
+#include "link/command_translator.h"
+
+void ShowSettingsDialog(CZorvikApp& app, QWidget* parent) {
+    ZorvikSettings dialog(app, parent);
+    dialog.exec();
+}
+
+void ShowSendCommandDialog(CZorvikApp& app, QWidget* parent) {
+    CSendGPIB dialog(app, TheCommandTranslator(), parent);
+    dialog.exec();
+}
+
+void ShowAboutDialog(QWidget* parent) {
+    CAboutDlg dialog(parent);
+    dialog.exec();
+}

@@ -1,0 +1,97 @@
+// The File commands of the application and the document: New, Open, the
+// recent-file list, Save, Save As, Print Setup.
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
+
+#include "base/exception.h"
+#include "core/app_host.h"
+#include "core/zorvik_doc.h"
+#include "gui/gui_host.h"
+#include "gui/main_frame.h"
+#include "gui/system_dialog.h"
+#include "gui/zorvik_shell.h"
+
+namespace {
+
+// The document type names no extension: Open and Save As offer all files
+// and add nothing to a typed name.
+FileDialogSpec DocumentFileSpec(std::string initialName = {}) {
+    return {"All Files (*.*)", {"*"}, std::move(initialName)};
+}
+
+} // namespace
+
+void ZorvikShell::OnFileNew() {
+    // The document holds no data of its own: the capture buffer and the
+    // raster stay, only the name becomes "Untitled". It is never changed,
+    // so nothing asks to save it.
+    m_doc->OnNewDocument();
+    DocumentChanged();
+}
+
+void ZorvikShell::OpenDocumentFile(const QString& path) {
+    m_doc->OnOpenDocument(path.toStdString());
+    m_recentFiles.Add(path);
+    DocumentChanged();
+}
+
+void ZorvikShell::OnFileOpen() {
+    const std::optional<std::string> name = m_host->AskOpenFileName(DocumentFileSpec());
+    if (name)
+        OpenDocumentFile(QString::fromStdString(*name));
+}
+
+void ZorvikShell::OnOpenRecentFile(int index) {
+    const QStringList& paths = m_recentFiles.Paths();
+    if (index < 0 || index >= paths.size())
+        return;
+    try {
+        OpenDocumentFile(paths[index]);
+    } catch (const CException&) {
+        // A file that can no longer be opened leaves the list.
+        m_recentFiles.Remove(index);
+        DocumentChanged();
+        throw;
+    }
+}
+
+void ZorvikShell::SaveDocumentAs(const std::string& path) {
+    m_doc->OnSaveDocument(path);
+    m_recentFiles.Add(QString::fromStdString(path));
+    DocumentChanged();
+}
+
+void ZorvikShell::OnFileSave() {
+    if (m_doc->GetPathName().empty()) {
+        OnFileSaveAs();
+        return;
+    }
+    m_doc->OnSaveDocument(m_doc->GetPathName());
+}
+
+void ZorvikShell::OnFileSaveAs() {
+    // Proposes the document's path, or "Untitled" for a new document.
+    const std::string proposed =
+        m_doc->GetPathName().empty() ? m_doc->GetTitle() : m_doc->GetPathName();
+    const std::optional<std::string> name = m_host->AskSaveFileName(DocumentFileSpec(proposed));
+    if (name)
+        SaveDocumentAs(*name);
+}
+
+// Print Setup: the printer, its paper and options, kept on the
+// application's printer for the next print. Qt's print dialog is the one
+// that chooses a printer; here it only sets up, so it prints nothing and
+// its confirming button says so.
+void ZorvikShell::OnFilePrintSetup() {
+    SystemDialogScope scope;
+    QPrinter& printer = Printer();
+    QPrintDialog dialog(&printer, m_frame.get());
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QObject::tr("OK"));
+    dialog.exec();
+}

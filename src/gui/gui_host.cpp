@@ -1,0 +1,107 @@
+#include "gui/gui_host.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QThread>
+#include <QTimerEvent>
+
+#include "core/zorvik_app.h"
+#include "gui/main_frame.h"
+#include "gui/system_dialog.h"
+
+namespace {
+
+// Caption of message boxes: the application title.
+constexpr const char* kBoxCaption = "Zorvik";
+
+// "label (pattern pattern ...)", the form QFileDialog reads a filter in.
+QString FilterText(const FileDialogSpec& request) {
+    QStringList patterns;
+    for (const std::string& pattern : request.patterns)
+        patterns << QString::fromStdString(pattern);
+    if (patterns.isEmpty())
+        patterns << QStringLiteral("*");
+    return QString::fromStdString(request.label) + QStringLiteral(" (") + patterns.join(' ') +
+           QLatin1Char(')');
+}
+
+} // namespace
+
+GuiHost::GuiHost(CZorvikApp& app, CMainFrame& frame) : m_app(app), m_frame(frame) {
+    m_showBox = [this](QMessageBox::Icon icon, const QString& text) {
+        QMessageBox box(icon, QString::fromUtf8(kBoxCaption), text, QMessageBox::Ok, &m_frame);
+        box.exec();
+    };
+}
+
+GuiHost::~GuiHost() = default;
+
+void GuiHost::Repaint() {
+    m_frame.RepaintView();
+}
+
+void GuiHost::SetStatusText(const std::string& text) {
+    m_frame.SetStatusText(QString::fromStdString(text));
+}
+
+uint32_t GuiHost::StartTimer(unsigned periodMs) {
+    const int id = startTimer(static_cast<int>(periodMs), Qt::CoarseTimer);
+    return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
+
+void GuiHost::KillTimer(uint32_t id) {
+    if (id != 0)
+        killTimer(static_cast<int>(id));
+}
+
+void GuiHost::timerEvent(QTimerEvent* event) {
+    if (SystemDialogScope::AnyOpen())
+        return; // dropped: a message box or file dialog is open
+    m_app.OnTimer(static_cast<uint32_t>(event->timerId()));
+    emit ticked();
+}
+
+void GuiHost::ShowBox(QMessageBox::Icon icon, const QString& text) {
+    SystemDialogScope scope;
+    m_showBox(icon, text);
+}
+
+void GuiHost::ReportError(const std::string& text) {
+    ShowBox(QMessageBox::Critical, QString::fromStdString(text));
+}
+
+void GuiHost::ShowMessage(const std::string& text) {
+    ShowBox(QMessageBox::Information, QString::fromStdString(text));
+}
+
+std::optional<std::string> GuiHost::AskFileName(const FileDialogSpec& request, bool saving) {
+    SystemDialogScope scope;
+    QFileDialog dialog(&m_frame, saving ? tr("Save As") : tr("Open"), QString(),
+                       FilterText(request));
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The label carries its own pattern text; no default extension is added.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (!request.initialName.empty())
+        dialog.selectFile(QString::fromStdString(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::optional<std::string> GuiHost::AskOpenFileName(const FileDialogSpec& request) {
+    return AskFileName(request, false);
+}
+
+std::optional<std::string> GuiHost::AskSaveFileName(const FileDialogSpec& request) {
+    return AskFileName(request, true);
+}
+
+void GuiHost::Pause(unsigned ms) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QThread::msleep(ms);
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <functional>
+
+#include "base/exception.h"
+#include "core/app_host.h"
+
+class CZorvikApp;
+class CMainFrame;
+
+// The desktop program's host of the application object: repaints go to the
+// view, status text to the message pane, the poll timer is a Qt timer, and
+// errors, messages and file names come from boxes and dialogs over the
+// main window.
+//
+// Poll ticks run while the program's own dialogs are open; a tick that
+// falls while a message box or a file dialog is open is dropped (see
+// SystemDialogScope), so a tick never runs in the middle of a command's
+// own steps.
+class GuiHost : public QObject, public IAppHost {
+    Q_OBJECT
+public:
+    GuiHost(CZorvikApp& app, CMainFrame& frame);
+    ~GuiHost() override;
+
+    void Repaint() override;
+    void SetStatusText(const std::string& text) override;
+    uint32_t StartTimer(unsigned periodMs) override;
+    void KillTimer(uint32_t id) override;
+    void ReportError(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override;
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override;
+    void Pause(unsigned ms) override;
+
+    // Shows one message box; tests replace it to count boxes without
+    // showing them.
+    using BoxFunction = std::function<void(QMessageBox::Icon icon, const QString& text)>;
+    void SetBoxFunction(BoxFunction function) { m_showBox = std::move(function); }
+
+    // Runs one command: a CException that leaves it is shown in one error
+    // box with its text, or "Command failed.". Returns whether it ended
+    // without an error.
+    template <class Command> bool RunCommand(Command&& command) {
+        try {
+            command();
+            return true;
+        } catch (const CException& error) {
+            ReportError(error.ReportText());
+            return false;
+        }
+    }
+
+signals:
+    // A poll tick has run (check marks may have changed).
+    void ticked();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void ShowBox(QMessageBox::Icon icon, const QString& text);
+    std::optional<std::string> AskFileName(const FileDialogSpec& dialog, bool saving);
+
+    CZorvikApp& m_app;
+    CMainFrame& m_frame;
+    BoxFunction m_showBox;
+};

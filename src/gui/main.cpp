@@ -1,0 +1,37 @@
+// The desktop program: start-up, the event loop, shutdown.
+#include <QApplication>
+#include <QIcon>
+
+#include "core/fault_handler.h"
+#include "core/zorvik_app.h"
+#include "gui/hidden_options.h"
+#include "gui/quit_signals.h"
+#include "gui/zorvik_shell.h"
+
+// The one application object of the desktop program.
+CZorvikApp theApp;
+
+int main(int argc, char* argv[]) {
+    // Faults from here on leave the fault log.
+    InstallFaultHandler();
+    if (const std::optional<int> status = RunHiddenOption(argc, argv))
+        return *status;
+
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zorvik.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zorvik"));
+    QuitOnTerminationSignals();
+
+    int status = 0;
+    {
+        ZorvikShell shell(theApp);
+        if (const std::optional<int> early = shell.InitInstance(QApplication::arguments())) {
+            status = *early;
+            shell.ExitInstance();
+        } else {
+            QApplication::exec();
+            status = shell.ExitInstance();
+        }
+    }
+    return status;
+}

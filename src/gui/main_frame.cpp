@@ -1,0 +1,265 @@
+#include "gui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QWindow>
+
+#include "base/profile.h"
+#include "base/settings_keys.h"
+#include "gui/command_table.h"
+#include "gui/lock_keys.h"
+#include "gui/zorvik_view.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Zorvik";
+constexpr const char* kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+
+QString WindowKey(const char* key) {
+    return QString::fromUtf8(SettingsKeys::kWindowSection) + QLatin1Char('/') +
+           QString::fromUtf8(key);
+}
+
+QList<QKeySequence> Shortcuts(const CommandSpec& command) {
+    QList<QKeySequence> keys;
+    for (QKeyCombination key : command.keys)
+        if (key.key() != Qt::Key_unknown)
+            keys << QKeySequence(key);
+    return keys;
+}
+
+QIcon ToolbarIcon(const char* name) {
+    const QString theme = QString::fromUtf8(name);
+    return QIcon::fromTheme(theme, QIcon(QStringLiteral(":/toolbar/") + theme + ".svg"));
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CZorvikView* view) : m_pView(view) {
+    setCentralWidget(m_pView);
+    MakeStatusBar();
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::BuildCommands(std::function<void(int)> run, std::function<void()> menuShown) {
+    m_run = std::move(run);
+    m_menuShown = std::move(menuShown);
+    MakeActions();
+    MakeMenus();
+    MakeToolBar();
+}
+
+void CMainFrame::MakeActions() {
+    for (const CommandSpec& command : Commands()) {
+        auto* action = new QAction(QString::fromUtf8(command.menuText), this);
+        action->setShortcuts(Shortcuts(command));
+        action->setStatusTip(QString::fromUtf8(command.prompt));
+        action->setToolTip(QString::fromUtf8(command.tip));
+        if (command.icon)
+            action->setIcon(ToolbarIcon(command.icon));
+        action->setCheckable(command.checked != nullptr);
+        // Commands that nothing serves show disabled; all others never are.
+        action->setEnabled(command.handler != nullptr);
+        const int id = command.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (m_run)
+                m_run(id);
+        });
+        // The frame holds every action, so its keys work with the menu bar
+        // and the toolbar in any state.
+        addAction(action);
+        m_actions.insert(id, action);
+    }
+}
+
+void CMainFrame::MakeMenus() {
+    for (const MenuSpec& layout : MenuLayout()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.title));
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            ++m_openMenus;
+            if (m_menuShown)
+                m_menuShown();
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            if (--m_openMenus == 0)
+                SetStatusText(QString::fromUtf8(kIdleMessage));
+        });
+        bool recentSlot = false;
+        for (int id : layout.items) {
+            if (id == kSeparator) {
+                QAction* separator = menu->addSeparator();
+                if (recentSlot)
+                    m_pRecentAnchor = separator;
+                recentSlot = false;
+                continue;
+            }
+            menu->addAction(Action(id));
+            if (id == ID_FILE_MRU_FILE1) {
+                m_pFileMenu = menu;
+                recentSlot = true;
+            }
+        }
+    }
+    SetRecentFiles({});
+}
+
+void CMainFrame::MakeToolBar() {
+    m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_pToolBar->setObjectName(QStringLiteral("Toolbar"));
+    m_pToolBar->setMovable(true);
+    m_pToolBar->setFloatable(true);
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_pToolBar->setIconSize(QSize(16, 16));
+    for (int id : ToolbarLayout()) {
+        if (id == kSeparator)
+            m_pToolBar->addSeparator();
+        else
+            m_pToolBar->addAction(Action(id));
+    }
+}
+
+void CMainFrame::MakeStatusBar() {
+    m_pMessagePane = new QLabel(QString::fromUtf8(kIdleMessage));
+    m_pMessagePane->setMinimumWidth(1);
+    statusBar()->addWidget(m_pMessagePane, 1);
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = new QLabel;
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        // The indicator's text sets the pane's width.
+        pane->setMinimumWidth(
+            pane->fontMetrics().horizontalAdvance(QString::fromUtf8(kIndicatorTexts[i])) + 8);
+        statusBar()->addPermanentWidget(pane);
+        m_pIndicators[i] = pane;
+    }
+    UpdateIndicators();
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& paths) {
+    if (!m_pFileMenu)
+        return;
+    for (QAction* entry : std::as_const(m_recentEntries))
+        m_pFileMenu->removeAction(entry);
+    m_recentEntries.clear();
+    if (paths.isEmpty()) {
+        QAction* placeholder = Action(ID_FILE_MRU_FILE1);
+        placeholder->setText(QString::fromUtf8(kRecentFilePlaceholder));
+        placeholder->setEnabled(false);
+        m_recentEntries << placeholder;
+    }
+    for (int i = 0; i < paths.size() && i < 4; ++i) {
+        QAction* entry = Action(ID_FILE_MRU_FILE1 + i);
+        QString shown = paths[i];
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        entry->setEnabled(true);
+        m_recentEntries << entry;
+    }
+    m_pFileMenu->insertActions(m_pRecentAnchor, m_recentEntries);
+}
+
+void CMainFrame::SetDocumentTitle(const QString& name) {
+    setWindowTitle(name + QStringLiteral(" - ") + QString::fromUtf8(kWindowTitle));
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+    m_pMessagePane->setText(text);
+    m_pMessagePane->repaint();
+}
+
+QString CMainFrame::StatusText() const {
+    return m_pMessagePane->text();
+}
+
+QStringList CMainFrame::IndicatorTexts() const {
+    QStringList texts;
+    for (const QLabel* pane : m_pIndicators)
+        texts << pane->text();
+    return texts;
+}
+
+void CMainFrame::UpdateIndicators() {
+    const std::optional<LockKeyState> keys = ReadLockKeys();
+    const bool on[3] = {keys && keys->caps, keys && keys->num, keys && keys->scroll};
+    for (int i = 0; i < 3; ++i)
+        m_pIndicators[i]->setText(on[i] ? QString::fromUtf8(kIndicatorTexts[i]) : QString());
+}
+
+void CMainFrame::RepaintView() {
+    m_pView->update();
+}
+
+void CMainFrame::ShowToolbar(bool show) {
+    if (m_pToolBar)
+        m_pToolBar->setVisible(show);
+}
+
+void CMainFrame::ShowStatusBar(bool show) {
+    statusBar()->setVisible(show);
+}
+
+bool CMainFrame::IsToolbarShown() const {
+    return m_pToolBar && !m_pToolBar->isHidden();
+}
+
+bool CMainFrame::IsStatusBarShown() const {
+    return !statusBar()->isHidden();
+}
+
+void CMainFrame::RestoreWindowPlacement() {
+    QSettings store = Profile::OpenSettingsStore();
+    const QByteArray geometry = store.value(WindowKey(SettingsKeys::kWindowGeometry)).toByteArray();
+    const QByteArray state = store.value(WindowKey(SettingsKeys::kWindowState)).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        resize(sizeHint());
+    if (!state.isEmpty())
+        restoreState(state);
+}
+
+void CMainFrame::SaveWindowPlacement() const {
+    QSettings store = Profile::OpenSettingsStore();
+    store.setValue(WindowKey(SettingsKeys::kWindowGeometry), saveGeometry());
+    store.setValue(WindowKey(SettingsKeys::kWindowState), saveState());
+    store.sync();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // Prompts of menu items and toolbar buttons share the message pane
+        // with the poll text; with no menu open an empty prompt means the
+        // pointer left a button: back to "Ready".
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        SetStatusText(tip.isEmpty() && m_openMenus == 0 ? QString::fromUtf8(kIdleMessage) : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ApplicationActivate:
+        if (watched == static_cast<QObject*>(windowHandle()) ||
+            event->type() == QEvent::ApplicationActivate)
+            UpdateIndicators();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    SaveWindowPlacement();
+    event->accept();
+}

@@ -1,0 +1,162 @@
+#include "gui/zorvik_shell.h"
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTimer>
+#include <cstdio>
+
+#include "base/settings_keys.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
+#include "gui/command_line.h"
+#include "gui/command_table.h"
+#include "gui/demo_simulator.h"
+#include "gui/gui_host.h"
+#include "gui/main_frame.h"
+#include "gui/zorvik_view.h"
+
+ZorvikShell::ZorvikShell(CZorvikApp& app) : m_app(app) {}
+
+ZorvikShell::~ZorvikShell() {
+    m_demo.reset();
+    // The application object outlives its host (theApp is static).
+    if (m_app.Host() == m_host.get())
+        m_app.SetHost(nullptr);
+    m_host.reset();
+    m_frame.reset();
+    m_doc.reset();
+}
+
+std::optional<int> ZorvikShell::InitInstance(const QStringList& arguments) {
+    QCoreApplication::setOrganizationName(QString::fromUtf8(SettingsKeys::kOrganization));
+    QCoreApplication::setApplicationName(QString::fromUtf8(SettingsKeys::kApplication));
+    const ShellCommandLine command = ParseCommandLine(arguments);
+    if (!command.error.isEmpty()) {
+        std::fprintf(stderr, "zorvik: %s\n", qPrintable(command.error));
+        return 2;
+    }
+    if (command.help) {
+        std::fputs(qPrintable(command.helpText), stdout);
+        return 0;
+    }
+    if (command.demo)
+        DemoSimulator::UseDemoSettingsStore();
+    m_recentFiles.Load();
+
+    // The settings are read after the template is known and before the
+    // first document, frame and view exist.
+    m_app.ReadSettings();
+    if (const std::optional<int> exitCode = ProcessShellCommand(command))
+        return exitCode;
+
+    if (command.quitAfterFirstPaint)
+        connect(
+            View(), &CZorvikView::painted, qApp,
+            [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }, Qt::SingleShotConnection);
+    m_frame->RestoreWindowPlacement();
+    m_frame->show();
+    if (command.demo)
+        StartDemo();
+    return std::nullopt;
+}
+
+int ZorvikShell::ExitInstance() {
+    // Ended by a signal with the window still open: keep its place too.
+    if (m_frame && m_frame->isVisible())
+        m_frame->SaveWindowPlacement();
+    m_app.ShutdownConnection();
+    if (m_demo)
+        m_demo->Stop();
+    return 0;
+}
+
+void ZorvikShell::CreateDocumentWindow() {
+    m_doc = std::make_unique<CZorvikDoc>(m_app);
+    auto* view = new CZorvikView(m_app);
+    view->SetDocument(m_doc.get());
+    m_frame = std::make_unique<CMainFrame>(view);
+    m_host = std::make_unique<GuiHost>(m_app, *m_frame);
+    m_app.SetHost(m_host.get());
+    m_frame->BuildCommands([this](int id) { RunCommand(id); }, [this] { UpdateCommandUi(); });
+    connect(m_host.get(), &GuiHost::ticked, this, &ZorvikShell::UpdateCommandUi);
+    m_frame->SetRecentFiles(m_recentFiles.Paths());
+    DocumentChanged();
+    UpdateCommandUi();
+}
+
+std::optional<int> ZorvikShell::ProcessShellCommand(const ShellCommandLine& command) {
+    CreateDocumentWindow();
+    switch (command.action) {
+    case ShellCommandLine::Action::NewDocument:
+        m_doc->OnNewDocument();
+        DocumentChanged();
+        return std::nullopt;
+    case ShellCommandLine::Action::Open:
+        // A dump that cannot be read ends start-up after its message.
+        if (!m_host->RunCommand([&] { OpenDocumentFile(command.file); }))
+            return 1;
+        return std::nullopt;
+    case ShellCommandLine::Action::Print:
+    case ShellCommandLine::Action::PrintTo:
+        return PrintAndQuit(command);
+    }
+    return std::nullopt;
+}
+
+int ZorvikShell::PrintAndQuit(const ShellCommandLine& command) {
+    if (!m_host->RunCommand([&] { OpenDocumentFile(command.file); }))
+        return 1;
+    if (command.action == ShellCommandLine::Action::PrintTo)
+        Printer().setPrinterName(command.printer);
+    const CommandSpec* print = FindCommand(ID_FILE_PRINT_DIRECT);
+    CommandTargets targets{m_app, *this, *m_frame, *View(), ID_FILE_PRINT_DIRECT};
+    return m_host->RunCommand([&] { print->handler(targets); }) ? 0 : 1;
+}
+
+void ZorvikShell::StartDemo() {
+    m_demo = std::make_unique<DemoSimulator>();
+    m_host->RunCommand([&] {
+        // For this run only: the "Port" and "Dumpfilename" settings stay.
+        m_app.m_strPort = m_demo->Start();
+        m_app.m_strDumpFile = DemoSimulator::DumpPattern();
+        if (!m_app.m_bConnected)
+            m_app.OnComm();
+    });
+    UpdateCommandUi();
+}
+
+CZorvikView* ZorvikShell::View() const {
+    return m_frame ? &m_frame->View() : nullptr;
+}
+
+QPrinter& ZorvikShell::Printer() {
+    // Made on first use: finding the printers costs start-up time.
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void ZorvikShell::RunCommand(int id) {
+    const CommandSpec* command = FindCommand(id);
+    if (!command || !command->handler || !m_frame)
+        return;
+    CommandTargets targets{m_app, *this, *m_frame, *View(), id};
+    m_host->RunCommand([&] { command->handler(targets); });
+    UpdateCommandUi();
+}
+
+void ZorvikShell::UpdateCommandUi() {
+    if (!m_frame)
+        return;
+    const CommandTargets targets{m_app, *this, *m_frame, *View(), 0};
+    for (const CommandSpec& command : Commands())
+        if (command.checked)
+            if (QAction* action = m_frame->Action(command.id))
+                action->setChecked(command.checked(targets));
+}
+
+void ZorvikShell::DocumentChanged() {
+    m_frame->SetDocumentTitle(QString::fromStdString(m_doc->GetTitle()));
+    m_frame->SetRecentFiles(m_recentFiles.Paths());
+    m_frame->RepaintView();
+}

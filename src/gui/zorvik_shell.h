@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "gui/recent_files.h"
+
+class CZorvikApp;
+class CZorvikDoc;
+class CZorvikView;
+class CMainFrame;
+class GuiHost;
+class DemoSimulator;
+class QPrinter;
+struct ShellCommandLine;
+
+// The desktop program's side of the application object: start-up and
+// shutdown, the document template (the document, the main frame and the
+// view), the recent-file list, the application's printer, the File
+// commands, and the one dispatch of every menu, toolbar and key command.
+// The application object itself keeps all program state; this object is
+// its host in the GUI and holds no capture state of its own.
+class ZorvikShell : public QObject {
+    Q_OBJECT
+public:
+    explicit ZorvikShell(CZorvikApp& app);
+    ~ZorvikShell() override;
+
+    // Start-up, once the QApplication exists: the settings store's names,
+    // the recent-file list, the document template, the four settings, the
+    // command line, then the window. Returns nullopt when the event loop
+    // is to run, or the exit code to end with at once (a document on the
+    // command line that cannot be read, a finished --print, bad arguments).
+    std::optional<int> InitInstance(const QStringList& arguments);
+    // Shutdown: an open connection is switched off (the port is closed even
+    // when the adapter has gone), the demo's simulator stopped.
+    int ExitInstance();
+
+    // Runs command id through the command wrapper: an error that leaves
+    // the handler is shown once in an error box. Commands without a
+    // handler do nothing.
+    void RunCommand(int id);
+    // Brings the check marks ("Comm", "Save State", toolbar, status bar)
+    // up to date.
+    void UpdateCommandUi();
+
+    CZorvikApp& App() const { return m_app; }
+    CMainFrame* Frame() const { return m_frame.get(); }
+    CZorvikView* View() const;
+    CZorvikDoc* Document() const { return m_doc.get(); }
+    GuiHost* Host() const { return m_host.get(); }
+    const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+    // The application's printer: Print Setup's choice, kept for the next
+    // print.
+    QPrinter& Printer();
+
+    // --- File commands of the application and the document ---
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFilePrintSetup();
+    void OnOpenRecentFile(int index);
+    // Opens path as the document and enters it in the recent-file list.
+    // Throws CMessageException with the standard message when it cannot be
+    // read; the capture buffer and the document's name then stay.
+    void OpenDocumentFile(const QString& path);
+
+private:
+    void CreateDocumentWindow();
+    std::optional<int> ProcessShellCommand(const ShellCommandLine& command);
+    int PrintAndQuit(const ShellCommandLine& command);
+    void StartDemo();
+    void SaveDocumentAs(const std::string& path);
+    void DocumentChanged();
+
+    CZorvikApp& m_app;
+    CRecentFileList m_recentFiles;
+    std::unique_ptr<CZorvikDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<GuiHost> m_host;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<DemoSimulator> m_demo;
+};

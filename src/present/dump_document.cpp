@@ -1,0 +1,85 @@
+#include "present/dump_document.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+
+#include "base/exception.h"
+#include "base/file_io.h"
+
+namespace {
+
+[[noreturn]] void ThrowFileError(int err, bool saving, const std::string& path) {
+    throw CMessageException(DocumentErrorText(err, saving, path));
+}
+
+// Faults that can be told before anything is written: a folder as the
+// target, a missing folder, a read-only file. A file whose permissions
+// grant writing to nobody counts as read-only also for the superuser.
+void CheckSaveTarget(const std::string& path) {
+    if (path.empty())
+        ThrowFileError(0, true, path);
+    const QFileInfo target(QString::fromStdString(path));
+    if (target.isDir())
+        ThrowFileError(EISDIR, true, path);
+    if (!target.dir().exists())
+        ThrowFileError(ENOENT, true, path);
+    constexpr auto kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (target.exists() && (!target.isWritable() || !(target.permissions() & kAnyWrite)))
+        ThrowFileError(EACCES, true, path);
+}
+
+} // namespace
+
+std::vector<uint8_t> DumpCountPrefix(std::size_t n) {
+    auto byte = [n](int shift) { return static_cast<uint8_t>((n >> shift) & 0xFF); };
+    if (n < 0xFFFF)
+        return {byte(0), byte(8)};
+    if (n <= 0xFFFFFFFFu)
+        return {0xFF, 0xFF, byte(0), byte(8), byte(16), byte(24)};
+    throw CMessageException(DocumentErrorText(0, true, {}));
+}
+
+std::string DocumentErrorText(int err, bool saving, const std::string& path) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return path + "\nCannot find this file.\nPlease verify that the correct path and file "
+                      "name are given.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+    case EBUSY:
+        if (saving)
+            return "Unable to write to " + path + ", it is read-only or opened by someone else.";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        if (saving)
+            return "Destination disk drive is full.";
+        break;
+    default:
+        break;
+    }
+    return saving ? "Failed to save document." : "Failed to open document.";
+}
+
+std::vector<uint8_t> ReadDumpDocument(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FileError error;
+    if (!ReadWholeFile(path, bytes, error))
+        ThrowFileError(error.code, false, path);
+    return bytes;
+}
+
+void WriteDumpDocument(const std::string& path, std::span<const uint8_t> bytes) {
+    CheckSaveTarget(path);
+    const std::vector<uint8_t> prefix = DumpCountPrefix(bytes.size());
+    FileError error;
+    if (!CommitFile(path, {prefix, bytes}, error))
+        ThrowFileError(error.code, true, path);
+}

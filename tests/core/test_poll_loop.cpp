@@ -1,0 +1,351 @@
+// The connection and the poll tick, driven tick by tick against a real
+// pseudo-terminal: the set-up lines on the wire, the status text, when the
+// buffer is emptied and the dump saved, the dump counter in the settings
+// store, the saved image read back, and a port that fails during a tick.
+
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "base/profile.h"
+#include "base/settings_keys.h"
+#include "core/zorvik_app.h"
+#include "support/pty_pair.h"
+#include "support/test_support.h"
+
+namespace {
+
+// What switching on must put on the wire, in this order.
+const QByteArray kSetupBytes("++eot_enable 0\r\n++auto 1\r\nID;\r\n++loc\r\n");
+
+// A printed page: raster start, one 72-byte row per fill byte, form feed.
+QByteArray Page(const QByteArray& fills) {
+    QByteArray page("\x1b*rA");
+    for (char fill : fills)
+        page += "\x1b*b72W" + QByteArray(72, fill);
+    return page + '\x0c';
+}
+
+// Whether picture pixel x of a row filled with `fill` is black: the picture
+// shows raster column x + 1, and only the first 576 columns.
+bool ExpectedBlack(char fill, int x) {
+    const int column = x + 1;
+    return column < kDrawnColumns && (uint8_t(fill) & (0x80 >> (column % 8)));
+}
+
+// Compares a saved image with the rows it should show.
+void CheckImage(const QString& path, const QByteArray& fills) {
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), QSize(kDrawnColumns, int(fills.size())));
+    for (int y = 0; y < fills.size(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((qGray(image.pixel(x, y)) < 128) != ExpectedBlack(fills[y], x))
+                QFAIL(qPrintable(QString("pixel (%1,%2) of %3").arg(x).arg(y).arg(path)));
+}
+
+QString Status(std::size_t size, int idle) {
+    return QString("Buffer size: %1 Idle: %2").arg(size).arg(idle);
+}
+
+int StoredLastDump() {
+    return Profile::GetProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, -1);
+}
+
+// One application object on a pty, with a recording host, its own settings
+// store and a dump pattern in a temporary folder whose "sub" folder does not
+// exist yet.
+struct Rig {
+    TestSupport::IsolatedSettings settings;
+    QTemporaryDir dir;
+    TestSupport::PtyPair pty;
+    RecordingHost host;
+    CZorvikApp app;
+
+    Rig() {
+        app.SetHost(&host);
+        app.m_strPort = pty.SlavePath();
+        app.m_strDumpFile = (dir.path() + "/sub/dump%03d.png").toStdString();
+        app.m_nLastDump = 1;
+    }
+    QString DumpPath(int n) const { return dir.path() + QString::asprintf("/sub/dump%03d.png", n); }
+
+    // Switches on; true when the set-up lines arrived, byte for byte.
+    bool SwitchOn() {
+        app.OnComm();
+        return pty.Read(kSetupBytes.size()) == kSetupBytes;
+    }
+    // The instrument sends bytes; true once they wait on the port.
+    bool Send(const QByteArray& bytes) {
+        const int before = TestSupport::BytesWaiting(app.m_Port.m_hComm);
+        return pty.Write(bytes) &&
+               TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size()));
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i)
+            app.OnTimer(host.m_running);
+    }
+    QStringList StatusTexts() const {
+        QStringList texts;
+        for (const std::string& text : host.m_status)
+            texts << QString::fromStdString(text);
+        return texts;
+    }
+    QByteArray Capture() const {
+        return QByteArray(reinterpret_cast<const char*>(app.m_Capture.data()),
+                          qsizetype(app.m_Capture.size()));
+    }
+};
+
+} // namespace
+
+class TestPollLoop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void switchOn();
+    void dumpCycle();
+    void dumpWithoutPageNeverSaved();
+    void twoDumpsCloseTogetherAreOne();
+    void switchOffKeepsBufferSwitchOnKeepsPicture();
+    void pendingPageSavedWhenIdleReachesSeven_data();
+    void pendingPageSavedWhenIdleReachesSeven();
+    void saveFailureSaidNumberUsed_data();
+    void saveFailureSaidNumberUsed();
+    void tickDrainsMoreThanOneRead();
+    void portFailureDuringTick();
+};
+
+void TestPollLoop::switchOn() {
+    Rig rig;
+    QVERIFY(rig.pty.IsValid());
+    rig.app.m_Capture = {1, 2, 3};
+    rig.app.m_nDecoded = 3;
+    rig.app.m_nIdle = 4;
+    rig.app.m_bNewPage = true;
+
+    QVERIFY(rig.SwitchOn());
+    QVERIFY(rig.app.m_bConnected);
+    QVERIFY(rig.app.OnUpdateComm());
+    QCOMPARE(rig.host.m_periodMs, 2000u);
+    QVERIFY(rig.host.m_running != 0);
+    QCOMPARE(rig.app.m_nTimer, rig.host.m_running);
+    QVERIFY(rig.app.m_Capture.empty());
+    QCOMPARE(rig.app.m_nDecoded, 0);
+    // Left as they were.
+    QCOMPARE(rig.app.m_nIdle, 4u);
+    QVERIFY(rig.app.m_bNewPage);
+    QCOMPARE(rig.app.m_nLastDump, 1);
+
+    rig.app.OnTimer(rig.host.m_running + 1); // some other timer
+    QVERIFY(rig.host.m_status.empty());
+}
+
+void TestPollLoop::dumpCycle() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    const QByteArray fills("\xF0\x0F\xAA");
+    const QByteArray dump = Page(fills);
+    QVERIFY(rig.Send(dump));
+
+    rig.Tick();
+    QCOMPARE(rig.Capture(), dump);
+    QCOMPARE(rig.app.m_nRows, 3u);
+    QCOMPARE(rig.host.m_repaints, 1);
+    QVERIFY(rig.app.m_bNewPage);
+
+    rig.Tick(5); // idle 2 to 6; the sixth empties the buffer
+    QVERIFY(rig.app.m_Capture.empty());
+    QCOMPARE(rig.app.m_nDecoded, 0);
+    QCOMPARE(rig.host.m_repaints, 2); // the emptied buffer is decoded once
+    QVERIFY(rig.host.m_saved.empty());
+    QCOMPARE(rig.app.m_nLastDump, 1);
+    QVERIFY(!QFile::exists(rig.DumpPath(2)));
+
+    rig.Tick(); // idle 7: saved as number 2, the missing folder made
+    QCOMPARE(rig.app.m_nLastDump, 2);
+    QCOMPARE(StoredLastDump(), 2);
+    QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
+    QVERIFY(!rig.app.m_bNewPage);
+    CheckImage(rig.DumpPath(2), fills);
+
+    rig.Tick(2);
+    QCOMPARE(rig.host.m_saved.size(), 1u);
+    QCOMPARE(rig.host.m_repaints, 2);
+    const int n = int(dump.size());
+    QCOMPARE(rig.StatusTexts(),
+             (QStringList{Status(n, 1), Status(n, 2), Status(n, 3), Status(n, 4), Status(n, 5),
+                          Status(n, 6), Status(0, 7), Status(0, 8), Status(0, 9)}));
+}
+
+void TestPollLoop::dumpWithoutPageNeverSaved() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    const QByteArray answer("HP8563E,001\r\n"); // an answer to "ID;"
+    QVERIFY(rig.Send(answer));
+    rig.Tick(6);
+    QCOMPARE(rig.StatusTexts().last(), Status(answer.size(), 6));
+    QVERIFY(rig.app.m_Capture.empty());
+    rig.Tick(4);
+    QVERIFY(!rig.app.m_bNewPage);
+    QVERIFY(rig.host.m_saved.empty());
+    QCOMPARE(rig.app.m_nLastDump, 1);
+    QCOMPARE(StoredLastDump(), -1);
+    QVERIFY(!QFile::exists(rig.dir.path() + "/sub"));
+}
+
+void TestPollLoop::twoDumpsCloseTogetherAreOne() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    const QByteArray first = Page("\x11\x22\x33"), second = Page("\xC3\x3C");
+    QVERIFY(rig.Send(first));
+    rig.Tick(5); // idle 5: still one capture
+    QVERIFY(rig.Send(second));
+    rig.Tick();
+    QCOMPARE(rig.Capture(), first + second);
+    QCOMPARE(rig.StatusTexts().last(), Status(first.size() + second.size(), 1));
+    rig.Tick(8);
+    QCOMPARE(rig.host.m_saved.size(), 1u);
+    QCOMPARE(rig.app.m_nLastDump, 2);
+    // The second page overwrote the first from row 0; its third row stays.
+    CheckImage(rig.DumpPath(2), "\xC3\x3C\x33");
+}
+
+void TestPollLoop::switchOffKeepsBufferSwitchOnKeepsPicture() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    const uint32_t timer = rig.host.m_running;
+    const QByteArray dump = Page("\x81\x42");
+    QVERIFY(rig.Send(dump));
+    rig.Tick(2);
+
+    rig.app.OnComm(); // off
+    QVERIFY(!rig.app.m_bConnected);
+    QVERIFY(!rig.app.OnUpdateComm());
+    QVERIFY(!rig.app.m_Port.IsOpen());
+    QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
+    QCOMPARE(rig.host.m_running, 0u);
+    QCOMPARE(rig.Capture(), dump);
+    QCOMPARE(rig.app.m_nIdle, 2u);
+
+    QVERIFY(rig.SwitchOn());
+    QVERIFY(rig.app.m_Capture.empty());
+    QCOMPARE(rig.app.m_nRows, 2u);
+    QCOMPARE(rig.app.m_Screen[1][0], uint8_t(0x42));
+    QCOMPARE(rig.app.m_nIdle, 2u);
+    QVERIFY(rig.app.m_bNewPage);
+
+    rig.Tick(4); // idle 3 to 6
+    QCOMPARE(rig.StatusTexts().last(), Status(0, 6));
+    QVERIFY(rig.host.m_saved.empty());
+    rig.Tick(); // idle 7: the picture on screen is saved
+    QCOMPARE(rig.host.m_saved.size(), 1u);
+    CheckImage(rig.DumpPath(2), "\x81\x42");
+}
+
+void TestPollLoop::pendingPageSavedWhenIdleReachesSeven_data() {
+    QTest::addColumn<uint>("idle");
+    QTest::addColumn<int>("ticks"); // ticks after switching on until the save
+    QTest::newRow("after start-up") << 0u << 7;
+    QTest::newRow("idle 5") << 5u << 2;
+    QTest::newRow("idle 6") << 6u << 1;
+    QTest::newRow("idle 9") << 9u << 1;
+}
+
+void TestPollLoop::pendingPageSavedWhenIdleReachesSeven() {
+    QFETCH(uint, idle);
+    QFETCH(int, ticks);
+    Rig rig;
+    // A dump file loaded and decoded while the connection was off.
+    const QByteArray page = Page("\x18");
+    rig.app.m_Capture.assign(page.begin(), page.end());
+    rig.app.DecodeCapture();
+    rig.app.m_nIdle = idle;
+    QVERIFY(rig.SwitchOn());
+    int tick = 0;
+    while (rig.host.m_saved.empty() && tick < 10) {
+        rig.Tick();
+        ++tick;
+    }
+    QCOMPARE(tick, ticks);
+    QCOMPARE(rig.app.m_nLastDump, 2);
+    CheckImage(rig.DumpPath(2), "\x18");
+}
+
+void TestPollLoop::saveFailureSaidNumberUsed_data() {
+    QTest::addColumn<QString>("pattern"); // "<tmp>" is the temporary folder
+    QTest::addColumn<QString>("missing"); // the file that must not appear
+    QTest::newRow("no image format") << "<tmp>/dump%d.txt"
+                                     << "<tmp>/dump2.txt";
+    QTest::newRow("folder cannot be made") << "<tmp>/file/sub/dump%d.png"
+                                           << "<tmp>/file/sub/dump2.png";
+}
+
+void TestPollLoop::saveFailureSaidNumberUsed() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, missing);
+    Rig rig;
+    QFile blocker(rig.dir.path() + "/file"); // a file where a folder is wanted
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    rig.app.m_strDumpFile = pattern.replace("<tmp>", rig.dir.path()).toStdString();
+    missing.replace("<tmp>", rig.dir.path());
+
+    QVERIFY(rig.SwitchOn());
+    for (int number : {2, 3}) {
+        QVERIFY(rig.Send(Page("\xFF")));
+        rig.Tick(7);
+        const QString status = rig.StatusTexts().last();
+        QVERIFY2(status.startsWith(QString("Dump %1 not saved: ").arg(number)), qPrintable(status));
+        QVERIFY(status.size() > QString("Dump 2 not saved: ").size());
+        QCOMPARE(rig.app.m_nLastDump, number);
+        QCOMPARE(StoredLastDump(), number);
+        QVERIFY(!rig.app.m_bNewPage);
+    }
+    QVERIFY(rig.host.m_saved.empty());
+    QVERIFY(!QFile::exists(missing));
+}
+
+void TestPollLoop::tickDrainsMoreThanOneRead() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    QByteArray bytes(3000, 0);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    QVERIFY(rig.Send(bytes)); // more than one read of 2000
+    rig.Tick();
+    QCOMPARE(rig.Capture(), bytes);
+    QCOMPARE(rig.StatusTexts(), QStringList{Status(3000, 1)});
+}
+
+void TestPollLoop::portFailureDuringTick() {
+    // Shared, so a tick that hung would not leave its thread with a dead rig.
+    auto rig = std::make_shared<Rig>();
+    QVERIFY(rig->SwitchOn());
+    const uint32_t timer = rig->host.m_running;
+    QVERIFY(rig->Send("\x1b*rA\x1b*b72W"));
+    rig->Tick();
+
+    rig->pty.CloseMaster(); // the adapter vanishes
+    QVERIFY(TestSupport::FinishesWithin([rig] { rig->Tick(); }));
+    QCOMPARE(rig->host.m_errors, std::vector<std::string>{"Input/output error"});
+    QCOMPARE(rig->host.m_killed, std::vector<uint32_t>{timer});
+    QCOMPARE(rig->host.m_running, 0u);
+    QCOMPARE(rig->app.m_nTimer, 0u);
+    QVERIFY(!rig->app.m_bConnected);
+    QVERIFY(!rig->app.m_Port.IsOpen());
+    QCOMPARE(rig->Capture(), QByteArray("\x1b*rA\x1b*b72W"));
+
+    // The program runs on; ticks of the stopped timer do nothing.
+    const std::size_t texts = rig->host.m_status.size();
+    rig->app.OnTimer(timer);
+    rig->Tick();
+    QCOMPARE(rig->host.m_status.size(), texts);
+    QCOMPARE(rig->host.m_errors.size(), 1u);
+}
+
+QTEST_GUILESS_MAIN(TestPollLoop)
+#include "test_poll_loop.moc"

@@ -43,7 +43,7 @@ public:
     // Runs one command: a CException that leaves it is shown in one error
     // box with its text, or "Command failed.". Returns whether it ended
     // without an error.
-    template <class Command> bool RunCommand(Command&& command) {
+    template <class Command> bool RunReportingErrors(Command&& command) {
         try {
             command();
             return true;

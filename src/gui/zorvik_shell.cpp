@@ -93,7 +93,7 @@ std::optional<int> ZorvikShell::ProcessShellCommand(const ShellCommandLine& comm
         return std::nullopt;
     case ShellCommandLine::Action::Open:
         // A dump that cannot be read ends start-up after its message.
-        if (!m_host->RunCommand([&] { OpenDocumentFile(command.file); }))
+        if (!m_host->RunReportingErrors([&] { OpenDocumentFile(command.file); }))
             return 1;
         return std::nullopt;
     case ShellCommandLine::Action::Print:
@@ -104,18 +104,18 @@ std::optional<int> ZorvikShell::ProcessShellCommand(const ShellCommandLine& comm
 }
 
 int ZorvikShell::PrintAndQuit(const ShellCommandLine& command) {
-    if (!m_host->RunCommand([&] { OpenDocumentFile(command.file); }))
+    if (!m_host->RunReportingErrors([&] { OpenDocumentFile(command.file); }))
         return 1;
     if (command.action == ShellCommandLine::Action::PrintTo)
         Printer().setPrinterName(command.printer);
     const CommandSpec* print = FindCommand(ID_FILE_PRINT_DIRECT);
     CommandTargets targets{m_app, *this, *m_frame, *View(), ID_FILE_PRINT_DIRECT};
-    return m_host->RunCommand([&] { print->handler(targets); }) ? 0 : 1;
+    return m_host->RunReportingErrors([&] { print->handler(targets); }) ? 0 : 1;
 }
 
 void ZorvikShell::StartDemo() {
     m_demo = std::make_unique<DemoSimulator>();
-    m_host->RunCommand([&] {
+    m_host->RunReportingErrors([&] {
         // For this run only: the "Port" and "Dumpfilename" settings stay.
         m_app.m_strPort = m_demo->Start();
         m_app.m_strDumpFile = DemoSimulator::DumpPattern();
@@ -141,7 +141,7 @@ void ZorvikShell::RunCommand(int id) {
     if (!command || !command->handler || !m_frame)
         return;
     CommandTargets targets{m_app, *this, *m_frame, *View(), id};
-    m_host->RunCommand([&] { command->handler(targets); });
+    m_host->RunReportingErrors([&] { command->handler(targets); });
     UpdateCommandUi();
 }
 

@@ -1,88 +1,208 @@
 #include "base/file_io.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QString FileName(const std::string& path) {
-    return QFile::decodeName(path.c_str());
-}
+namespace fs = std::filesystem;
 
-bool Fail(FileError& error, FileError::Step step, int code, const QString& text) {
+constexpr auto kStaleTemporaryAge = std::chrono::hours(24);
+
+bool Fail(FileError& error, FileError::Step step, int code) {
     error.step = step;
     error.code = code;
-    error.text = text.isEmpty() && code != 0 ? std::strerror(code) : text.toStdString();
+    error.text = std::strerror(code);
+    error.refused = false;
     return false;
 }
 
-// errno after a failed write, or ENOSPC when Qt says the device is full.
-int WriteErrno(const QFileDevice& file, int err) {
-    return file.error() == QFileDevice::ResourceError && err == 0 ? ENOSPC : err;
+bool Refuse(FileError& error, std::string text) {
+    error.step = FileError::Step::Open;
+    error.code = 0;
+    error.text = std::move(text);
+    error.refused = true;
+    return false;
+}
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    // Closes now; false with errno set when the close reports an error.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteParts(int fd, std::initializer_list<std::span<const uint8_t>> parts) {
+    for (const std::span<const uint8_t> part : parts)
+        if (!WriteAll(fd, part))
+            return false;
+    return ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file that cannot be synced
+}
+
+bool IsOurTemporary(const std::string& name) {
+    const std::size_t marker = name.rfind(kTemporaryMarker);
+    return !name.empty() && name[0] == '.' && marker != std::string::npos &&
+           name.size() - marker == std::strlen(kTemporaryMarker) + 6;
+}
+
+// Removes temporary files of ours older than a day from folder.
+void RemoveStaleTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (!IsOurTemporary(entry.path().filename().string()) || !entry.is_regular_file(ec))
+            continue;
+        const auto written = entry.last_write_time(ec);
+        if (!ec && now - written > kStaleTemporaryAge)
+            fs::remove(entry.path(), ec);
+    }
+}
+
+// The mode a new file gets: rw for all, less the process's umask.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The file the name stands for: a symbolic link is written through to its
+// target, as an editor would, instead of being replaced by a plain file.
+fs::path Target(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec)
+            return resolved;
+    }
+    return path;
+}
+
+bool WriteInPlace(const fs::path& target, std::initializer_list<std::span<const uint8_t>> parts,
+                  FileError& error) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (fd.get() < 0)
+        return Fail(error, FileError::Step::Open, errno);
+    if (!WriteParts(fd.get(), parts) || !fd.Close())
+        return Fail(error, FileError::Step::Write, errno);
+    return true;
 }
 
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileError& error) {
     bytes.clear();
-    QFile file(FileName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int err = errno;
-        const QFileInfo info(file.fileName());
-        const int code = !info.exists() ? ENOENT : info.isDir() ? EISDIR : err;
-        return Fail(error, FileError::Step::Open, code, file.errorString());
-    }
-    if (!file.isSequential()) {
-        bytes.resize(static_cast<std::size_t>(file.size()));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const qint64 n = file.read(reinterpret_cast<char*>(bytes.data() + got),
-                                       static_cast<qint64>(bytes.size() - got));
-            if (n < 0) {
-                bytes.resize(got);
-                return Fail(error, FileError::Step::Read, errno, file.errorString());
+    // Non-blocking, so a FIFO without a writer is refused instead of waited on.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return Fail(error, FileError::Step::Open, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Fail(error, FileError::Step::Open, errno);
+    if (S_ISDIR(info.st_mode))
+        return Fail(error, FileError::Step::Open, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return Refuse(error, "not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes)
+        return Refuse(error, "larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB");
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            // The file may have grown since: read on, up to the cap.
+            if (bytes.size() > kMaxReadBytes) {
+                bytes.clear();
+                return Refuse(error, "larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB");
             }
-            if (n == 0)
-                break; // the file shrank since it was opened
-            got += static_cast<std::size_t>(n);
+            bytes.resize(bytes.size() + 4096);
         }
-        bytes.resize(got);
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            bytes.clear();
+            return Fail(error, FileError::Step::Read, err);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-    // A pipe, or a file that grew while it was read: take the rest.
-    const QByteArray rest = file.readAll();
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
-    if (file.error() != QFileDevice::NoError)
-        return Fail(error, FileError::Step::Read, errno, file.errorString());
+    bytes.resize(got);
     return true;
 }
 
 bool CommitFile(const std::string& path, std::initializer_list<std::span<const uint8_t>> parts,
                 FileError& error) {
-    // Unbuffered, so every write reaches the file at once and a short write
-    // (disk full) is seen here; a buffered flush at commit lets one pass.
-    // QSaveFile gives an existing file's permissions to its replacement.
-    QSaveFile file(FileName(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Fail(error, FileError::Step::Open, errno, file.errorString());
-    for (const std::span<const uint8_t> part : parts) {
-        if (part.empty())
-            continue;
-        const auto size = static_cast<qint64>(part.size());
-        errno = 0;
-        if (file.write(reinterpret_cast<const char*>(part.data()), size) != size) {
-            const int err = WriteErrno(file, errno);
-            // A short write sets no error of Qt's own; errno tells why.
-            const QString text = QString::fromLocal8Bit(std::strerror(err));
-            file.cancelWriting();
-            return Fail(error, FileError::Step::Write, err, text);
-        }
+    if (path.empty())
+        return Fail(error, FileError::Step::Open, ENOENT);
+    const fs::path target = Target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return Fail(error, FileError::Step::Open, EISDIR);
+
+    RemoveStaleTemporaries(folder);
+    std::string temporary =
+        (folder / ("." + target.filename().string() + kTemporaryMarker + "XXXXXX")).string();
+    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        // A folder that takes no new file, a file that may be written.
+        if (exists && (err == EACCES || err == EPERM || err == EROFS) &&
+            ::access(target.c_str(), W_OK) == 0)
+            return WriteInPlace(target, parts, error);
+        return Fail(error, FileError::Step::Open, err);
     }
-    errno = 0;
-    if (!file.commit())
-        return Fail(error, FileError::Step::Write, WriteErrno(file, errno), file.errorString());
+    const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
+    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteParts(fd.get(), parts);
+    const int writeErr = errno;
+    if (!written || !fd.Close()) {
+        const int err = written ? errno : writeErr;
+        ::unlink(temporary.c_str());
+        return Fail(error, FileError::Step::Write, err);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return Fail(error, FileError::Step::Write, err);
+    }
     return true;
 }
 

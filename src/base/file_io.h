@@ -13,25 +13,38 @@
 struct FileError {
     enum class Step { Open, Read, Write };
     Step step = Step::Open;
-    int code = 0;     // the errno value (ENOENT, EISDIR, ENOSPC, ...), 0 when unknown
-    std::string text; // the system's text for it, "No such file or directory"
+    int code = 0;         // the errno value (ENOENT, EISDIR, ENOSPC, ...), 0 for a refusal
+    std::string text;     // the system's text ("No such file or directory") or the refusal's
+    bool refused = false; // not a regular file, or too large: text says which
 };
 
-// Reads the whole file: a regular file in one read of its size, a pipe or
-// a device to its end. False with the reason; bytes then holds what was
-// read before the failure.
+// No dump or state file comes near this: a larger file is refused rather
+// than read until memory runs out.
+inline constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
+
+// Reads the whole file. Only a regular file of at most kMaxReadBytes is
+// read; a device, a FIFO (never waited on) or a folder is refused, and so
+// is a larger file, with the reason in error.text. False with the reason;
+// bytes is then empty.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileError& error);
 
 // Writes the parts, one after another, as the whole new content of path:
-// into a temporary file beside it that is renamed over path only when every
-// byte is on disk. An existing file keeps its permission bits; a failure
-// (a short write on a full disk included) leaves it exactly as it was and
-// no temporary file behind.
+// into a hidden temporary file beside it (".<name>.zorvik-XXXXXX") that is
+// renamed over path only when every byte is on disk, so a failure (a short
+// write on a full disk included) leaves path exactly as it was and no
+// temporary file behind. The new file keeps an existing file's permission
+// bits. When the folder cannot take a temporary file but path exists and
+// is writable, path is written in place instead. Temporary files of ours
+// that an interrupted run left in the folder are removed once older than
+// a day (younger ones may belong to a run still writing).
 bool CommitFile(const std::string& path, std::initializer_list<std::span<const uint8_t>> parts,
                 FileError& error);
 inline bool CommitFile(const std::string& path, std::span<const uint8_t> bytes, FileError& error) {
     return CommitFile(path, {bytes}, error);
 }
+
+// The marker in the names of our temporary files.
+inline constexpr const char* kTemporaryMarker = ".zorvik-";
 
 // The extension of the last component of path: from its last ".", the dot
 // included, as written; empty when that component has no ".". A dot in a

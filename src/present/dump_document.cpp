@@ -71,9 +71,12 @@ std::string DocumentErrorText(int err, bool saving, const std::string& path) {
 std::vector<uint8_t> ReadDumpDocument(const std::string& path) {
     std::vector<uint8_t> bytes;
     FileError error;
-    if (!ReadWholeFile(path, bytes, error))
-        ThrowFileError(error.code, false, path);
-    return bytes;
+    if (ReadWholeFile(path, bytes, error))
+        return bytes;
+    if (error.refused)
+        throw CMessageException(path + "\nThis file cannot be opened as a dump: it is " +
+                                error.text + ".");
+    ThrowFileError(error.code, false, path);
 }
 
 void WriteDumpDocument(const std::string& path, std::span<const uint8_t> bytes) {

@@ -1,0 +1,232 @@
+// The file toolkit: what it refuses to read, how it replaces a file (mode,
+// hidden temporary names, stale ones, a read-only folder) and the
+// extension rule.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/file_io.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(const char* text) {
+    return {text, text + std::strlen(text)};
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Runs job as the unprivileged user "nobody" when this test runs as root
+// (root passes every permission check, so a chmod alone proves nothing);
+// as any other user it runs here. True when job returned true.
+bool RunUnprivileged(const std::function<bool()>& job) {
+    if (::geteuid() != 0)
+        return job();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && job() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+class TestFileIo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readRefusesWhatIsNoDump_data();
+    void readRefusesWhatIsNoDump();
+    void readsAFileWhole();
+    void commitKeepsTheMode();
+    void commitLeavesNoTemporary();
+    void staleTemporariesGoYoungOnesStay();
+    void readOnlyFolderWritesInPlace();
+    void readOnlyFolderAndFileFails();
+    void pathExtension_data();
+    void pathExtension();
+};
+
+void TestFileIo::readRefusesWhatIsNoDump_data() {
+    QTest::addColumn<QString>("path"); // "<tmp>" stands for a temporary folder
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("code");
+    QTest::newRow("endless device") << "/dev/zero" << true << 0;
+    QTest::newRow("fifo without writer") << "<tmp>/fifo" << true << 0;
+    QTest::newRow("larger than the cap") << "<tmp>/huge" << true << 0;
+    QTest::newRow("folder") << "<tmp>" << false << EISDIR;
+    QTest::newRow("missing") << "<tmp>/missing" << false << ENOENT;
+}
+
+void TestFileIo::readRefusesWhatIsNoDump() {
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const std::string tmp = dir.path().toStdString();
+    QCOMPARE(::mkfifo((tmp + "/fifo").c_str(), 0600), 0);
+    // Sparse: no disk space is used for the size.
+    TestSupport::WriteFile(dir.filePath("huge"), {});
+    fs::resize_file(tmp + "/huge", kMaxReadBytes + 1);
+    path.replace("<tmp>", dir.path());
+
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    FileError error;
+    QVERIFY(!ReadWholeFile(path.toStdString(), bytes, error));
+    QCOMPARE(error.refused, refused);
+    QCOMPARE(error.code, code);
+    QVERIFY(!error.text.empty());
+    QVERIFY(bytes.empty());
+}
+
+void TestFileIo::readsAFileWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dump.pcl");
+    QByteArray content(70000, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    TestSupport::WriteFile(path, content);
+    std::vector<uint8_t> bytes;
+    FileError error;
+    QVERIFY(ReadWholeFile(path.toStdString(), bytes, error));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+             content);
+}
+
+void TestFileIo::commitKeepsTheMode() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.dat");
+    TestSupport::WriteFile(path, "old");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    FileError error;
+    QVERIFY(CommitFile(path.toStdString(), Bytes("new"), error));
+    QCOMPARE(TestSupport::ReadFile(path), QByteArray("new"));
+    QCOMPARE(ModeOf(path), mode_t{0640});
+
+    // A new file gets the usual mode: read and write for all, less the umask.
+    const mode_t mask = ::umask(022);
+    QVERIFY(CommitFile(dir.filePath("fresh.png").toStdString(), Bytes("x"), error));
+    ::umask(mask);
+    QCOMPARE(ModeOf(dir.filePath("fresh.png")), mode_t{0644});
+}
+
+void TestFileIo::commitLeavesNoTemporary() {
+    QTemporaryDir dir;
+    FileError error;
+    const std::vector<uint8_t> a = Bytes("ab"), b = Bytes("cd");
+    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), {a, b}, error));
+    QCOMPARE(Entries(dir.path()), QStringList({"d003.png"}));
+    QCOMPARE(TestSupport::ReadFile(dir.filePath("d003.png")), QByteArray("abcd"));
+    // A failed commit (the target is a folder) leaves nothing either.
+    QVERIFY(QDir(dir.path()).mkdir("folder.png"));
+    QVERIFY(!CommitFile(dir.filePath("folder.png").toStdString(), a, error));
+    QCOMPARE(error.code, EISDIR);
+    QCOMPARE(Entries(dir.path()), QStringList({"d003.png", "folder.png"}));
+}
+
+// Temporary files of ours that an interrupted run left are hidden and
+// marked; a day later the next write in that folder removes them.
+void TestFileIo::staleTemporariesGoYoungOnesStay() {
+    QTemporaryDir dir;
+    const QString stale = dir.filePath(".d001.png.zorvik-a1B2c3");
+    const QString young = dir.filePath(".d002.png.zorvik-x9Y8z7");
+    const QString user = dir.filePath(".notes.zorvik-old");
+    for (const QString& path : {stale, young, user})
+        TestSupport::WriteFile(path, "partial");
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(stale.toStdString(), twoDaysAgo);
+    fs::last_write_time(user.toStdString(), twoDaysAgo);
+
+    FileError error;
+    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), Bytes("png"), error));
+    QCOMPARE(Entries(dir.path()),
+             QStringList({".d002.png.zorvik-x9Y8z7", ".notes.zorvik-old", "d003.png"}));
+}
+
+// A writable file in a folder that takes no new file is written in place.
+void TestFileIo::readOnlyFolderWritesInPlace() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ro");
+    QVERIFY(QDir(dir.path()).mkdir("ro"));
+    const QString path = folder + "/image.png";
+    TestSupport::WriteFile(path, "old content");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const bool ok = RunUnprivileged([&] {
+        FileError error;
+        return CommitFile(path.toStdString(), Bytes("new"), error);
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QVERIFY(ok);
+    QCOMPARE(TestSupport::ReadFile(path), QByteArray("new"));
+    QCOMPARE(Entries(folder), QStringList({"image.png"}));
+    QCOMPARE(ModeOf(path), mode_t{0666});
+}
+
+void TestFileIo::readOnlyFolderAndFileFails() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ro");
+    QVERIFY(QDir(dir.path()).mkdir("ro"));
+    const QString path = folder + "/image.png";
+    TestSupport::WriteFile(path, "old content");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const bool failedWithAccess = RunUnprivileged([&] {
+        FileError error;
+        return !CommitFile(path.toStdString(), Bytes("new"), error) && error.code == EACCES;
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QVERIFY(failedWithAccess);
+    QCOMPARE(TestSupport::ReadFile(path), QByteArray("old content"));
+}
+
+void TestFileIo::pathExtension_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("plain") << "a.png"
+                           << ".png";
+    QTest::newRow("case kept") << "/x/A.PnG"
+                               << ".PnG";
+    QTest::newRow("last dot") << "a.tar.gz"
+                              << ".gz";
+    QTest::newRow("none") << "/x/name"
+                          << "";
+    QTest::newRow("dot in folder") << "/x.y/name"
+                                   << "";
+    QTest::newRow("hidden file") << "/x/.profile"
+                                 << ".profile";
+}
+
+void TestFileIo::pathExtension() {
+    QFETCH(QString, path);
+    QFETCH(QString, extension);
+    QCOMPARE(QString::fromStdString(PathExtension(path.toStdString())), extension);
+}
+
+QTEST_GUILESS_MAIN(TestFileIo)
+#include "test_file_io.moc"

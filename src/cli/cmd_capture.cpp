@@ -68,9 +68,10 @@ int RunCapture(const QStringList& args) {
         return status;
     CaptureOptions options;
     if (!ReadNumberOption(parser, "dumps", 0, options.dumps) ||
-        !ReadNumberOption(parser, "ticks", 0, options.ticks) ||
-        !ReadNumberOption(parser, "tick-ms", 0, options.tickMs))
-        return UsageError("--dumps, --ticks and --tick-ms take a number");
+        !ReadNumberOption(parser, "ticks", 0, options.ticks))
+        return UsageError("--dumps and --ticks take a number");
+    if (!ReadNumberOption(parser, "tick-ms", kMinTickMs, options.tickMs))
+        return UsageError(kTickMsError);
 
     CZorvikApp app;
     app.ReadSettings();

@@ -105,9 +105,10 @@ int RunSaveState(const QStringList& args) {
     if (!ParseCommand(parser, args, status))
         return status;
     SaveOptions options;
-    if (!ReadNumberOption(parser, "tick-ms", 1, options.tickMs) ||
-        !ReadNumberOption(parser, "timeout", 1, options.timeoutS))
-        return UsageError("--tick-ms and --timeout take a number above 0");
+    if (!ReadNumberOption(parser, "tick-ms", kMinTickMs, options.tickMs))
+        return UsageError(kTickMsError);
+    if (!ReadNumberOption(parser, "timeout", 1, options.timeoutS))
+        return UsageError("--timeout takes a number above 0");
     if (!parser.isSet("o") || !parser.positionalArguments().isEmpty())
         return UsageError("save-state takes -o FILE and no other arguments");
 

@@ -35,6 +35,11 @@ const QCommandLineOption& PortOption();
 // Puts the --port value, when given, into the application's port.
 void ApplyPortOption(const QCommandLineParser& parser, CZorvikApp& app);
 
+// The shortest poll period: a shorter one only burns the processor and
+// splits a print that arrives between ticks into partial dumps.
+inline constexpr int kMinTickMs = 10;
+inline constexpr const char* kTickMsError = "--tick-ms takes a number of milliseconds, 10 or more";
+
 // Reads the number option name into value when it is given. False when it
 // is not a number of at least minimum; value is then left as it was.
 bool ReadNumberOption(const QCommandLineParser& parser, const QString& name, int minimum,

@@ -1,5 +1,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,16 @@ int PrintUsage(FILE* to) {
     return to == stdout ? 0 : 2;
 }
 
+// What was printed must have reached stdout: a full disk or a closed pipe
+// behind it turns a success into a failure that says so.
+int CheckedOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int err = errno;
+    std::fprintf(stderr, "zorvik-cli: cannot write the output: %s\n", std::strerror(err));
+    return status == 0 ? 1 : status;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -38,7 +49,7 @@ int main(int argc, char* argv[]) {
         if (name == QLatin1String(command.name)) {
             QStringList rest = args.mid(2);
             rest.prepend(QStringLiteral("zorvik-cli ") + name);
-            return command.run(rest);
+            return CheckedOutput(command.run(rest));
         }
     }
     std::fprintf(stderr, "zorvik-cli: unknown command '%s'\n", qUtf8Printable(name));

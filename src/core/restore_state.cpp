@@ -33,19 +33,19 @@ void CZorvikApp::OnRestoreState() {
         m_pHost->AskOpenFileName({"Filename to restore (*.dat, *.bin)", {"*.dat", "*.bin"}});
     if (!path)
         return;
+    // A file that cannot be opened or read ends the command before anything
+    // is sent, so the instrument is never left waiting for a state.
+    const std::vector<uint8_t> bytes = ReadStateFile(*path);
+    std::span<const uint8_t> data(bytes);
+    if (IsBinStateFile(*path))
+        data = data.subspan(std::min(kBinHeaderBytes, data.size()));
+
     m_Port.Open(m_strPort);
     for (AdapterLine line : kResetLines)
         SendAdapterLine(m_Port, line);
     m_pHost->Pause(kResetPauseMs);
     for (AdapterLine line : kDataSetupLines)
         SendAdapterLine(m_Port, line);
-
-    // A file that cannot be opened or read ends the command here: nothing
-    // more is sent.
-    const std::vector<uint8_t> bytes = ReadStateFile(*path);
-    std::span<const uint8_t> data(bytes);
-    if (IsBinStateFile(*path))
-        data = data.subspan(std::min(kBinHeaderBytes, data.size()));
 
     for (const std::vector<uint8_t>& line : MakeDataLines(data))
         Send(m_Port, line);

@@ -338,9 +338,11 @@ private slots:
             QVERIFY2(text.startsWith(path + ": ") && text.contains("cannot be opened"),
                      qPrintable(text));
         }
-        // The lines up to "++auto 1" went out; nothing after them.
-        const QByteArray sent = kEoiOff + kClear + kReset + kEoiOff + kEos3 + kAutoOn;
-        QCOMPARE(pty.Read(sent.size()), sent);
+        // The file is read before anything is sent: the instrument is not
+        // left waiting for a state that never comes.
+        QCOMPARE(pty.Read(0), QByteArray());
+        QVERIFY(host.m_pauses.empty());
+        QVERIFY(!app.m_Port.IsOpen());
     }
 
     void restoreStateLeavesConnectionOn() {

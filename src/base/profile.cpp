@@ -10,6 +10,19 @@ QString KeyPath(const char* section, const char* key) {
     return QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(key);
 }
 
+// Writes the store's changes to disk; false with the reason when they did
+// not get there.
+bool Synced(QSettings& store, std::string* why) {
+    store.sync();
+    if (store.status() == QSettings::NoError)
+        return true;
+    if (why)
+        *why = (store.status() == QSettings::FormatError ? "the settings file is not readable: "
+                                                          : "cannot write the settings file ") +
+               store.fileName().toStdString();
+    return false;
+}
+
 } // namespace
 
 namespace Profile {
@@ -30,16 +43,17 @@ int GetProfileInt(const char* section, const char* key, int fallback) {
     return ok ? value : fallback;
 }
 
-void WriteProfileString(const char* section, const char* key, const std::string& value) {
+bool WriteProfileString(const char* section, const char* key, const std::string& value,
+                        std::string* why) {
     QSettings store = OpenSettingsStore();
     store.setValue(KeyPath(section, key), QString::fromStdString(value));
-    store.sync();
+    return Synced(store, why);
 }
 
-void WriteProfileInt(const char* section, const char* key, int value) {
+bool WriteProfileInt(const char* section, const char* key, int value, std::string* why) {
     QSettings store = OpenSettingsStore();
     store.setValue(KeyPath(section, key), value);
-    store.sync();
+    return Synced(store, why);
 }
 
 } // namespace Profile

@@ -14,7 +14,10 @@ QSettings OpenSettingsStore();
 
 std::string GetProfileString(const char* section, const char* key, const std::string& fallback);
 int GetProfileInt(const char* section, const char* key, int fallback);
-void WriteProfileString(const char* section, const char* key, const std::string& value);
-void WriteProfileInt(const char* section, const char* key, int value);
+// Each write is synced at once. False when the store could not be written
+// (a full disk, a read-only folder), with the reason in *why.
+bool WriteProfileString(const char* section, const char* key, const std::string& value,
+                        std::string* why = nullptr);
+bool WriteProfileInt(const char* section, const char* key, int value, std::string* why = nullptr);
 
 } // namespace Profile

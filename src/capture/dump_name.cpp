@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct Piece {
 // ("%08x") and advances pos, or nullopt when it is not an integer conversion.
 std::optional<std::string> ReadConversion(const std::string& s, std::size_t& pos) {
     std::size_t i = pos;
-    while (i < s.size() && std::strchr("-+ #0", s[i]))
+    auto isOneOf = [](char c, const char* set) { return c != '\0' && std::strchr(set, c); };
+    while (i < s.size() && isOneOf(s[i], "-+ #0"))
         ++i;
     auto digits = [&] {
         const std::size_t from = i;
@@ -39,15 +41,18 @@ std::optional<std::string> ReadConversion(const std::string& s, std::size_t& pos
         if (digits() > kMaxFieldDigits)
             return std::nullopt;
     }
-    if (i >= s.size() || !std::strchr("diuoxX", s[i]))
+    if (i >= s.size() || !isOneOf(s[i], "diuoxX"))
         return std::nullopt;
     std::string conversion = "%" + s.substr(pos, i + 1 - pos);
     pos = i + 1;
     return conversion;
 }
 
-// Splits the pattern; nullopt when it is not usable as a format.
+// Splits the pattern; nullopt when it is not usable as a format. A NUL
+// byte (possible in a settings file) makes it unusable.
 std::optional<std::vector<Piece>> ParsePattern(const std::string& s) {
+    if (s.find('\0') != std::string::npos)
+        return std::nullopt;
     std::vector<Piece> pieces(1);
     int conversions = 0;
     for (std::size_t pos = 0; pos < s.size();) {
@@ -94,4 +99,26 @@ std::string FormatDumpName(const std::string& pattern, int number) {
     for (const Piece& piece : *pieces)
         name += piece.conversion ? FormatNumber(piece.text, number) : piece.text;
     return ExpandHome(name);
+}
+
+bool DumpPatternHasNumber(const std::string& pattern) {
+    const auto pieces = ParsePattern(pattern);
+    return pieces && pieces->size() > 1;
+}
+
+std::string NumberedDumpName(const std::string& pattern, int number) {
+    if (DumpPatternHasNumber(pattern))
+        return FormatDumpName(pattern, number);
+    // A file name cannot hold a NUL: the literal name ends there.
+    const std::string name = FormatDumpName(pattern.substr(0, pattern.find('\0')), number);
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= start)
+        dot = name.size();
+    return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+}
+
+int NextDumpNumber(int number) {
+    return number >= std::numeric_limits<int>::max() ? 1 : number + 1;
 }

@@ -9,3 +9,15 @@
 // not there: such a pattern is used as literal text. A leading "~/" stands
 // for the home folder.
 std::string FormatDumpName(const std::string& pattern, int number);
+
+// True when the pattern has its one usable number conversion.
+bool DumpPatternHasNumber(const std::string& pattern);
+
+// The name of dump number `number`: FormatDumpName, but a pattern without a
+// usable number gets "-<number>" before its extension ("same.png" gives
+// "same-2.png"), so that no two dumps share a name.
+std::string NumberedDumpName(const std::string& pattern, int number);
+
+// The dump counter's next value: one more, wrapping from the largest
+// number to 1.
+int NextDumpNumber(int number);

@@ -25,6 +25,15 @@ void CliHost::DumpSaved(const std::string& path) {
     std::fflush(stdout);
 }
 
+void CliHost::DumpNotSaved(const std::string& text) {
+    ++m_dumpsNotSaved;
+    ReportWarning(text);
+}
+
+void CliHost::ReportWarning(const std::string& text) {
+    std::fprintf(stderr, "zorvik-cli: %s\n", text.c_str());
+}
+
 void CliHost::ReportError(const std::string& text) {
     ++m_errors;
     std::fprintf(stderr, "zorvik-cli: %s\n", text.c_str());

@@ -15,6 +15,8 @@ public:
     uint32_t StartTimer(unsigned periodMs) override;
     void KillTimer(uint32_t id) override;
     void DumpSaved(const std::string& path) override;
+    void DumpNotSaved(const std::string& text) override;
+    void ReportWarning(const std::string& text) override;
     void ReportError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override;
@@ -28,5 +30,6 @@ public:
     uint32_t m_timerId = 0;  // the running timer, 0 when none
     unsigned m_periodMs = 0; // its period as asked
     int m_dumpsSaved = 0;
+    int m_dumpsNotSaved = 0;
     int m_errors = 0;
 };

@@ -1,13 +1,17 @@
 #include <QCommandLineParser>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <poll.h>
 
 #include "base/exception.h"
+#include "base/file_io.h"
 #include "base/signal_pipe.h"
 #include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "capture/dump_name.h"
 #include "core/zorvik_app.h"
+#include "present/dump_document.h"
 
 namespace {
 
@@ -33,14 +37,49 @@ struct CaptureOptions {
     int tickMs = 2000;
 };
 
+// A name beside the dump images that no file has: the next image's name
+// with its extension replaced by "-partial.pcl" (then "-partial-2.pcl", ...).
+std::string PartialDumpName(const CZorvikApp& app) {
+    const std::string image = app.DumpFileName(NextDumpNumber(app.m_nLastDump));
+    const std::string stem = image.substr(0, image.size() - PathExtension(image).size());
+    std::error_code ec;
+    std::string name = stem + "-partial.pcl";
+    for (int n = 2; std::filesystem::exists(name, ec); ++n)
+        name = stem + "-partial-" + std::to_string(n) + ".pcl";
+    return name;
+}
+
+// The bytes of a dump that a vanished adapter cut off are kept as a dump
+// document beside the images (File > Open shows what arrived).
+void KeepPartialDump(const CZorvikApp& app) {
+    if (app.m_Capture.empty())
+        return;
+    const std::string path = PartialDumpName(app);
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        WriteDumpDocument(path, app.m_Capture);
+        Fail(QString::fromStdString("the " + std::to_string(app.m_Capture.size()) +
+                                    " bytes received of the unfinished dump are saved in " +
+                                    path));
+    } catch (const CException& error) {
+        Fail(QString::fromStdString("the " + std::to_string(app.m_Capture.size()) +
+                                    " bytes received of the unfinished dump are lost: " +
+                                    error.ReportText()));
+    }
+}
+
 // The poll loop until the wanted dumps or ticks are done or a signal comes.
 int RunTicks(CZorvikApp& app, CliHost& host, const CaptureOptions& options, int stopSignals) {
     for (int ticks = 0;;) {
         if (!WaitTick(stopSignals, options.tickMs))
             break;
         app.OnTimer(host.m_timerId);
-        if (host.m_errors > 0)
-            return 1; // the tick's failure was reported; the connection is off
+        if (host.m_errors > 0) {
+            // The tick's failure was reported and the connection is off.
+            KeepPartialDump(app);
+            return 1;
+        }
         ++ticks;
         if (options.dumps > 0 && host.m_dumpsSaved >= options.dumps)
             break;
@@ -95,5 +134,8 @@ int RunCapture(const QStringList& args) {
             return Fail(QString::fromStdString(error.ReportText()));
         }
     }
+    if (host.m_dumpsNotSaved > 0)
+        return Fail(QString::number(host.m_dumpsNotSaved) +
+                    (host.m_dumpsNotSaved == 1 ? " dump was not saved" : " dumps were not saved"));
     return status;
 }

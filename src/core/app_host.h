@@ -34,6 +34,12 @@ public:
 
     // A numbered dump image was written under path.
     virtual void DumpSaved(const std::string& path) { (void)path; }
+    // A finished dump could not be saved; text says which and why. It must
+    // stay visible: a status text alone is gone at the next tick.
+    virtual void DumpNotSaved(const std::string& text) { ReportWarning(text); }
+    // Something the user must learn of without a box in the middle of a
+    // capture (the dump counter not stored, the capture buffer emptied).
+    virtual void ReportWarning(const std::string& text) { SetStatusText(text); }
 
     // An error box (GUI) or a line on stderr (command line).
     virtual void ReportError(const std::string& text) = 0;

@@ -1,4 +1,6 @@
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/profile.h"
@@ -62,6 +64,8 @@ void CZorvikApp::PollPort() {
         if (got == 0)
             break;
         m_Capture.insert(m_Capture.end(), chunk.begin(), chunk.begin() + got);
+        if (m_Capture.size() >= m_nCaptureLimit)
+            EmptyFullCapture();
         status = m_Port.ClearError();
     }
     ++m_nIdle;
@@ -76,23 +80,58 @@ void CZorvikApp::PollPort() {
         SaveDump();
 }
 
+// A peer that never pauses would grow the buffer without end: at the limit
+// the picture is saved when it holds a page, and the buffer starts again.
+void CZorvikApp::EmptyFullCapture() {
+    DecodeCapture();
+    if (m_bNewPage)
+        SaveDump();
+    const std::size_t size = m_Capture.size();
+    m_Capture.clear();
+    m_nDecoded = 0;
+    if (m_pHost)
+        m_pHost->ReportWarning("Capture buffer full at " + std::to_string(size) +
+                               " bytes without a pause: emptied");
+}
+
 std::string CZorvikApp::DumpFileName(int number) const {
-    return FormatDumpName(m_strDumpFile, number);
+    return NumberedDumpName(m_strDumpFile, number);
+}
+
+// The first number from `first` on whose name is free, so that an automatic
+// save never replaces an image; nullopt when none is within kMaxDumpTries.
+std::optional<int> CZorvikApp::FreeDumpNumber(int first) const {
+    int number = first;
+    for (int tries = 0; tries < kMaxDumpTries; ++tries, number = NextDumpNumber(number)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(DumpFileName(number), ec) && !ec)
+            return number;
+    }
+    return std::nullopt;
 }
 
 void CZorvikApp::SaveDump() {
-    ++m_nLastDump;
-    Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, m_nLastDump);
-    const std::string name = DumpFileName(m_nLastDump);
-    const ExportResult result = SaveDumpImage(Raster(), name);
-    if (m_pHost) {
-        if (result.ok)
-            m_pHost->DumpSaved(result.path);
-        else
-            m_pHost->SetStatusText("Dump " + std::to_string(m_nLastDump) +
-                                   " not saved: " + result.error);
-    }
     m_bNewPage = false;
+    const std::optional<int> number = FreeDumpNumber(NextDumpNumber(m_nLastDump));
+    if (!number) {
+        if (m_pHost)
+            m_pHost->DumpNotSaved("Dump not saved: no free name for " + m_strDumpFile);
+        return;
+    }
+    m_nLastDump = *number;
+    std::string why;
+    if (!Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, m_nLastDump,
+                                  &why) &&
+        m_pHost)
+        m_pHost->ReportWarning("Dump counter not stored: " + why);
+    const ExportResult result = SaveDumpImage(Raster(), DumpFileName(m_nLastDump));
+    if (!m_pHost)
+        return;
+    if (result.ok)
+        m_pHost->DumpSaved(result.path);
+    else
+        m_pHost->DumpNotSaved("Dump " + std::to_string(m_nLastDump) + " not saved: " +
+                              result.error);
 }
 
 void CZorvikApp::OnTimer(uint32_t timerId) {
@@ -113,6 +152,9 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     m_Port.Close();
     m_bConnected = false;
     m_bSavingState = false;
-    if (m_pHost)
-        m_pHost->ReportError(error.ReportText());
+    if (!m_pHost)
+        return;
+    // The status says so at once: the box below waits for the user.
+    m_pHost->SetStatusText("Connection off: " + error.ReportText());
+    m_pHost->ReportError(error.ReportText());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,22 @@ public:
     uint32_t m_nIdle = 0;
     int32_t m_nDecoded = 0;
     int32_t m_nWidth = 0;
+    // The capture buffer is emptied when it reaches this size (tests lower it).
+    std::size_t m_nCaptureLimit = kCaptureLimit;
 
     static constexpr unsigned kPollPeriodMs = 2000;
+    // Far above any real dump (a full raster is about 50 KB).
+    static constexpr std::size_t kCaptureLimit = 64u << 20;
     static constexpr std::size_t kReadChunk = 2000;
+    // How many taken names an automatic save passes over before it gives up.
+    static constexpr int kMaxDumpTries = 100000;
 
 private:
     void SwitchOn();
     void SwitchOff();
     void SaveDump();
+    void EmptyFullCapture();
+    std::optional<int> FreeDumpNumber(int first) const;
     void StartStateCapture();
     void FinishStateCapture();
     void StopAfterTickFailure(const CException& error);

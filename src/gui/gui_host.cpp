@@ -7,6 +7,7 @@
 
 #include "core/zorvik_app.h"
 #include "gui/main_frame.h"
+#include "gui/warning_pane.h"
 #include "gui/system_dialog.h"
 
 namespace {
@@ -42,6 +43,16 @@ void GuiHost::Repaint() {
 
 void GuiHost::SetStatusText(const std::string& text) {
     m_frame.SetStatusText(QString::fromStdString(text));
+}
+
+void GuiHost::DumpSaved(const std::string& path) {
+    m_frame.Warnings().Clear();
+    SetStatusText("Saved " + path);
+}
+
+void GuiHost::ReportWarning(const std::string& text) {
+    m_frame.Warnings().Add(QString::fromStdString(text));
+    SetStatusText(text);
 }
 
 uint32_t GuiHost::StartTimer(unsigned periodMs) {

@@ -27,6 +27,8 @@ public:
 
     void Repaint() override;
     void SetStatusText(const std::string& text) override;
+    void DumpSaved(const std::string& path) override;
+    void ReportWarning(const std::string& text) override;
     uint32_t StartTimer(unsigned periodMs) override;
     void KillTimer(uint32_t id) override;
     void ReportError(const std::string& text) override;

@@ -15,6 +15,7 @@
 #include "base/settings_keys.h"
 #include "gui/command_table.h"
 #include "gui/lock_keys.h"
+#include "gui/warning_pane.h"
 #include "gui/zorvik_view.h"
 
 namespace {
@@ -131,6 +132,8 @@ void CMainFrame::MakeStatusBar() {
     m_pMessagePane = new QLabel(QString::fromUtf8(kIdleMessage));
     m_pMessagePane->setMinimumWidth(1);
     statusBar()->addWidget(m_pMessagePane, 1);
+    m_pWarnings = new WarningPane;
+    statusBar()->addPermanentWidget(m_pWarnings);
     for (int i = 0; i < 3; ++i) {
         auto* pane = new QLabel;
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);

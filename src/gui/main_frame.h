@@ -9,6 +9,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class CZorvikView;
+class WarningPane;
 
 // The one top-level window: menu bar, a movable and floatable toolbar, the
 // status bar (message pane, CAP, NUM, SCRL) and the view. Its menus, toolbar
@@ -47,6 +48,9 @@ public:
 
     void RepaintView();
 
+    // The lasting warning pane beside the message pane.
+    WarningPane& Warnings() const { return *m_pWarnings; }
+
     void ShowToolbar(bool show);
     void ShowStatusBar(bool show);
     bool IsToolbarShown() const;
@@ -73,6 +77,7 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pIndicators[3] = {};
+    WarningPane* m_pWarnings = nullptr;
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pRecentAnchor = nullptr; // the separator after the recent files
     QList<QAction*> m_recentEntries;

@@ -18,7 +18,7 @@ bool Synced(QSettings& store, std::string* why) {
         return true;
     if (why)
         *why = (store.status() == QSettings::FormatError ? "the settings file is not readable: "
-                                                          : "cannot write the settings file ") +
+                                                         : "cannot write the settings file ") +
                store.fileName().toStdString();
     return false;
 }

@@ -107,10 +107,11 @@ bool DumpPatternHasNumber(const std::string& pattern) {
 }
 
 std::string NumberedDumpName(const std::string& pattern, int number) {
-    if (DumpPatternHasNumber(pattern))
-        return FormatDumpName(pattern, number);
-    // A file name cannot hold a NUL: the literal name ends there.
-    const std::string name = FormatDumpName(pattern.substr(0, pattern.find('\0')), number);
+    // A file name cannot hold a NUL: the name ends there.
+    const std::string usable = pattern.substr(0, pattern.find('\0'));
+    const std::string name = FormatDumpName(usable, number);
+    if (DumpPatternHasNumber(usable))
+        return name;
     const std::size_t slash = name.find_last_of('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     std::size_t dot = name.rfind('.');

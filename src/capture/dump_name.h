@@ -15,7 +15,7 @@ bool DumpPatternHasNumber(const std::string& pattern);
 
 // The name of dump number `number`: FormatDumpName, but a pattern without a
 // usable number gets "-<number>" before its extension ("same.png" gives
-// "same-2.png"), so that no two dumps share a name.
+// "same-2.png"), so that no two dumps share a name. A NUL ends the pattern.
 std::string NumberedDumpName(const std::string& pattern, int number);
 
 // The dump counter's next value: one more, wrapping from the largest

@@ -7,9 +7,9 @@
 #include "base/exception.h"
 #include "base/file_io.h"
 #include "base/signal_pipe.h"
+#include "capture/dump_name.h"
 #include "cli/cli_host.h"
 #include "cli/commands.h"
-#include "capture/dump_name.h"
 #include "core/zorvik_app.h"
 #include "present/dump_document.h"
 
@@ -60,12 +60,11 @@ void KeepPartialDump(const CZorvikApp& app) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         WriteDumpDocument(path, app.m_Capture);
         Fail(QString::fromStdString("the " + std::to_string(app.m_Capture.size()) +
-                                    " bytes received of the unfinished dump are saved in " +
-                                    path));
+                                    " bytes received of the unfinished dump are saved in " + path));
     } catch (const CException& error) {
-        Fail(QString::fromStdString("the " + std::to_string(app.m_Capture.size()) +
-                                    " bytes received of the unfinished dump are lost: " +
-                                    error.ReportText()));
+        Fail(QString::fromStdString(
+            "the " + std::to_string(app.m_Capture.size()) +
+            " bytes received of the unfinished dump are lost: " + error.ReportText()));
     }
 }
 

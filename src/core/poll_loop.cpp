@@ -130,8 +130,8 @@ void CZorvikApp::SaveDump() {
     if (result.ok)
         m_pHost->DumpSaved(result.path);
     else
-        m_pHost->DumpNotSaved("Dump " + std::to_string(m_nLastDump) + " not saved: " +
-                              result.error);
+        m_pHost->DumpNotSaved("Dump " + std::to_string(m_nLastDump) +
+                              " not saved: " + result.error);
 }
 
 void CZorvikApp::OnTimer(uint32_t timerId) {

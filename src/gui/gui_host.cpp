@@ -7,8 +7,8 @@
 
 #include "core/zorvik_app.h"
 #include "gui/main_frame.h"
-#include "gui/warning_pane.h"
 #include "gui/system_dialog.h"
+#include "gui/warning_pane.h"
 
 namespace {
 

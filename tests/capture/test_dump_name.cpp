@@ -14,6 +14,9 @@ class TestDumpName : public QObject {
 private slots:
     void format_data();
     void format();
+    void numbered_data();
+    void numbered();
+    void counterWraps();
 };
 
 void TestDumpName::format_data() {
@@ -51,6 +54,12 @@ void TestDumpName::format_data() {
     QTest::newRow("home folder") << "~/x%d.png" << 2 << "<home>/x2.png";
     QTest::newRow("home only at the start") << "a~/x%d" << 2 << "a~/x2";
     QTest::newRow("refused pattern, home") << "~/%s" << 2 << "<home>/%s";
+    // A NUL byte (reachable from the settings file) is no flag and no
+    // conversion letter: the pattern is refused.
+    QTest::newRow("NUL as flag") << QString::fromLatin1("%\0d", 3) << 2
+                                 << QString::fromLatin1("%\0d", 3);
+    QTest::newRow("NUL after number")
+        << QString::fromLatin1("d%d\0.png", 8) << 2 << QString::fromLatin1("d%d\0.png", 8);
 }
 
 void TestDumpName::format() {
@@ -61,6 +70,35 @@ void TestDumpName::format() {
     expected.replace("<home>", QDir::homePath());
     QVERIFY(QDir::homePath().startsWith(isolated.path()));
     QCOMPARE(QString::fromStdString(FormatDumpName(pattern.toStdString(), number)), expected);
+}
+
+// The name an automatic save uses: a pattern without a usable number gets
+// the number before its extension, so no two dumps share a name.
+void TestDumpName::numbered_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("number kept") << "/d/dump%04d.png" << 7 << "/d/dump0007.png";
+    QTest::newRow("no conversion") << "/d/same.png" << 2 << "/d/same-2.png";
+    QTest::newRow("refused conversion") << "/d/100%_x%d.png" << 3 << "/d/100%_x%d-3.png";
+    QTest::newRow("length modifier") << "/d/x%ld.gif" << 4 << "/d/x%ld-4.gif";
+    QTest::newRow("text conversion") << "/d/x%s.png" << 5 << "/d/x%s-5.png";
+    QTest::newRow("no extension") << "/d.x/same" << 6 << "/d.x/same-6";
+    QTest::newRow("only percent signs") << "/d/a%%b.png" << 2 << "/d/a%b-2.png";
+    QTest::newRow("NUL cuts the name") << QString::fromLatin1("/d/a%d\0.png", 11) << 9 << "/d/a9";
+}
+
+void TestDumpName::numbered() {
+    QFETCH(QString, pattern);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(NumberedDumpName(pattern.toStdString(), number)), expected);
+}
+
+void TestDumpName::counterWraps() {
+    QCOMPARE(NextDumpNumber(1), 2);
+    QCOMPARE(NextDumpNumber(2147483646), 2147483647);
+    QCOMPARE(NextDumpNumber(2147483647), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDumpName)

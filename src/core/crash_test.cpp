@@ -1,7 +1,12 @@
 #include "core/crash_test.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <thread>
+
+#include "core/fault_handler.h"
 
 namespace {
 
@@ -10,6 +15,8 @@ namespace {
 int* volatile g_nullPointer = nullptr;
 volatile int g_zero = 0;
 volatile int g_sink = 0;
+
+constexpr uintptr_t kPageSize = 4096;
 
 [[noreturn]] __attribute__((noinline)) void DivideByZero() {
     volatile int dividend = 1;
@@ -34,6 +41,48 @@ __attribute__((noinline)) int Recurse(int depth) {
     return Recurse(depth + 1) + frame[0];
 }
 
+// The stack overflows on a thread the program started, which covers
+// itself the way every such thread does.
+[[noreturn]] void OverflowOnThread() {
+    std::thread worker([] {
+        CoverThreadForFaults();
+        g_sink = Recurse(0);
+    });
+    worker.join();
+    std::abort(); // not reached: the worker's overflow ends the process
+}
+
+// A write through a null pointer with the frame pointer register set to
+// frame, as a damaged stack leaves it.
+[[noreturn]] __attribute__((noinline)) void FaultWithFramePointer(uintptr_t frame) {
+    asm volatile("movq %0, %%rbp\n\t"
+                 "movl $1, 0"
+                 :
+                 : "r"(frame)
+                 : "memory");
+    __builtin_unreachable();
+}
+
+// A page this deep below the caller's frame is part of the stack's mapping
+// once the array has been touched, and stays clear of the frames the caller
+// pushes afterwards.
+__attribute__((noinline)) uintptr_t StackPageBelowCaller() {
+    volatile char depth[16 * kPageSize];
+    depth[0] = 0;
+    return (reinterpret_cast<uintptr_t>(&depth[0]) + kPageSize - 1) & ~(kPageSize - 1);
+}
+
+[[noreturn]] void FaultWithFrameInGuardPage() {
+    const uintptr_t page = StackPageBelowCaller();
+    if (::mprotect(reinterpret_cast<void*>(page), kPageSize, PROT_NONE) != 0)
+        std::abort();
+    FaultWithFramePointer(page);
+}
+
+[[noreturn]] void FaultWithFrameAtStackEnd() {
+    FaultWithFramePointer(CurrentThreadStack().low + 64);
+}
+
 } // namespace
 
 void RaiseAccessViolation() {
@@ -52,5 +101,11 @@ bool RaiseCrash(std::string_view kind) {
         ThrowUncaught();
     if (kind == "stack")
         g_sink = Recurse(0);
+    if (kind == "thread-stack")
+        OverflowOnThread();
+    if (kind == "frame-guard")
+        FaultWithFrameInGuardPage();
+    if (kind == "frame-end")
+        FaultWithFrameAtStackEnd();
     return false;
 }

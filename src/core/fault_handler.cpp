@@ -1,36 +1,97 @@
 #include "core/fault_handler.h"
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
-#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include "core/fault_log_file.h"
+#include "core/module_table.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr const char* kLogName = "Win32Fault.log";
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
-// An access this far below the stack's lowest address still counts as
-// running off the stack (the kernel keeps a guard gap of this order).
-constexpr uintptr_t kStackGuardReach = uintptr_t{1} << 20;
 // An access within the stack's lowest page is the last frame running off it.
 constexpr uintptr_t kStackLowestPage = 4096;
-constexpr std::size_t kAltStackSize = 64 * 1024;
+// Room for the handler's own frames (its texts take some 15 KiB) on top of
+// what the system needs for a signal frame.
+constexpr std::size_t kAltStackRoom = 64 * 1024;
 
-alignas(16) char g_altStack[kAltStackSize];
-MemoryRange g_stack;
 bool g_installed = false;
 bool g_boxEnabled = false;
 // The thread handling a fault (0: none). A second fault on the same
 // thread ends the process at once; one on another thread waits for the
 // first to end the process.
 std::atomic<long> g_faultThread{0};
-// The fault log's file, opened by the first fault only (-2 once closed).
-int FaultLog = -1;
+// Where the log goes when the current folder will not take it (empty: nowhere).
+char g_fallbackFolder[PATH_MAX - 64] = {};
+
+// What the handler knows of the thread it runs on. Static thread-local
+// storage, so that reading it inside the handler needs nothing of the loader.
+struct ThreadCover {
+    MemoryRange stack;
+    MemoryRange altStack;
+};
+constinit thread_local ThreadCover t_cover __attribute__((tls_model("initial-exec"))) = {};
+
+// A thread's alternate signal stack, with an unreadable page below it so
+// that a handler running off it stops at once. Freed when the thread ends.
+class AlternateStack {
+public:
+    AlternateStack() = default;
+    AlternateStack(const AlternateStack&) = delete;
+    AlternateStack& operator=(const AlternateStack&) = delete;
+    ~AlternateStack() {
+        if (!m_mapping)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        t_cover.altStack = {};
+        ::munmap(m_mapping, m_size);
+    }
+
+    bool Active() const { return m_mapping != nullptr; }
+
+    void Create() {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const long minimum = ::sysconf(_SC_MINSIGSTKSZ);
+        const std::size_t usable =
+            (kAltStackRoom + static_cast<std::size_t>(minimum > 0 ? minimum : 0) + page - 1) &
+            ~(page - 1);
+        void* mapping = ::mmap(nullptr, usable + page, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (mapping == MAP_FAILED)
+            return;
+        char* low = static_cast<char*>(mapping) + page;
+        ::mprotect(mapping, page, PROT_NONE);
+        stack_t alternate{};
+        alternate.ss_sp = low;
+        alternate.ss_size = usable;
+        if (::sigaltstack(&alternate, nullptr) != 0) {
+            ::munmap(mapping, usable + page);
+            return;
+        }
+        m_mapping = mapping;
+        m_size = usable + page;
+        t_cover.altStack = {reinterpret_cast<uintptr_t>(low),
+                            reinterpret_cast<uintptr_t>(low) + usable};
+    }
+
+private:
+    void* m_mapping = nullptr;
+    std::size_t m_size = 0;
+};
+
+thread_local AlternateStack t_alternateStack;
 
 long ThreadId() {
     return ::syscall(SYS_gettid);
@@ -104,26 +165,19 @@ bool ClaimFault(int status) {
         ::pause(); // the first fault ends the process
 }
 
-[[noreturn]] void ReportFault(const FaultRecord& fault, int status) {
-    if (FaultLog == -1)
-        FaultLog = ::open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    FixedText message;
-    FormatFatalMessage(message, fault.code);
-    if (FaultLog >= 0) {
-        const MemoryRange readable[] = {
-            g_stack,
-            {reinterpret_cast<uintptr_t>(g_altStack),
-             reinterpret_cast<uintptr_t>(g_altStack) + sizeof g_altStack},
-        };
-        WriteFaultLog(FaultLog, fault, readable);
-        ::close(FaultLog);
-        FaultLog = -2;
-    }
+[[noreturn]] void ReportFault(const FaultRecord& fault, uintptr_t stackPointer, int status) {
+    const MemoryRange readable[] = {WalkableStack(t_cover.stack, stackPointer), t_cover.altStack};
+    PathText logPath;
+    const bool logged = WriteFaultLogFile(fault, readable, g_fallbackFolder, logPath);
+    const char* const named = logged ? logPath.data() : nullptr;
+    // The message in full on stderr; the box takes what fits its length.
+    FatalMessageText message;
+    FormatFatalMessage(message, fault.code, named);
     message.Add('\n');
     (void)!::write(STDERR_FILENO, message.data(), message.size());
-    message.Clear();
-    FormatFatalMessage(message, fault.code);
-    ShowFatalErrorBox(message.data());
+    FatalBoxText box;
+    FormatFatalMessage(box, fault.code, named);
+    ShowFatalErrorBox(box.data());
     ::_exit(status);
 }
 
@@ -134,10 +188,10 @@ void FaultFilter(int signal, siginfo_t* info, void* context) {
     fault.address = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     fault.framePointer = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
     fault.code = FaultCodeForSignal(signal, info->si_code,
-                                    reinterpret_cast<uintptr_t>(info->si_addr), g_stack);
+                                    reinterpret_cast<uintptr_t>(info->si_addr), t_cover.stack);
     // abort() is the program ending itself: nothing to go on from.
     fault.flags = signal == SIGABRT ? kFaultNoncontinuable : kFaultContinuable;
-    ReportFault(fault, 128 + signal);
+    ReportFault(fault, static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]), 128 + signal);
 }
 
 // An uncaught exception: logged from here, before the runtime aborts.
@@ -148,7 +202,7 @@ void FaultFilter(int signal, siginfo_t* info, void* context) {
     fault.flags = kFaultNoncontinuable;
     fault.address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     fault.framePointer = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    ReportFault(fault, 128 + SIGABRT);
+    ReportFault(fault, fault.framePointer, 128 + SIGABRT);
 }
 
 uint32_t ArithmeticFaultCode(int siCode) {
@@ -217,16 +271,24 @@ void RemoveFaultHandler() {
     std::set_terminate(nullptr);
 }
 
+void CoverThreadForFaults() {
+    if (t_alternateStack.Active())
+        return;
+    t_cover.stack = CurrentThreadStack();
+    t_alternateStack.Create();
+    // A thread may start after plugins have been loaded.
+    RecordLoadedModules();
+}
+
 void InstallFaultHandler() {
     if (g_installed)
         return;
     g_installed = true;
-    g_stack = CurrentThreadStack();
-
-    stack_t alternate{};
-    alternate.ss_sp = g_altStack;
-    alternate.ss_size = sizeof g_altStack;
-    ::sigaltstack(&alternate, nullptr);
+    const std::string fallback =
+        FaultLogFallbackFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (fallback.size() < sizeof g_fallbackFolder)
+        fallback.copy(g_fallbackFolder, fallback.size());
+    CoverThreadForFaults();
 
     struct sigaction action {};
     action.sa_sigaction = FaultFilter;

@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "core/module_table.h"
+
 namespace {
 
 struct FaultNameEntry {
@@ -40,16 +42,24 @@ constexpr const char* kStars = "************************************************
 constexpr const char* kHeadline = "*** Ett allvarligt fel har intr\xE4"
                                   "ffat i Zorvik.EXE ";
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return false;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+std::size_t Length(const char* text) {
+    std::size_t length = 0;
+    while (text[length])
+        ++length;
+    return length;
 }
 
 } // namespace
@@ -61,19 +71,19 @@ const char* FaultName(uint32_t code) {
     return "(unknown)";
 }
 
-FixedText& FixedText::Add(const char* text) {
-    while (*text && m_size < kCapacity)
+TextBuffer& TextBuffer::Add(const char* text) {
+    while (*text && m_size < m_capacity)
         m_text[m_size++] = *text++;
     m_text[m_size] = '\0';
     return *this;
 }
 
-FixedText& FixedText::Add(char c) {
+TextBuffer& TextBuffer::Add(char c) {
     const char text[2] = {c, '\0'};
     return Add(text);
 }
 
-FixedText& FixedText::Hex(uint64_t value, int minDigits) {
+TextBuffer& TextBuffer::Hex(uint64_t value, int minDigits) {
     char digits[17];
     int count = 0;
     do {
@@ -89,7 +99,7 @@ FixedText& FixedText::Hex(uint64_t value, int minDigits) {
     return Add(text);
 }
 
-FixedText& FixedText::Dec(uint32_t value, int width) {
+TextBuffer& TextBuffer::Dec(uint32_t value, int width) {
     char digits[11];
     int count = 0;
     do {
@@ -105,40 +115,62 @@ FixedText& FixedText::Dec(uint32_t value, int width) {
     return Add(text);
 }
 
-void WriteLogText(int fd, const FixedText& text) {
+bool WriteLogText(int fd, const TextBuffer& text) {
     const char* start = text.data();
     const char* end = start + text.size();
+    bool written = true;
     for (const char* p = start; p < end; ++p) {
         if (*p != '\n')
             continue;
-        WriteAll(fd, start, static_cast<std::size_t>(p - start));
-        WriteAll(fd, "\r\n", 2);
+        written = WriteAll(fd, start, static_cast<std::size_t>(p - start)) && written;
+        written = WriteAll(fd, "\r\n", 2) && written;
         start = p + 1;
     }
-    WriteAll(fd, start, static_cast<std::size_t>(end - start));
+    return WriteAll(fd, start, static_cast<std::size_t>(end - start)) && written;
 }
 
-void FormatFatalMessage(FixedText& message, uint32_t code) {
+void FormatFatalMessage(TextBuffer& message, uint32_t code, const char* logPath) {
     message.Clear();
     message.Add("Allvarligt fel ").Hex(code, 8).Add(": ").Add(FaultName(code));
-    message.Add("\n Please send win32fault.log to ").Add(ZORVIK_SUPPORT_ADDRESS);
+    if (!logPath) {
+        message.Add("\n No fault log could be written; please report this fault to ")
+            .Add(ZORVIK_SUPPORT_ADDRESS);
+        return;
+    }
+    message.Add("\n Please send ");
+    constexpr const char* kTail = " to " ZORVIK_SUPPORT_ADDRESS;
+    constexpr const char* kCut = "...";
+    const std::size_t room = message.capacity() - message.size();
+    const std::size_t tail = Length(kTail);
+    const std::size_t path = Length(logPath);
+    if (path + tail > room && room > tail + Length(kCut)) {
+        const std::size_t kept = room - tail - Length(kCut);
+        message.Add(kCut).Add(logPath + path - kept);
+    } else {
+        message.Add(logPath);
+    }
+    message.Add(kTail);
 }
 
-void WriteFaultLog(int fd, const FaultRecord& fault, std::span<const MemoryRange> readable) {
-    FixedText line;
-    WriteLogText(fd, line.Add(kStars));
-    line.Clear();
-    WriteLogText(fd, line.Add(kHeadline).Add(ZORVIK_VERSION_TEXT).Add(":\n"));
-    line.Clear();
-    line.Add("*** Felkod ").Hex(fault.code, 8).Add(": ").Add(FaultName(fault.code)).Add('\n');
-    WriteLogText(fd, line);
-    line.Clear();
-    WriteLogText(fd, line.Add(kStars));
-    line.Clear();
-    WriteLogText(fd, line.Add("***    Adress: ").Hex(fault.address, 8).Add('\n'));
-    line.Clear();
-    WriteLogText(fd, line.Add("***   Flaggor: ").Hex(fault.flags, 8).Add('\n'));
-    WriteStackTrace(fd, fault.address, fault.framePointer, readable);
+bool WriteFaultLog(int fd, const FaultRecord& fault, std::span<const MemoryRange> readable,
+                   std::span<const ModuleRecord> modules) {
+    bool written = true;
+    LogLine line;
+    // Writes the line and empties it for the next.
+    const auto put = [&](TextBuffer& text) {
+        written = WriteLogText(fd, text) && written;
+        text.Clear();
+    };
+    put(line.Add(kStars));
+    put(line.Add(kHeadline).Add(ZORVIK_VERSION_TEXT).Add(":\n"));
+    put(line.Add("*** Felkod ").Hex(fault.code, 8).Add(": ").Add(FaultName(fault.code)).Add('\n'));
+    put(line.Add(kStars));
+    put(line.Add("***    Adress: ").Hex(fault.address, 8).Add('\n'));
+    put(line.Add("***   Flaggor: ").Hex(fault.flags, 8).Add('\n'));
+    FrameAddresses frames;
+    frames.Add(fault.address);
+    written = WriteStackTrace(fd, fault.address, fault.framePointer, readable, &frames) && written;
+    return WriteModuleLines(fd, {frames.values, frames.count}, modules) && written;
 }
 
 MemoryRange CurrentThreadStack() {
@@ -154,4 +186,14 @@ MemoryRange CurrentThreadStack() {
     }
     ::pthread_attr_destroy(&attr);
     return range;
+}
+
+MemoryRange WalkableStack(const MemoryRange& stack, uintptr_t stackPointer) {
+    if (stack.low >= stack.high || stackPointer >= stack.high)
+        return {};
+    if (stackPointer >= stack.low)
+        return {stackPointer, stack.high};
+    if (stack.low - stackPointer <= kStackGuardReach)
+        return stack;
+    return {};
 }

@@ -27,8 +27,8 @@ uintptr_t ReadWord(uintptr_t address) {
 
 // "         with " and the frame's bytes up to the next frame, the end of
 // the readable range or 20 bytes, whichever comes first.
-void WriteFrameBytes(int fd, uintptr_t frame, uintptr_t next, const MemoryRange& range) {
-    FixedText line;
+bool WriteFrameBytes(int fd, uintptr_t frame, uintptr_t next, const MemoryRange& range) {
+    LogLine line;
     line.Add("         with ");
     const uintptr_t first = frame + kShownOffset;
     std::size_t count = 0;
@@ -42,39 +42,44 @@ void WriteFrameBytes(int fd, uintptr_t frame, uintptr_t next, const MemoryRange&
     for (std::size_t i = 0; i < count; ++i)
         line.Hex(bytes[i], 2).Add(' ');
     line.Add("\n\n");
-    WriteLogText(fd, line);
+    return WriteLogText(fd, line);
 }
 
 } // namespace
 
-__attribute__((noinline)) void WriteStackTrace(int fd, uintptr_t faultAddress,
+__attribute__((noinline)) bool WriteStackTrace(int fd, uintptr_t faultAddress,
                                                uintptr_t framePointer,
-                                               std::span<const MemoryRange> readable) {
+                                               std::span<const MemoryRange> readable,
+                                               FrameAddresses* frames) {
     const bool ownFrame = framePointer == 0;
-    FixedText line;
+    LogLine line;
+    bool written = true;
     if (ownFrame) {
         framePointer = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     } else {
         line.Add("\n  Fault Occured At $ADDRESS:").Hex(faultAddress, 8).Add('\n');
-        WriteLogText(fd, line);
+        written = WriteLogText(fd, line);
     }
     uintptr_t frame = framePointer;
     for (uint32_t n = 0; frame != 0 && n < kMaxFrames; ++n) {
         const MemoryRange* range =
             frame % kWord == 0 ? RangeHolding(readable, frame, kShownOffset) : nullptr;
         if (!range)
-            return; // the chain has left the stack: nothing more can be read safely
+            return written; // the chain has left the stack: nothing more can be read safely
         const uintptr_t next = ReadWord(frame);
         const uintptr_t returnAddress = ReadWord(frame + kWord);
-        WriteFrameBytes(fd, frame, next, *range);
+        written = WriteFrameBytes(fd, frame, next, *range) && written;
         line.Clear();
         if (n == 1 && ownFrame)
             line.Add("****************************************************\n"
                      "         Fault Occured Here:\n");
         line.Add("*** ").Dec(n, 2).Add(" called from $ADDRESS:").Hex(returnAddress, 8).Add('\n');
-        WriteLogText(fd, line);
+        written = WriteLogText(fd, line) && written;
+        if (frames && returnAddress != 0)
+            frames->Add(returnAddress);
         if (returnAddress == 0 || next <= frame)
-            return; // the end of the chain, or a chain that does not grow
+            return written; // the end of the chain, or a chain that does not grow
         frame = next;
     }
+    return written;
 }

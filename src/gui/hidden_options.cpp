@@ -28,7 +28,9 @@ int ShowFatalErrorBox(int argc, char** argv, const char* message) {
 int CrashTest(const char* kind) {
     InstallFaultHandler();
     if (!RaiseCrash(kind)) {
-        std::fprintf(stderr, "zorvik: unknown crash kind \"%s\" (segv, fpe, abort, throw, stack)\n",
+        std::fprintf(stderr,
+                     "zorvik: unknown crash kind \"%s\" (segv, fpe, abort, throw, stack, "
+                     "thread-stack, frame-guard, frame-end)\n",
                      kind);
         return 2;
     }

@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "core/fault_handler.h"
+#include "core/module_table.h"
 #include "core/zorvik_app.h"
 #include "gui/hidden_options.h"
 #include "gui/quit_signals.h"
@@ -29,6 +30,9 @@ int main(int argc, char* argv[]) {
             status = *early;
             shell.ExitInstance();
         } else {
+            // The platform plugin and whatever else start-up loaded are in
+            // by now: the fault log names them too.
+            RecordLoadedModules();
             QApplication::exec();
             status = shell.ExitInstance();
         }

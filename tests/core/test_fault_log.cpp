@@ -1,15 +1,20 @@
 // The fault log's parts on their own: the name table, the signal-to-code
-// mapping, the head lines byte for byte, and the frame-pointer walk over a
-// made-up stack (its byte lines, its stops and its bounds).
+// mapping, the head lines byte for byte, the fatal-error message, the
+// frame-pointer walk over a made-up stack (its byte lines, its stops and its
+// bounds), the part of a stack the walk may read, the state folder for the
+// log, and the module lines.
 
 #include <QTemporaryFile>
 #include <QTest>
 #include <csignal>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 #include "core/fault_handler.h"
 #include "core/fault_log.h"
+#include "core/fault_log_file.h"
+#include "core/module_table.h"
 
 namespace {
 
@@ -65,11 +70,19 @@ private slots:
     void signalCodes_data();
     void signalCodes();
     void headLines();
+    void fatalMessage_data();
+    void fatalMessage();
     void walk();
     void walkStops_data();
     void walkStops();
     void walkAtMost100Frames();
     void walkFromOwnFrame();
+    void walkableStack_data();
+    void walkableStack();
+    void fallbackFolder_data();
+    void fallbackFolder();
+    void moduleLines();
+    void recordedModules();
 };
 
 void TestFaultLog::names_data() {
@@ -144,13 +157,43 @@ void TestFaultLog::headLines() {
                                 "***    Adress: 004012AB\r\n"
                                 "***   Flaggor: 00000001\r\n"
                                 "\r\n  Fault Occured At $ADDRESS:004012AB\r\n";
-    QCOMPARE(Written([&](int fd) { WriteFaultLog(fd, fault, {}); }), expected);
+    QCOMPARE(Written([&](int fd) { WriteFaultLog(fd, fault, {}, {}); }), expected);
+}
 
-    FixedText message;
-    FormatFatalMessage(message, 0xC0000094);
-    QCOMPARE(QByteArray(message.data()),
-             QByteArray("Allvarligt fel C0000094: (unknown)\n Please send win32fault.log "
-                        "to " ZORVIK_SUPPORT_ADDRESS));
+// The message names the log by its full path; the box's 255 characters
+// keep the code, the file's own name and the address and cut the path's
+// beginning; without a log it asks for none.
+void TestFaultLog::fatalMessage_data() {
+    QTest::addColumn<QByteArray>("path"); // "-": no log
+    QTest::addColumn<bool>("box");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray head = "Allvarligt fel C0000094: (unknown)\n ";
+    const QByteArray tail = " to " ZORVIK_SUPPORT_ADDRESS;
+    const QByteArray path = "/home/u/Win32Fault.log";
+    const QByteArray longPath = "/home/u/" + QByteArray(300, 'f') + "/Win32Fault.log";
+    QTest::newRow("full") << path << false << head + "Please send " + path + tail;
+    QTest::newRow("box") << path << true << head + "Please send " + path + tail;
+    QTest::newRow("long path in full")
+        << longPath << false << head + "Please send " + longPath + tail;
+    const qsizetype kept = 255 - (head.size() + 12 + 3 + tail.size());
+    QTest::newRow("long path in the box")
+        << longPath << true << head + "Please send ..." + longPath.right(kept) + tail;
+    QTest::newRow("no log") << QByteArray("-") << false
+                            << head + "No fault log could be written; please report this fault" +
+                                   tail;
+}
+
+void TestFaultLog::fatalMessage() {
+    QFETCH(QByteArray, path);
+    QFETCH(bool, box);
+    QFETCH(QByteArray, expected);
+    const char* logPath = path == "-" ? nullptr : path.constData();
+    FatalMessageText full;
+    FatalBoxText shown;
+    TextBuffer& message = box ? static_cast<TextBuffer&>(shown) : full;
+    FormatFatalMessage(message, 0xC0000094, logPath);
+    QCOMPARE(QByteArray(message.data()), expected);
+    QVERIFY(!box || message.size() <= 255);
 }
 
 // Four frames: 20 of many bytes shown, none when the next frame is right
@@ -251,6 +294,118 @@ void TestFaultLog::walkFromOwnFrame() {
     const qsizetype frame1 = log.indexOf("***  1 called from");
     QVERIFY(frame0 > 0 && markerAt > frame0 && frame1 == markerAt + marker.size());
     QCOMPARE(log.count(marker), 1);
+}
+
+// The walk reads a stack from the faulting stack pointer up: below it the
+// system's range can hold unmapped or unreadable pages.
+void TestFaultLog::walkableStack_data() {
+    QTest::addColumn<qlonglong>("stackPointer"); // relative to the stack's low end
+    QTest::addColumn<qlonglong>("low");          // the range walked, relative; -1: none
+    QTest::addColumn<qlonglong>("high");
+    const qlonglong size = 0x800000;
+    QTest::newRow("inside") << 0x7F0000LL << 0x7F0000LL << size;
+    QTest::newRow("at the low end") << 0LL << 0LL << size;
+    QTest::newRow("just below: an overflow") << -4096LL << 0LL << size;
+    QTest::newRow("far below: another stack") << -(1LL << 30) << -1LL << -1LL;
+    QTest::newRow("above: another stack") << size << -1LL << -1LL;
+}
+
+void TestFaultLog::walkableStack() {
+    QFETCH(qlonglong, stackPointer);
+    QFETCH(qlonglong, low);
+    QFETCH(qlonglong, high);
+    const uintptr_t base = 0x7FFF00000000;
+    const MemoryRange stack{base, base + 0x800000};
+    const MemoryRange walked = WalkableStack(stack, base + stackPointer);
+    if (low < 0) {
+        QCOMPARE(walked.high, walked.low);
+        return;
+    }
+    QCOMPARE(walked.low, base + low);
+    QCOMPARE(walked.high, base + high);
+    QCOMPARE(WalkableStack({}, base).high, uintptr_t{0});
+}
+
+void TestFaultLog::fallbackFolder_data() {
+    QTest::addColumn<QByteArray>("stateHome"); // "-": unset
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("XDG_STATE_HOME") << QByteArray("/s") << QByteArray("/h") << "/s/Zorvik";
+    QTest::newRow("unset") << QByteArray("-") << QByteArray("/h") << "/h/.local/state/Zorvik";
+    QTest::newRow("empty") << QByteArray("") << QByteArray("/h") << "/h/.local/state/Zorvik";
+    QTest::newRow("relative, ignored")
+        << QByteArray("state") << QByteArray("/h") << "/h/.local/state/Zorvik";
+    QTest::newRow("no home either") << QByteArray("-") << QByteArray("-") << "";
+}
+
+void TestFaultLog::fallbackFolder() {
+    QFETCH(QByteArray, stateHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, folder);
+    const auto value = [](const QByteArray& text) {
+        return text == "-" ? nullptr : text.constData();
+    };
+    QCOMPARE(QString::fromStdString(FaultLogFallbackFolder(value(stateHome), value(home))), folder);
+}
+
+// One line for each module that the fault address or a frame falls in, in
+// the table's order, after a blank line.
+void TestFaultLog::moduleLines() {
+    FakeStack stack;
+    stack.Frame(0, stack.At(4), 0x7F0000001234);
+    stack.Frame(4, 0, 0x401000);
+    const MemoryRange range = stack.Range();
+    ModuleRecord modules[3];
+    modules[0].base = 0x400000;
+    modules[0].extent = {0x400000, 0x402000};
+    modules[0].buildId[0] = 0xAB;
+    modules[0].buildId[1] = 0x01;
+    modules[0].buildIdSize = 2;
+    modules[0].path = "/usr/bin/zorvik";
+    modules[1].base = 0x7E0000000000;
+    modules[1].extent = {0x7E0000000000, 0x7E0000100000};
+    modules[1].path = "/lib/unused.so";
+    modules[2].base = 0x7F0000000000;
+    modules[2].extent = {0x7F0000000000, 0x7F0000100000};
+    modules[2].path = "/lib/libc.so.6";
+    FaultRecord fault;
+    fault.address = 0x7F0000000010;
+    fault.framePointer = stack.At(0);
+    const QByteArray log = Written([&](int fd) {
+        QVERIFY(WriteFaultLog(fd, fault, {&range, 1}, modules));
+    });
+    QVERIFY2(log.endsWith("***  1 called from $ADDRESS:00401000\r\n"
+                          "\r\n"
+                          "*** module $ADDRESS:00400000 build-id ab01 /usr/bin/zorvik\r\n"
+                          "*** module $ADDRESS:7F0000000000 build-id none /lib/libc.so.6\r\n"),
+             log.constData());
+    QVERIFY(Written([&](int fd) { WriteModuleLines(fd, {}, modules); }).isEmpty());
+}
+
+// The real table: the test program and the C library, each with the build
+// id the linker gave it.
+void TestFaultLog::recordedModules() {
+    RecordLoadedModules();
+    const auto holding = [](const void* address) -> const ModuleRecord* {
+        for (const ModuleRecord& module : RecordedModules())
+            if (module.extent.Contains(reinterpret_cast<uintptr_t>(address), 1))
+                return &module;
+        return nullptr;
+    };
+    char self[4096] = {};
+    QVERIFY(::readlink("/proc/self/exe", self, sizeof self - 1) > 0);
+    const ModuleRecord* program = holding(reinterpret_cast<const void*>(&FaultName));
+    QVERIFY(program);
+    QCOMPARE(QByteArray(program->path), QByteArray(self));
+    QCOMPARE(program->buildIdSize, std::size_t{20});
+    const ModuleRecord* libc = holding(reinterpret_cast<const void*>(&::write));
+    QVERIFY(libc);
+    QVERIFY2(QByteArray(libc->path).contains("libc.so"), libc->path);
+    QVERIFY(libc->buildIdSize > 0);
+    // A second gathering adds nothing new.
+    const std::size_t count = RecordedModules().size();
+    RecordLoadedModules();
+    QCOMPARE(RecordedModules().size(), count);
 }
 
 QTEST_APPLESS_MAIN(TestFaultLog)

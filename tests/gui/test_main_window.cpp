@@ -23,6 +23,7 @@
 #include "gui/main_frame.h"
 #include "gui/recent_files.h"
 #include "gui/system_dialog.h"
+#include "gui/warning_pane.h"
 #include "gui/zorvik_shell.h"
 #include "gui/zorvik_view.h"
 #include "modal_answerer.h"
@@ -380,6 +381,32 @@ private slots:
         QCOMPARE(m_f->boxes.size(), 1);
         QVERIFY(!m_f->app.m_bConnected);
         QVERIFY(!Frame().Action(ID_COMM)->isChecked());
+        // The status says why instead of keeping the last tick's text.
+        QVERIFY2(Frame().StatusText().startsWith("Connection off: "),
+                 qPrintable(Frame().StatusText()));
+    }
+
+    // A dump that was not saved leaves a sign that the next tick's status
+    // text does not wipe out; a successful save or a click clears it.
+    void failedSaveLeavesALastingWarning() {
+        QVERIFY(!Start());
+        IAppHost& host = *m_f->shell.Host();
+        WarningPane& pane = Frame().Warnings();
+        QVERIFY(pane.isHidden());
+        host.DumpNotSaved("Dump 3 not saved: disk full");
+        host.ReportWarning("Dump counter not stored: read-only");
+        host.SetStatusText("Buffer size: 0 Idle: 1");
+        QVERIFY(!pane.isHidden());
+        QCOMPARE(pane.Count(), 2);
+        QCOMPARE(pane.LastReason(), QString("Dump counter not stored: read-only"));
+        host.DumpSaved("/tmp/d4.png");
+        QVERIFY(pane.isHidden());
+        QCOMPARE(Frame().StatusText(), QString("Saved /tmp/d4.png"));
+        host.DumpNotSaved("Dump 5 not saved: disk full");
+        QVERIFY(!pane.isHidden());
+        pane.click();
+        QVERIFY(pane.isHidden());
+        QCOMPARE(pane.Count(), 0);
     }
 
     void ticksAreDroppedWhileASystemDialogIsOpen() {

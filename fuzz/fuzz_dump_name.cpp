@@ -2,8 +2,7 @@
 // the command line. The input's first 4 bytes are the dump number (any
 // int), the rest the pattern (NUL bytes included). Each pattern is
 // formatted with that number and with another one; checked beyond "does not
-// crash" (patterns with a NUL byte inside a conversion are left out, see
-// NulInConversion):
+// crash":
 //  - a name is never more than the pattern, the home folder and one
 //    formatted number long, and holds no NUL byte the pattern did not hold;
 //  - the number changes the name only through a conversion: a pattern with
@@ -11,7 +10,10 @@
 //    (with "~/" standing for the home folder);
 //  - a pattern whose only "%" begins a conversion that was expanded (the
 //    two numbers give two names) keeps its text before the "%" and has no
-//    "%" left in the name; one that was not expanded is literal text.
+//    "%" left in the name; one that was not expanded is literal text;
+//  - a pattern holding a NUL byte is refused as a format: literal text;
+//  - the name of an automatic save differs for two numbers and holds no
+//    NUL byte.
 
 #include <algorithm>
 #include <cstddef>
@@ -43,29 +45,6 @@ void CheckName(const std::string& pattern, const std::string& name) {
           std::count(pattern.begin(), pattern.end(), '\0'));
 }
 
-// True when a NUL byte falls inside what may be a conversion ("%", flags,
-// width, precision, type). The formatter now hands such a conversion to
-// snprintf cut short at the NUL, an incomplete directive (undefined
-// behaviour, which AddressSanitizer's printf check stops on), so these
-// patterns are left out until the formatter refuses NUL bytes.
-bool NulInConversion(const std::string& pattern) {
-    for (std::size_t pos = 0; pos < pattern.size();) {
-        if (pattern[pos++] != '%')
-            continue;
-        if (pos < pattern.size() && pattern[pos] == '%') {
-            ++pos;
-            continue;
-        }
-        for (; pos < pattern.size(); ++pos) {
-            if (pattern[pos] == '\0')
-                return true;
-            if (!std::strchr("-+ #.0123456789", pattern[pos]))
-                break;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -81,13 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string pattern(reinterpret_cast<const char*>(data) + sizeof number,
                               size - sizeof number);
 
-    if (NulInConversion(pattern))
-        return 0;
-
     const std::string name = FormatDumpName(pattern, number);
     const std::string other = FormatDumpName(pattern, number ^ 1);
     CheckName(pattern, name);
     CheckName(pattern, other);
+
+    if (pattern.find('\0') != std::string::npos)
+        Check(name == WithHome(pattern) && other == name);
+    const std::string numbered = NumberedDumpName(pattern, number);
+    Check(numbered != NumberedDumpName(pattern, number ^ 1));
+    Check(numbered.find('\0') == std::string::npos);
 
     const auto percents = std::count(pattern.begin(), pattern.end(), '%');
     const bool doubled = pattern.find("%%") != std::string::npos;

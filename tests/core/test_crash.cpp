@@ -4,13 +4,14 @@
 // second fault inside the handler (the log is complete and names one fault).
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <unistd.h>
+
+#include "support/test_support.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ struct CrashRun {
     bool hasLog = false;
 };
 
-QString ProgramPath() {
-    return QString::fromLocal8Bit(qgetenv("ZORVIK_GUI"));
-}
-
 // Runs the program in folder with no display, so no message box appears.
 CrashRun RunCrash(const QString& folder, const QString& kind) {
     QProcess process;
@@ -33,7 +30,7 @@ CrashRun RunCrash(const QString& folder, const QString& kind) {
     env.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
-    process.start(ProgramPath(), {"--crash-test", kind});
+    process.start(TestSupport::BuiltProgram("ZORVIK_GUI"), {"--crash-test", kind});
     CrashRun run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -74,7 +71,7 @@ private slots:
 };
 
 void TestCrash::initTestCase() {
-    if (!QFileInfo(ProgramPath()).isExecutable())
+    if (TestSupport::BuiltProgram("ZORVIK_GUI").isEmpty())
         QSKIP("the desktop program is not built");
 }
 

@@ -29,7 +29,7 @@ const QByteArray kStars(52, '*');
 const QString kLogName = QStringLiteral("Win32Fault.log");
 
 QString ProgramPath() {
-    return QString::fromLocal8Bit(qgetenv("ZORVIK_GUI"));
+    return TestSupport::BuiltProgram("ZORVIK_GUI");
 }
 
 // What stands in the working folder while the program runs.

@@ -13,8 +13,8 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
+#include "support/app_on_pty.h"
 #include "support/pty_pair.h"
-#include "support/test_support.h"
 
 namespace {
 
@@ -55,19 +55,12 @@ int StoredLastDump() {
     return Profile::GetProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, -1);
 }
 
-// One application object on a pty, with a recording host, its own settings
-// store and a dump pattern in a temporary folder whose "sub" folder does not
-// exist yet.
-struct Rig {
-    TestSupport::IsolatedSettings settings;
+// The application object on a pty, with a dump pattern in a temporary
+// folder whose "sub" folder does not exist yet.
+struct Rig : TestSupport::AppOnPty {
     QTemporaryDir dir;
-    TestSupport::PtyPair pty;
-    RecordingHost host;
-    CZorvikApp app;
 
     Rig() {
-        app.SetHost(&host);
-        app.m_strPort = pty.SlavePath();
         app.m_strDumpFile = (dir.path() + "/sub/dump%03d.png").toStdString();
         app.m_nLastDump = 1;
     }
@@ -83,10 +76,6 @@ struct Rig {
         const int before = TestSupport::BytesWaiting(app.m_Port.m_hComm);
         return pty.Write(bytes) &&
                TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size()));
-    }
-    void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i)
-            app.OnTimer(host.m_running);
     }
     QStringList StatusTexts() const {
         QStringList texts;

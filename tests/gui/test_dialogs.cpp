@@ -19,7 +19,7 @@
 #include "gui/send_command_dialog.h"
 #include "gui/settings_dialog.h"
 #include "link/command_translator.h"
-#include "support/pty_pair.h"
+#include "support/app_on_pty.h"
 #include "support/test_support.h"
 
 namespace {
@@ -168,12 +168,10 @@ void TestDialogs::aboutTexts() {
 // line goes to the adapter with CR LF, the answer is shown, and the dialog
 // stays open for the next text.
 void TestDialogs::sendCommand() {
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.IsValid());
-    CZorvikApp app;
-    app.m_strPort = pty.SlavePath();
+    TestSupport::AppOnPty rig;
+    QVERIFY(rig.pty.IsValid());
     CommandTranslator translator;
-    CSendGPIB dialog(app, translator);
+    CSendGPIB dialog(rig.app, translator);
     dialog.m_Timing = {300, 150, 2000, 4096};
     QCOMPARE(dialog.windowTitle(), QString("Send command"));
     QCOMPARE(
@@ -184,8 +182,8 @@ void TestDialogs::sendCommand() {
 
     QByteArray received;
     std::thread peer([&] {
-        received = pty.Read(10);
-        pty.Write("OK 7\r\n");
+        received = rig.pty.Read(10);
+        rig.pty.Write("OK 7\r\n");
     });
     auto* edit = Child<QLineEdit>(dialog, "m_editCommand");
     edit->setText("++addr 7");
@@ -197,7 +195,7 @@ void TestDialogs::sendCommand() {
     QCOMPARE(Child<QLabel>(dialog, "m_Result")->text(), QString("OK 7\\x0D\\x0A\n"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), QString("++addr 7"));
-    QVERIFY(!app.m_Port.IsOpen());
+    QVERIFY(!rig.app.m_Port.IsOpen());
 
     // The next Send empties the area; no answer leaves it empty.
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);

@@ -424,7 +424,7 @@ private slots:
     }
 
     void demoCapturesFromTheSimulator() {
-        if (!QFileInfo(qEnvironmentVariable("ZORVIK_SIM")).isExecutable())
+        if (TestSupport::BuiltProgram("ZORVIK_SIM").isEmpty())
             QSKIP("zorvik-sim is not built");
         qputenv("XDG_DATA_HOME", m_f->settings.path().toLocal8Bit() + "/data");
         QVERIFY(!Start({"--demo"}));

@@ -8,7 +8,7 @@
 
 #include "core/zorvik_app.h"
 #include "link/send_exchange.h"
-#include "support/pty_pair.h"
+#include "support/app_on_pty.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,33 +82,32 @@ void TestSendExchange::opensAndClosesThePort_data() {
 void TestSendExchange::opensAndClosesThePort() {
     QFETCH(QByteArray, answer);
     QFETCH(QString, shown);
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.IsValid());
-    CZorvikApp app;
-    app.m_strPort = pty.SlavePath();
+    TestSupport::AppOnPty rig;
+    QVERIFY(rig.pty.IsValid());
+    CZorvikApp& app = rig.app;
 
-    AnsweringPeer peer(pty, 5, answer);
+    AnsweringPeer peer(rig.pty, 5, answer);
     const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("ID;\r\n"));
     QCOMPARE(QString::fromStdString(result), shown);
     QVERIFY(!app.m_Port.IsOpen());
     // Closed for real: another opener gets the port.
     CSerialPort other;
-    other.Open(pty.SlavePath());
+    other.Open(rig.pty.SlavePath());
     QVERIFY(other.IsOpen());
 }
 
 // While "Comm" holds the port, the exchange uses it and leaves it open,
 // with reads that return at once again for the poll.
 void TestSendExchange::usesTheOpenConnection() {
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.IsValid());
-    CZorvikApp app;
+    TestSupport::AppOnPty rig;
+    QVERIFY(rig.pty.IsValid());
+    CZorvikApp& app = rig.app;
     app.m_strPort = "/dev/not-this-one";
-    app.m_Port.Open(pty.SlavePath());
+    app.m_Port.Open(rig.pty.SlavePath());
     app.m_bConnected = true;
 
-    AnsweringPeer peer(pty, 7, "OK\n");
+    AnsweringPeer peer(rig.pty, 7, "OK\n");
     const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "++ver", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("++ver\r\n"));
     QCOMPARE(result, std::string("OK\\x0A\n"));
@@ -121,32 +120,30 @@ void TestSendExchange::usesTheOpenConnection() {
 }
 
 void TestSendExchange::answerCutAtLimit() {
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.IsValid());
-    CZorvikApp app;
-    app.m_strPort = pty.SlavePath();
+    TestSupport::AppOnPty rig;
+    QVERIFY(rig.pty.IsValid());
     ExchangeTiming timing = kTestTiming;
     timing.maxBytes = 4;
-    AnsweringPeer peer(pty, 3, "abcdefgh");
-    QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "X", timing), std::string("abcd"));
+    AnsweringPeer peer(rig.pty, 3, "abcdefgh");
+    QCOMPARE(RunSendExchange(rig.app.m_Port, rig.app.m_strPort, "X", timing), std::string("abcd"));
 }
 
 void TestSendExchange::portFailures() {
-    CZorvikApp app;
+    TestSupport::AppOnPty rig;
+    QVERIFY(rig.pty.IsValid());
+    CZorvikApp& app = rig.app;
     app.m_strPort = "/dev/does-not-exist";
     QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
              std::string("Port /dev/does-not-exist: No such file or directory"));
     QVERIFY(!app.m_Port.IsOpen());
 
     // The adapter vanished while the connection holds the port.
-    TestSupport::PtyPair pty;
-    QVERIFY(pty.IsValid());
-    app.m_strPort = pty.SlavePath();
-    app.m_Port.Open(pty.SlavePath());
+    app.m_strPort = rig.pty.SlavePath();
+    app.m_Port.Open(rig.pty.SlavePath());
     app.m_bConnected = true;
-    pty.CloseMaster();
+    rig.pty.CloseMaster();
     QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
-             "Port " + pty.SlavePath() + ": Input/output error");
+             "Port " + rig.pty.SlavePath() + ": Input/output error");
     QVERIFY(app.m_Port.IsOpen()); // the poll's next tick reports it and switches off
 }
 

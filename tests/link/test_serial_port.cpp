@@ -1,8 +1,8 @@
-// CSerialPort against real pseudo-terminals: opening, exclusivity (also
-// from another process), the line settings, bytes waiting, reads that return
-// at once, a far end that vanishes, and the error texts.
+// CSerialPort against real pseudo-terminals: opening, exclusivity, the line
+// settings, bytes waiting, reads that return at once, a far end that
+// vanishes, and the error texts. (Exclusivity across processes is tested
+// with zorvik-cli, in tests/cli.)
 
-#include <QProcess>
 #include <QTest>
 #include <cerrno>
 #include <memory>
@@ -41,7 +41,6 @@ private slots:
     void closeClosedPort();
     void lineSettings();
     void exclusiveOpen();
-    void exclusiveAcrossProcesses();
     void bytesWaitingAndRead();
     void readReturnsAtOnceWhenEmpty();
     void readWithTotalTimeout();
@@ -116,26 +115,6 @@ void TestSerialPort::exclusiveOpen() {
     first.Close();
     second.Open(pty.SlavePath());
     QVERIFY(second.IsOpen());
-}
-
-void TestSerialPort::exclusiveAcrossProcesses() {
-    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
-    if (cli.isEmpty())
-        QSKIP("ZORVIK_CLI is not set");
-    TestSupport::IsolatedSettings isolated; // the child's settings store too
-    TestSupport::PtyPair pty;
-    CSerialPort port;
-    port.Open(pty.SlavePath());
-
-    QProcess child;
-    child.start(cli, {"capture", "--port", QString::fromStdString(pty.SlavePath()), "--ticks", "1",
-                      "--tick-ms", "10"});
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
-    const QByteArray err = child.readAllStandardError();
-    QVERIFY2(err.contains("Device or resource busy"), err.constData());
-    QVERIFY(port.IsOpen());
 }
 
 void TestSerialPort::bytesWaitingAndRead() {

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QImage>
+#include <QImageReader>
+#include <QTest>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "core/zorvik_app.h"
+#include "present/encoder_table.h"
+#include "present/raster_image.h"
+#include "support/test_support.h"
 
 namespace PresentFixture {
 
@@ -21,6 +27,12 @@ inline QByteArray MakeStream(int rows, int n) {
     }
     s += '\x0c';
     return s;
+}
+
+// The sample when present, else a made-up stream of the same shape.
+inline QByteArray PictureStream() {
+    const QByteArray sample = TestSupport::ReadSample("hp8563e_print.pcl");
+    return sample.isEmpty() ? MakeStream(338, 80) : sample;
 }
 
 inline void Decode(CZorvikApp& app, const QByteArray& stream) {
@@ -46,6 +58,41 @@ inline int MismatchedPixels(const CZorvikApp& app, const QImage& image) {
         for (int x = 0; x < gray.width(); ++x)
             wrong += (gray.constScanLine(y)[x] < 128) != ExpectedDark(app, x, y);
     return wrong;
+}
+
+// Formats whose writers lose detail; checked for size and, roughly, for
+// where the picture is dark.
+inline bool IsLossy(const QString& encoder) {
+    return encoder == "JPEG" || encoder == "WEBP";
+}
+
+// A picture file read back: the picture's size, and its pixels those of the
+// drawing rule (all of them, or nearly all for a lossy format).
+inline void CheckReadBack(const CZorvikApp& app, const QString& path, const QString& encoder) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), RenderPicture(app.Raster()).size());
+    const int wrong = MismatchedPixels(app, image);
+    if (IsLossy(encoder))
+        QVERIFY2(wrong < image.width() * image.height() / 50, qPrintable(QString::number(wrong)));
+    else
+        QCOMPARE(wrong, 0);
+}
+
+// Every extension of the encoder table, one data row each, with its
+// encoder's name.
+inline void AddRowPerExtension() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("encoder");
+    for (const ImageEncoder& encoder : ImageEncoders())
+        for (const std::string& ext : encoder.extensions)
+            QTest::newRow(ext.c_str())
+                << QString::fromStdString(ext) << QString::fromStdString(encoder.name);
+}
+
+inline QStringList FilesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // Limits the size of files this process writes, so a write fails part

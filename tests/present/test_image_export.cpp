@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,47 +13,8 @@
 #include "present_fixture.h"
 #include "support/test_support.h"
 
-namespace {
-
-// Formats whose writers lose detail; checked for size and, roughly, for
-// where the picture is dark.
-bool IsLossy(const std::string& name) {
-    return name == "JPEG" || name == "WEBP";
-}
-
-// The sample when present, else a made-up stream of the same shape.
-QByteArray PictureStream() {
-    const QByteArray sample = TestSupport::ReadSample("hp8563e_print.pcl");
-    return sample.isEmpty() ? PresentFixture::MakeStream(338, 80) : sample;
-}
-
-QStringList FilesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-// Every extension of the table, one row each, with its encoder's name.
-void AddRowPerExtension() {
-    QTest::addColumn<QString>("ext");
-    QTest::addColumn<QString>("encoder");
-    for (const ImageEncoder& encoder : ImageEncoders())
-        for (const std::string& ext : encoder.extensions)
-            QTest::newRow(ext.c_str())
-                << QString::fromStdString(ext) << QString::fromStdString(encoder.name);
-}
-
-void CheckReadBack(const CZorvikApp& app, const QString& path, const QString& encoder) {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
-    QCOMPARE(image.size(), RenderPicture(app.Raster()).size());
-    const int wrong = PresentFixture::MismatchedPixels(app, image);
-    if (IsLossy(encoder.toStdString()))
-        QVERIFY2(wrong < image.width() * image.height() / 50, qPrintable(QString::number(wrong)));
-    else
-        QCOMPARE(wrong, 0);
-}
-
-} // namespace
+using PresentFixture::CheckReadBack;
+using PresentFixture::FilesIn;
 
 class TestImageExport : public QObject {
     Q_OBJECT
@@ -73,9 +33,6 @@ private slots:
     void failedEncodeKeepsTheOldFile();
     void emptyNameIsTimestampedJpeg();
     void dumpSaveMakesTheFolder();
-    void cliDecodeWritesEachFormat_data();
-    void cliDecodeWritesEachFormat();
-    void cliDecodeRefusesUnknownExtension();
 
 private:
     CZorvikApp m_app;
@@ -83,7 +40,7 @@ private:
 };
 
 void TestImageExport::initTestCase() {
-    PresentFixture::Decode(m_app, PictureStream());
+    PresentFixture::Decode(m_app, PresentFixture::PictureStream());
 }
 
 // PNG, JPEG, BMP, GIF first, then the rest alphabetically; no extension
@@ -146,7 +103,7 @@ void TestImageExport::extensionChoosesEncoder() {
 }
 
 void TestImageExport::eachFormatReadsBack_data() {
-    AddRowPerExtension();
+    PresentFixture::AddRowPerExtension();
 }
 
 void TestImageExport::eachFormatReadsBack() {
@@ -278,49 +235,6 @@ void TestImageExport::dumpSaveMakesTheFolder() {
         SaveDumpImage(m_app.Raster(), dir.filePath("c/Screendump8.txt").toStdString());
     QVERIFY(!txt.ok);
     QVERIFY(!QDir(dir.filePath("c")).exists());
-}
-
-void TestImageExport::cliDecodeWritesEachFormat_data() {
-    AddRowPerExtension();
-}
-
-void TestImageExport::cliDecodeWritesEachFormat() {
-    QFETCH(QString, ext);
-    QFETCH(QString, encoder);
-    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
-    if (cli.isEmpty())
-        QSKIP("ZORVIK_CLI is not set");
-    const QString dump = m_dir.filePath("cli.pcl");
-    if (!QFile::exists(dump)) {
-        QFile file(dump);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(PictureStream());
-    }
-    const QString out = m_dir.filePath("cli" + ext);
-    QProcess process;
-    process.start(cli, {"decode", dump, "-o", out});
-    QVERIFY(process.waitForFinished(30000));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-    CheckReadBack(m_app, out, encoder);
-}
-
-void TestImageExport::cliDecodeRefusesUnknownExtension() {
-    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
-    if (cli.isEmpty())
-        QSKIP("ZORVIK_CLI is not set");
-    QTemporaryDir dir;
-    const QString dump = dir.filePath("d.pcl");
-    QFile file(dump);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(PresentFixture::MakeStream(3, 72));
-    file.close();
-    QProcess process;
-    process.start(cli, {"decode", dump, "-o", dir.filePath("out.txt")});
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 1);
-    const QString error = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(error.contains(".txt") && error.contains(".png"), qPrintable(error));
-    QCOMPARE(FilesIn(dir.path()), QStringList({"d.pcl"}));
 }
 
 QTEST_GUILESS_MAIN(TestImageExport)

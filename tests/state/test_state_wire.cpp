@@ -3,17 +3,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <thread>
-#include <type_traits>
-#include <unistd.h>
 
 #include "base/exception.h"
 #include "core/zorvik_app.h"
+#include "support/app_on_pty.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,106 +36,16 @@ QByteArray Trailer() {
     return trailer + Hex("0A");
 }
 
-// A pseudo-terminal: the program opens the slave by name, the test reads
-// and writes the master. The test keeps its own slave descriptor open so
-// the line never hangs up between the program's openings.
-class Pty {
-public:
-    Pty() {
-        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
-            qFatal("openpty failed");
-        termios tio{};
-        ::tcgetattr(m_slave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_slave, TCSANOW, &tio);
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        m_name = ::ttyname(m_slave);
-    }
-    ~Pty() {
-        ::close(m_master);
-        ::close(m_slave);
-    }
-    std::string Name() const { return m_name; }
-
-    // Everything the program has written so far: waits for at least
-    // expected bytes (the pty passes them on asynchronously), then for
-    // anything more that is still on its way.
-    QByteArray Read(qsizetype expected) {
-        QByteArray got;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (got.size() < expected && std::chrono::steady_clock::now() < deadline)
-            got += ReadFor(50);
-        return got + ReadFor(100);
-    }
-
-    void Send(const QByteArray& bytes) {
-        QCOMPARE(::write(m_master, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
-    }
-
-private:
-    QByteArray ReadFor(int ms) {
-        QByteArray got;
-        pollfd pfd{m_master, POLLIN, 0};
-        while (::poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN)) {
-            char buffer[4096];
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, n);
-            ms = 10;
-        }
-        return got;
-    }
-
-    int m_master = -1, m_slave = -1;
-    std::string m_name;
-};
-
-// Records, at the pause, what had reached the wire by then.
-class PauseWatchingHost : public RecordingHost {
-public:
-    explicit PauseWatchingHost(Pty& pty) : m_pty(pty) {}
-    void Pause(unsigned ms) override {
-        RecordingHost::Pause(ms);
-        m_beforePause = m_pty.Read(kEoiOff.size() + kClear.size() + kReset.size());
-    }
-    QByteArray m_beforePause;
-
-private:
-    Pty& m_pty;
-};
-
 // Polls until the capture buffer holds count bytes (the pty delivers them
 // asynchronously), at most a few seconds.
-void PollUntil(CZorvikApp& app, RecordingHost& host, std::size_t count) {
-    for (int i = 0; i < 100 && app.m_Capture.size() < count; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        app.OnTimer(host.m_running);
+void PollUntil(TestSupport::AppOnPty& rig, std::size_t count) {
+    for (int i = 0; i < 100 && rig.app.m_Capture.size() < count; ++i) {
+        QTest::qSleep(20);
+        rig.Tick();
     }
 }
 
 } // namespace
-
-// A real pseudo-terminal and an application object whose port is its
-// slave, with a recording host.
-template <class Host> struct PortRig {
-    Pty pty;
-    CZorvikApp app;
-    Host host = MakeHost();
-
-    PortRig() {
-        app.SetHost(&host);
-        app.m_strPort = pty.Name();
-    }
-
-private:
-    Host MakeHost() {
-        if constexpr (std::is_constructible_v<Host, Pty&>)
-            return Host(pty);
-        else
-            return Host();
-    }
-};
 
 class TestStateWire : public QObject {
     Q_OBJECT
@@ -158,21 +61,20 @@ class TestStateWire : public QObject {
 
 private slots:
     void saveStateFirstStep() {
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
-        app.m_Capture = {1, 2, 3};
-        app.m_nDecoded = 3;
+        TestSupport::AppOnPty rig;
+        rig.app.m_Capture = {1, 2, 3};
+        rig.app.m_nDecoded = 3;
 
-        app.OnSaveState();
-        QCOMPARE(pty.Read(32), kEoiOff + kEos3 + kAutoOn + kStateRequest);
-        QVERIFY(app.m_bSavingState);
-        QVERIFY(app.OnUpdateSaveState());
-        QVERIFY(app.m_Port.IsOpen());
-        QCOMPARE(host.m_periodMs, 2000u);
-        QVERIFY(host.m_running != 0);
-        QCOMPARE(app.m_nTimer, host.m_running);
-        QVERIFY(app.m_Capture.empty());
-        QCOMPARE(app.m_nDecoded, 0);
+        rig.app.OnSaveState();
+        QCOMPARE(rig.pty.ReadSettled(32), kEoiOff + kEos3 + kAutoOn + kStateRequest);
+        QVERIFY(rig.app.m_bSavingState);
+        QVERIFY(rig.app.OnUpdateSaveState());
+        QVERIFY(rig.app.m_Port.IsOpen());
+        QCOMPARE(rig.host.m_periodMs, 2000u);
+        QVERIFY(rig.host.m_running != 0);
+        QCOMPARE(rig.app.m_nTimer, rig.host.m_running);
+        QVERIFY(rig.app.m_Capture.empty());
+        QCOMPARE(rig.app.m_nDecoded, 0);
     }
 
     // The second step: the instrument's answer arrives through the poll and
@@ -189,36 +91,35 @@ private slots:
     void saveStateSecondStep() {
         QFETCH(QString, target);
         QFETCH(bool, written);
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
+        TestSupport::AppOnPty rig;
         const QString path = target.isEmpty() ? QString() : m_dir.filePath(target);
         if (!path.isEmpty())
-            host.m_saveName = path.toStdString();
+            rig.host.m_saveName = path.toStdString();
 
-        app.OnSaveState();
-        const uint32_t timer = host.m_running;
+        rig.app.OnSaveState();
+        const uint32_t timer = rig.host.m_running;
         QByteArray answer("#A");
         for (int i = 0; i < 300; ++i)
             answer += char(i * 7);
-        pty.Send(answer);
-        PollUntil(app, host, std::size_t(answer.size()));
-        QCOMPARE(ToBytes(app.m_Capture), answer);
+        QVERIFY(rig.pty.Write(answer));
+        PollUntil(rig, std::size_t(answer.size()));
+        QCOMPARE(ToBytes(rig.app.m_Capture), answer);
 
         bool failed = false;
         try {
-            app.OnSaveState();
+            rig.app.OnSaveState();
         } catch (const CMessageException& error) {
             failed = true;
             QVERIFY2(QString::fromStdString(error.ReportText()).startsWith(path + ": "),
                      error.ReportText().c_str());
         }
         QCOMPARE(failed, !written && !path.isEmpty());
-        QCOMPARE(host.m_dialogs, std::vector<std::string>{"Filename for save (*.dat)"});
-        QVERIFY(!app.m_bSavingState);
-        QVERIFY(!app.m_Port.IsOpen());
-        QCOMPARE(host.m_killed, std::vector<uint32_t>{timer});
-        QCOMPARE(host.m_running, 0u);
-        QCOMPARE(ToBytes(app.m_Capture), answer); // the buffer keeps the bytes
+        QCOMPARE(rig.host.m_dialogs, std::vector<std::string>{"Filename for save (*.dat)"});
+        QVERIFY(!rig.app.m_bSavingState);
+        QVERIFY(!rig.app.m_Port.IsOpen());
+        QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
+        QCOMPARE(rig.host.m_running, 0u);
+        QCOMPARE(ToBytes(rig.app.m_Capture), answer); // the buffer keeps the bytes
         if (!path.isEmpty())
             QCOMPARE(QFile::exists(path), written);
         if (written)
@@ -228,24 +129,23 @@ private slots:
     }
 
     void saveStateWhileConnected() {
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
-        app.OnComm();
-        const uint32_t commTimer = host.m_running;
-        QVERIFY(app.OnUpdateComm());
+        TestSupport::AppOnPty rig;
+        rig.app.OnComm();
+        const uint32_t commTimer = rig.host.m_running;
+        QVERIFY(rig.app.OnUpdateComm());
 
-        app.OnSaveState();
-        QVERIFY(!app.m_bConnected);
-        QVERIFY(app.m_bSavingState);
-        QCOMPARE(host.m_killed, std::vector<uint32_t>{commTimer});
-        QVERIFY(host.m_running != 0 && host.m_running != commTimer);
-        QCOMPARE(pty.Read(kSetupLines.size() + 32),
+        rig.app.OnSaveState();
+        QVERIFY(!rig.app.m_bConnected);
+        QVERIFY(rig.app.m_bSavingState);
+        QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{commTimer});
+        QVERIFY(rig.host.m_running != 0 && rig.host.m_running != commTimer);
+        QCOMPARE(rig.pty.ReadSettled(kSetupLines.size() + 32),
                  kSetupLines + kEoiOff + kEos3 + kAutoOn + kStateRequest);
 
-        app.OnSaveState(); // dialog cancelled
-        QVERIFY(!app.m_bConnected);
-        QVERIFY(!app.m_bSavingState);
-        QVERIFY(!app.m_Port.IsOpen());
+        rig.app.OnSaveState(); // dialog cancelled
+        QVERIFY(!rig.app.m_bConnected);
+        QVERIFY(!rig.app.m_bSavingState);
+        QVERIFY(!rig.app.m_Port.IsOpen());
     }
 
     void saveStateFirstStepFails() {
@@ -262,17 +162,16 @@ private slots:
     }
 
     void saveStateSecondStepFlushFails() {
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
-        host.m_saveName = m_dir.filePath("never.dat").toStdString();
-        app.OnSaveState();
-        app.m_Port.Close(); // the port is gone before the second step
+        TestSupport::AppOnPty rig;
+        rig.host.m_saveName = m_dir.filePath("never.dat").toStdString();
+        rig.app.OnSaveState();
+        rig.app.m_Port.Close(); // the port is gone before the second step
 
-        QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
-        QVERIFY(app.m_bSavingState);
-        QCOMPARE(host.m_running, 0u); // the timer was stopped first
-        QVERIFY(host.m_dialogs.empty());
-        QVERIFY(!QFile::exists(QString::fromStdString(*host.m_saveName)));
+        QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.OnSaveState());
+        QVERIFY(rig.app.m_bSavingState);
+        QCOMPARE(rig.host.m_running, 0u); // the timer was stopped first
+        QVERIFY(rig.host.m_dialogs.empty());
+        QVERIFY(!QFile::exists(QString::fromStdString(*rig.host.m_saveName)));
     }
 
     void restoreState_data() {
@@ -302,36 +201,38 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, dataLines);
-        PortRig<PauseWatchingHost> rig;
-        auto& [pty, app, host] = rig;
-        host.m_openName = WriteFile(name, file).toStdString();
+        TestSupport::AppOnPty rig;
+        rig.host.m_openName = WriteFile(name, file).toStdString();
+        QByteArray beforePause; // what had reached the wire by the pause
+        rig.host.m_onPause = [&] {
+            beforePause = rig.pty.ReadSettled(kEoiOff.size() + kClear.size() + kReset.size());
+        };
 
-        app.OnRestoreState();
-        QCOMPARE(host.m_dialogs, std::vector<std::string>{"Filename to restore (*.dat, *.bin)"});
-        QCOMPARE(host.m_pauses, std::vector<unsigned>{3000});
-        QCOMPARE(host.m_beforePause, kEoiOff + kClear + kReset);
+        rig.app.OnRestoreState();
+        QCOMPARE(rig.host.m_dialogs,
+                 std::vector<std::string>{"Filename to restore (*.dat, *.bin)"});
+        QCOMPARE(rig.host.m_pauses, std::vector<unsigned>{3000});
+        QCOMPARE(beforePause, kEoiOff + kClear + kReset);
         const QByteArray rest = kEoiOff + kEos3 + kAutoOn + dataLines + Trailer() + kLocal;
-        QCOMPARE(pty.Read(rest.size()), rest);
-        QVERIFY(app.m_Port.IsOpen());
-        QVERIFY(host.m_errors.empty() && host.m_messages.empty());
+        QCOMPARE(rig.pty.ReadSettled(rest.size()), rest);
+        QVERIFY(rig.app.m_Port.IsOpen());
+        QVERIFY(rig.host.m_errors.empty() && rig.host.m_messages.empty());
     }
 
     void restoreStateCancelled() {
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
-        app.OnRestoreState();
-        QVERIFY(!app.m_Port.IsOpen());
-        QVERIFY(host.m_pauses.empty());
-        QCOMPARE(pty.Read(0), QByteArray());
+        TestSupport::AppOnPty rig;
+        rig.app.OnRestoreState();
+        QVERIFY(!rig.app.m_Port.IsOpen());
+        QVERIFY(rig.host.m_pauses.empty());
+        QCOMPARE(rig.pty.ReadSettled(0), QByteArray());
     }
 
     void restoreStateFileMissing() {
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
+        TestSupport::AppOnPty rig;
         const QString path = m_dir.filePath("gone.dat");
-        host.m_openName = path.toStdString();
+        rig.host.m_openName = path.toStdString();
         try {
-            app.OnRestoreState();
+            rig.app.OnRestoreState();
             QFAIL("a missing file must raise an error");
         } catch (const CMessageException& error) {
             const QString text = QString::fromStdString(error.ReportText());
@@ -340,26 +241,25 @@ private slots:
         }
         // The file is read before anything is sent: the instrument is not
         // left waiting for a state that never comes.
-        QCOMPARE(pty.Read(0), QByteArray());
-        QVERIFY(host.m_pauses.empty());
-        QVERIFY(!app.m_Port.IsOpen());
+        QCOMPARE(rig.pty.ReadSettled(0), QByteArray());
+        QVERIFY(rig.host.m_pauses.empty());
+        QVERIFY(!rig.app.m_Port.IsOpen());
     }
 
     void restoreStateLeavesConnectionOn() {
-        PortRig<RecordingHost> rig;
-        auto& [pty, app, host] = rig;
-        host.m_openName = WriteFile("on.dat", "ab").toStdString();
-        app.OnComm();
-        const uint32_t timer = host.m_running;
-        app.OnRestoreState();
-        QVERIFY(app.m_bConnected);
-        QCOMPARE(host.m_running, timer);
-        pty.Read(kSetupLines.size() + 50);
+        TestSupport::AppOnPty rig;
+        rig.host.m_openName = WriteFile("on.dat", "ab").toStdString();
+        rig.app.OnComm();
+        const uint32_t timer = rig.host.m_running;
+        rig.app.OnRestoreState();
+        QVERIFY(rig.app.m_bConnected);
+        QCOMPARE(rig.host.m_running, timer);
+        rig.pty.ReadSettled(kSetupLines.size() + 50);
         // The poll goes on, on the reopened port.
-        pty.Send("xyz");
-        PollUntil(app, host, 3);
-        QCOMPARE(ToBytes(app.m_Capture), QByteArray("xyz"));
-        QVERIFY(host.m_errors.empty());
+        QVERIFY(rig.pty.Write("xyz"));
+        PollUntil(rig, 3);
+        QCOMPARE(ToBytes(rig.app.m_Capture), QByteArray("xyz"));
+        QVERIFY(rig.host.m_errors.empty());
     }
 };
 

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace TestSupport {
 
@@ -30,6 +33,35 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
         qFatal("cannot write the fixture %s", qPrintable(path));
+}
+
+QString BuiltProgram(const char* variable) {
+    const QString path = QString::fromLocal8Bit(qgetenv(variable));
+    return !path.isEmpty() && QFileInfo(path).isExecutable() ? path : QString();
+}
+
+bool FinishesWithin(std::function<void()> op, int waitMs) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread worker([shared, op = std::move(op)] {
+        op();
+        const std::lock_guard lock(shared->mutex);
+        shared->finished = true;
+        shared->done.notify_all();
+    });
+    std::unique_lock lock(shared->mutex);
+    const bool finished = shared->done.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                                [&] { return shared->finished; });
+    lock.unlock();
+    if (finished)
+        worker.join();
+    else
+        worker.detach();
+    return finished;
 }
 
 IsolatedSettings::IsolatedSettings()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "core/app_host.h"
@@ -20,6 +21,16 @@ QByteArray ReadFile(const QString& path);
 // Writes a test's fixture file; one that cannot be written ends the test
 // program, since every result after it would be meaningless.
 void WriteFile(const QString& path, const QByteArray& bytes);
+
+// The built program an environment variable (ZORVIK_CLI, ZORVIK_SIM,
+// ZORVIK_GUI) names, or empty when it is unset or not there (tests then
+// QSKIP).
+QString BuiltProgram(const char* variable);
+
+// Runs op on a thread of its own and waits at most waitMs for it, so an
+// operation that hangs fails its test instead of blocking the run. op must
+// own (or share) everything it touches: on a hang its thread is left behind.
+bool FinishesWithin(std::function<void()> op, int waitMs = 5000);
 
 // Points the settings store and the home folder at a fresh temporary
 // folder for the life of the object, so no test touches the user's files.
@@ -63,7 +74,11 @@ public:
         m_dialogs.push_back(dialog.label);
         return m_saveName;
     }
-    void Pause(unsigned ms) override { m_pauses.push_back(ms); }
+    void Pause(unsigned ms) override {
+        m_pauses.push_back(ms);
+        if (m_onPause)
+            m_onPause();
+    }
 
     bool m_hasWindow = true;
     int m_repaints = 0;
@@ -73,4 +88,5 @@ public:
     std::vector<std::string> m_status, m_saved, m_errors, m_messages, m_dialogs;
     std::vector<unsigned> m_pauses;
     std::optional<std::string> m_openName, m_saveName;
+    std::function<void()> m_onPause; // runs during each pause, e.g. to read the wire
 };

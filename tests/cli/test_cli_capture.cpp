@@ -2,11 +2,10 @@
 // saved image equals the simulator's print under the drawing rules, also
 // when the print trickles in or comes wrapped in noise; a vanishing adapter
 // ends the capture with an error and without a hang; SIGTERM ends it
-// cleanly.
+// cleanly; a port another process holds is refused.
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,86 +15,40 @@
 
 #include "core/zorvik_app.h"
 #include "link/adapter_lines.h"
+#include "link/serial_port.h"
 #include "present/raster_image.h"
+#include "support/pty_pair.h"
+#include "support/run_cli.h"
+#include "support/sim_process.h"
+#include "support/test_support.h"
 
 namespace {
+
+using TestSupport::CliRun;
+using TestSupport::RunCli;
+using TestSupport::SimProcess;
+using TestSupport::StartCli;
 
 constexpr int kStartMs = 10000;
 constexpr int kCaptureMs = 60000;
 
-QString Binary(const char* variable) {
-    return QString::fromLocal8Bit(qgetenv(variable));
+// A capture on port saving its pictures in dir, with a quick tick.
+QStringList CaptureArgs(const QString& dir, const QString& port, const QStringList& extra) {
+    return QStringList{"capture",   "--port", port, "--pattern", dir + "/dump%03d.png",
+                       "--tick-ms", "50"} +
+           extra;
 }
 
-// A running zorvik-sim; stopped when the object goes.
-class Simulator {
-public:
-    ~Simulator() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+// The command line's settings store and home folder inside dir.
+QStringList OwnFolders(const QString& dir) {
+    QDir(dir).mkpath("config");
+    QDir(dir).mkpath("home");
+    return {"XDG_CONFIG_HOME=" + dir + "/config", "HOME=" + dir + "/home"};
+}
 
-    // Starts it and reads the pty's path from its first line.
-    bool Start(const QStringList& args) {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(Binary("ZORVIK_SIM"), args);
-        if (!m_process.waitForStarted(kStartMs))
-            return false;
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(kStartMs))
-                return false;
-        m_port = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return !m_port.isEmpty();
-    }
-
-    QString Port() const { return m_port; }
-    QProcess& Process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QString m_port;
-};
-
-// zorvik-cli with its settings store and home folder inside dir.
-class Cli {
-public:
-    explicit Cli(const QString& dir) : m_dir(dir) {
-        QDir(dir).mkpath("config");
-        QDir(dir).mkpath("home");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", dir + "/config");
-        env.insert("HOME", dir + "/home");
-        m_process.setProcessEnvironment(env);
-    }
-
-    void StartCapture(const QString& port, const QStringList& extra) {
-        m_process.start(Binary("ZORVIK_CLI"),
-                        QStringList{"capture", "--port", port, "--pattern", m_dir + "/dump%03d.png",
-                                    "--tick-ms", "50"} +
-                            extra);
-    }
-
-    // Collects what stderr has given so far.
-    QString Stderr() {
-        m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
-        return m_stderr;
-    }
-    QString Stdout() {
-        m_stdout += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-        return m_stdout;
-    }
-    QProcess& Process() { return m_process; }
-    QString SettingsFile() const { return m_dir + "/config/Tovrane/Zorvik.conf"; }
-
-private:
-    QString m_dir;
-    QProcess m_process;
-    QString m_stderr, m_stdout;
-};
+QString SettingsFile(const QString& dir) {
+    return dir + "/config/Tovrane/Zorvik.conf";
+}
 
 // Every "Buffer size: N Idle: I" status line, as (N, I).
 QList<QPair<int, int>> StatusLines(const QString& text) {
@@ -112,7 +65,7 @@ QList<QPair<int, int>> StatusLines(const QString& text) {
 QImage ExpectedPicture(const QString& dir, int printNumber) {
     const QString file = dir + "/print.pcl";
     QProcess sim;
-    sim.start(Binary("ZORVIK_SIM"),
+    sim.start(TestSupport::BuiltProgram("ZORVIK_SIM"),
               {"--write-print", file, "--print-number", QString::number(printNumber)});
     if (!sim.waitForFinished(kStartMs) || sim.exitCode() != 0)
         return {};
@@ -137,13 +90,14 @@ QString FirstDifference(const QImage& a, const QImage& b) {
 
 } // namespace
 
-class TestCaptureE2e : public QObject {
+class TestCliCapture : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
-        if (Binary("ZORVIK_SIM").isEmpty() || Binary("ZORVIK_CLI").isEmpty())
-            QSKIP("ZORVIK_SIM and ZORVIK_CLI are not set");
+        if (TestSupport::BuiltProgram("ZORVIK_SIM").isEmpty() ||
+            TestSupport::BuiltProgram("ZORVIK_CLI").isEmpty())
+            QSKIP("zorvik-sim or zorvik-cli is not built");
     }
 
     void capturesOnePrint_data() {
@@ -170,32 +124,38 @@ private slots:
         const QImage expected = ExpectedPicture(dir.path(), 1);
         QVERIFY(!expected.isNull());
 
-        Simulator sim;
-        QVERIFY(sim.Start(simArgs));
-        Cli cli(dir.path());
-        cli.StartCapture(sim.Port(), {"--dumps", "1", "--ticks", "1200"});
-        QVERIFY(cli.Process().waitForStarted(kStartMs));
+        SimProcess sim(simArgs);
+        QVERIFY(!sim.Port().isEmpty());
+        QProcess cli;
+        StartCli(cli, CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
+                 OwnFolders(dir.path()));
+        QVERIFY(cli.waitForStarted(kStartMs));
+        QString err;
         if (signalPrint) {
             // Once the capture is polling, the print is asked for.
-            QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().contains("Idle:"), kStartMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (err += QString::fromLocal8Bit(cli.readAllStandardError())).contains("Idle:"),
+                kStartMs);
             ::kill(static_cast<pid_t>(sim.Process().processId()), SIGUSR1);
         }
-        QVERIFY(cli.Process().waitForFinished(kCaptureMs));
-        QCOMPARE(cli.Process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cli.Process().exitCode(), 0);
+        QVERIFY(cli.waitForFinished(kCaptureMs));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
+        err += QString::fromLocal8Bit(cli.readAllStandardError());
 
         const QString saved = dir.path() + "/dump002.png";
-        QCOMPARE(cli.Stdout(), saved + "\n");
+        QCOMPARE(QString::fromLocal8Bit(cli.readAllStandardOutput()), saved + "\n");
         QImage actual(saved);
         QVERIFY(!actual.isNull());
         actual = actual.convertToFormat(QImage::Format_RGB32);
         QCOMPARE(actual.size(), expected.size());
         QVERIFY2(actual == expected, qPrintable(FirstDifference(actual, expected)));
-        QCOMPARE(QSettings(cli.SettingsFile(), QSettings::IniFormat).value("Settings/Lastdump"),
-                 QVariant(2));
+        QCOMPARE(
+            QSettings(SettingsFile(dir.path()), QSettings::IniFormat).value("Settings/Lastdump"),
+            QVariant(2));
 
         int receiving = 0;
-        for (const auto& [size, idle] : StatusLines(cli.Stderr()))
+        for (const auto& [size, idle] : StatusLines(err))
             receiving += idle == 1 ? 1 : 0;
         QVERIFY2(receiving >= minReceivingTicks, qPrintable(QString::number(receiving)));
     }
@@ -206,14 +166,13 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         constexpr int kVanishAfter = 5000;
-        Simulator sim;
-        QVERIFY(sim.Start({"--print-on-connect", "--vanish-after", QString::number(kVanishAfter)}));
-        Cli cli(dir.path());
-        cli.StartCapture(sim.Port(), {"--dumps", "1", "--ticks", "1200"});
-        QVERIFY(cli.Process().waitForFinished(kCaptureMs));
-        QCOMPARE(cli.Process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cli.Process().exitCode(), 1);
-        const QString err = cli.Stderr();
+        SimProcess sim({"--print-on-connect", "--vanish-after", QString::number(kVanishAfter)});
+        QVERIFY(!sim.Port().isEmpty());
+        const CliRun run =
+            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
+                   OwnFolders(dir.path()), kCaptureMs);
+        QCOMPARE(run.status, 1);
+        const QString err = QString::fromLocal8Bit(run.err);
         QVERIFY2(err.contains("zorvik-cli: Input/output error"), qPrintable(err.right(300)));
         int largest = 0;
         for (const auto& [size, idle] : StatusLines(err))
@@ -221,7 +180,7 @@ private slots:
         // The identity answer and the print's first bytes, all kept.
         QVERIFY2(largest >= kVanishAfter && largest < kVanishAfter + 100,
                  qPrintable(QString::number(largest)));
-        QCOMPARE(cli.Stdout(), QString());
+        QCOMPARE(run.out, QByteArray());
         QVERIFY(!QFile::exists(dir.path() + "/dump002.png"));
         QVERIFY(sim.Process().waitForFinished(kStartMs));
     }
@@ -232,16 +191,19 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString record = dir.path() + "/wire.bin";
-        Simulator sim;
-        QVERIFY(sim.Start({"--record", record}));
-        Cli cli(dir.path());
-        cli.StartCapture(sim.Port(), {});
-        QVERIFY(cli.Process().waitForStarted(kStartMs));
-        QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().contains("Idle: 2"), kStartMs);
-        cli.Process().terminate();
-        QVERIFY(cli.Process().waitForFinished(kStartMs));
-        QCOMPARE(cli.Process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cli.Process().exitCode(), 0);
+        SimProcess sim({"--record", record});
+        QVERIFY(!sim.Port().isEmpty());
+        QProcess cli;
+        StartCli(cli, CaptureArgs(dir.path(), sim.Port(), {}), OwnFolders(dir.path()));
+        QVERIFY(cli.waitForStarted(kStartMs));
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += QString::fromLocal8Bit(cli.readAllStandardError())).contains("Idle: 2"),
+            kStartMs);
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(kStartMs));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
 
         QByteArray setup;
         for (AdapterLine line : {AdapterLine::EotDisable, AdapterLine::AutoCrLf,
@@ -253,7 +215,24 @@ private slots:
         QVERIFY(wire.open(QIODevice::ReadOnly));
         QCOMPARE(wire.readAll(), setup);
     }
+
+    // The port is held by this process: the capture, another process, is
+    // refused with the system's reason, and the holder keeps it.
+    void exclusiveAcrossProcesses() {
+        TestSupport::IsolatedSettings isolated; // the child's settings store too
+        TestSupport::PtyPair pty;
+        QVERIFY(pty.IsValid());
+        CSerialPort port;
+        port.Open(pty.SlavePath());
+
+        const CliRun run = RunCli({"capture", "--port", QString::fromStdString(pty.SlavePath()),
+                                   "--ticks", "1", "--tick-ms", "10"},
+                                  {}, 30000);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("Device or resource busy"), run.err.constData());
+        QVERIFY(port.IsOpen());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestCaptureE2e)
-#include "test_capture_e2e.moc"
+QTEST_GUILESS_MAIN(TestCliCapture)
+#include "test_cli_capture.moc"

@@ -1,26 +1,25 @@
-// zorvik-cli's state commands against zorvik-sim: a state saved from one
-// simulated instrument and restored into another arrives unchanged.
+// zorvik-cli's state commands: a state saved from one simulated instrument
+// and restored into another arrives unchanged, Check CRC reads it, and a
+// silent instrument, a missing port and a short file fail with the reason.
 #include <QFile>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
-#include <fcntl.h>
-#include <pty.h>
 #include <thread>
-#include <unistd.h>
 
 #include "state/crc.h"
+#include "support/pty_pair.h"
+#include "support/run_cli.h"
+#include "support/sim_process.h"
 #include "support/test_support.h"
 
 namespace {
 
-QString Binary(const char* variable) {
-    const QString path = QString::fromLocal8Bit(qgetenv(variable));
-    return !path.isEmpty() && QFileInfo(path).isExecutable() ? path : QString();
-}
-
+using TestSupport::CliRun;
 using TestSupport::ReadFile;
+using TestSupport::RunCli;
+using TestSupport::SimProcess;
 using TestSupport::WriteFile;
 
 // A state block as the instrument sends it: "#A", the length, the body and
@@ -38,46 +37,6 @@ QByteArray StateBlock(const QByteArray& body) {
     return block;
 }
 
-// One simulator, serving until the test ends.
-class Sim {
-public:
-    explicit Sim(const QStringList& args) {
-        m_process.start(Binary("ZORVIK_SIM"), args);
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
-            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    ~Sim() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    QString Path() const { return m_path; }
-
-private:
-    QProcess m_process;
-    QString m_path;
-};
-
-struct CliRun {
-    int status = -1;
-    QByteArray out, err;
-};
-
-CliRun RunCli(const QStringList& args, int timeoutMs = 60000) {
-    QProcess process;
-    process.start(Binary("ZORVIK_CLI"), args);
-    CliRun run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 // Waits until the file holds expected (the simulator writes it when its
 // state changes).
 bool WaitForFile(const QString& path, const QByteArray& expected) {
@@ -91,7 +50,7 @@ bool WaitForFile(const QString& path, const QByteArray& expected) {
 
 } // namespace
 
-class TestStateRoundTrip : public QObject {
+class TestCliState : public QObject {
     Q_OBJECT
 
     TestSupport::IsolatedSettings m_settings;
@@ -99,19 +58,20 @@ class TestStateRoundTrip : public QObject {
 
 private slots:
     void init() {
-        if (Binary("ZORVIK_CLI").isEmpty() || Binary("ZORVIK_SIM").isEmpty())
+        if (TestSupport::BuiltProgram("ZORVIK_CLI").isEmpty() ||
+            TestSupport::BuiltProgram("ZORVIK_SIM").isEmpty())
             QSKIP("zorvik-cli or zorvik-sim is not built");
     }
 
     void saveCheckRestore() {
         const QString stateA = m_dir.filePath("a-state.dat");
-        Sim simA({"--state-out", stateA});
-        QVERIFY2(!simA.Path().isEmpty(), "simulator A did not start");
+        SimProcess simA({"--state-out", stateA});
+        QVERIFY2(!simA.Port().isEmpty(), "simulator A did not start");
         const QByteArray original = ReadFile(stateA);
         QVERIFY(original.size() > 4);
 
         const QString saved = m_dir.filePath("saved.dat");
-        const CliRun save = RunCli({"save-state", "--port", simA.Path(), "--tick-ms", "50",
+        const CliRun save = RunCli({"save-state", "--port", simA.Port(), "--tick-ms", "50",
                                     "--timeout", "20", "-o", saved});
         QVERIFY2(save.status == 0, save.err.constData());
         QCOMPARE(ReadFile(saved), original);
@@ -129,24 +89,21 @@ private slots:
         const QString startB = m_dir.filePath("b-start.dat");
         WriteFile(startB, StateBlock("a different configuration"));
         const QString stateB = m_dir.filePath("b-state.dat");
-        Sim simB({"--state", startB, "--state-out", stateB});
-        QVERIFY2(!simB.Path().isEmpty(), "simulator B did not start");
+        SimProcess simB({"--state", startB, "--state-out", stateB});
+        QVERIFY2(!simB.Port().isEmpty(), "simulator B did not start");
         QVERIFY(WaitForFile(stateB, ReadFile(startB)));
 
-        const CliRun restore = RunCli({"restore-state", "--port", simB.Path(), saved});
+        const CliRun restore = RunCli({"restore-state", "--port", simB.Port(), saved});
         QVERIFY2(restore.status == 0, restore.err.constData());
         QVERIFY2(WaitForFile(stateB, original), "simulator B did not take the saved state");
     }
 
     void saveWithoutAnswer() {
-        int master = -1, slave = -1;
-        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
-        const QString port = QString::fromLocal8Bit(::ttyname(slave));
+        TestSupport::PtyPair pty;
+        QVERIFY(pty.IsValid());
         const QString target = m_dir.filePath("silent.dat");
-        const CliRun save = RunCli(
-            {"save-state", "--port", port, "--tick-ms", "50", "--timeout", "1", "-o", target});
-        ::close(master);
-        ::close(slave);
+        const CliRun save = RunCli({"save-state", "--port", QString::fromStdString(pty.SlavePath()),
+                                    "--tick-ms", "50", "--timeout", "1", "-o", target});
         QCOMPARE(save.status, 1);
         QVERIFY2(save.err.contains("no answer"), save.err.constData());
         QVERIFY(!QFile::exists(target));
@@ -171,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStateRoundTrip)
-#include "test_state_roundtrip.moc"
+QTEST_GUILESS_MAIN(TestCliState)
+#include "test_cli_state.moc"

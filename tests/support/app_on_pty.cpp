@@ -1,0 +1,15 @@
+#include "support/app_on_pty.h"
+
+namespace TestSupport {
+
+AppOnPty::AppOnPty() {
+    app.SetHost(&host);
+    app.m_strPort = pty.SlavePath();
+}
+
+void AppOnPty::Tick(int n) {
+    for (int i = 0; i < n; ++i)
+        app.OnTimer(host.m_running);
+}
+
+} // namespace TestSupport

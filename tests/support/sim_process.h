@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+// A running zorvik-sim ($ZORVIK_SIM) serving its pseudo-terminal; stopped
+// when the object goes. Tests QSKIP first when BuiltProgram("ZORVIK_SIM")
+// is empty.
+class SimProcess {
+public:
+    // Starts it with options and reads the pty's path from its first line.
+    explicit SimProcess(const QStringList& options);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // The pty's path, or empty when the simulator did not start.
+    QString Port() const { return m_port; }
+    QProcess& Process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QString m_port;
+};
+
+} // namespace TestSupport

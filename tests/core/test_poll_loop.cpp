@@ -3,6 +3,7 @@
 // buffer is emptied and the dump saved, the dump counter in the settings
 // store, the saved image read back, and a port that fails during a tick.
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
@@ -106,6 +107,10 @@ private slots:
     void saveFailureSaidNumberUsed();
     void tickDrainsMoreThanOneRead();
     void portFailureDuringTick();
+    void savesNeverReplaceAnImage_data();
+    void savesNeverReplaceAnImage();
+    void counterNotStoredIsReported();
+    void fullCaptureBufferIsEmptied();
 };
 
 void TestPollLoop::switchOn() {
@@ -334,6 +339,87 @@ void TestPollLoop::portFailureDuringTick() {
     rig->Tick();
     QCOMPARE(rig->host.m_status.size(), texts);
     QCOMPARE(rig->host.m_errors.size(), 1u);
+}
+
+// An automatic save takes the next free number, so images already in the
+// folder (from an earlier run whose counter was lost) stay as they were; a
+// pattern without a number is numbered; the counter wraps to 1.
+void TestPollLoop::savesNeverReplaceAnImage_data() {
+    QTest::addColumn<QString>("pattern"); // in the rig's "sub" folder
+    QTest::addColumn<int>("lastDump");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("saved"); // two dumps, in order
+    QTest::addColumn<int>("counter");
+    QTest::newRow("taken numbers skipped")
+        << "dump%03d.png" << 1 << QStringList{"dump002.png", "dump003.png"}
+        << QStringList{"dump004.png", "dump005.png"} << 5;
+    QTest::newRow("pattern without number") << "same.png" << 1 << QStringList{"same.png"}
+                                            << QStringList{"same-2.png", "same-3.png"} << 3;
+    QTest::newRow("counter wraps to 1")
+        << "dump%03d.png" << 2147483647 << QStringList{"dump001.png"}
+        << QStringList{"dump002.png", "dump003.png"} << 3;
+}
+
+void TestPollLoop::savesNeverReplaceAnImage() {
+    QFETCH(QString, pattern);
+    QFETCH(int, lastDump);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, saved);
+    QFETCH(int, counter);
+    Rig rig;
+    const QString folder = rig.dir.path() + "/sub/";
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : existing)
+        TestSupport::WriteFile(folder + name, "an earlier image");
+    rig.app.m_strDumpFile = (folder + pattern).toStdString();
+    rig.app.m_nLastDump = lastDump;
+
+    QVERIFY(rig.SwitchOn());
+    for (const char* fill : {"\xFF", "\x0F\x0F"}) {
+        QVERIFY(rig.Send(Page(fill)));
+        rig.Tick(7);
+    }
+    QStringList names;
+    for (const std::string& path : rig.host.m_saved)
+        names << QString::fromStdString(path).remove(folder);
+    QCOMPARE(names, saved);
+    CheckImage(folder + saved[1], "\x0F\x0F");
+    for (const QString& name : existing)
+        QCOMPARE(TestSupport::ReadFile(folder + name), QByteArray("an earlier image"));
+    QCOMPARE(rig.app.m_nLastDump, counter);
+    QCOMPARE(StoredLastDump(), counter);
+}
+
+// A counter that cannot be stored would make the next run reuse numbers:
+// the user is told; the image is still saved.
+void TestPollLoop::counterNotStoredIsReported() {
+    Rig rig;
+    // A folder where the settings file should be: no write can succeed,
+    // not even the superuser's.
+    const QString store = Profile::OpenSettingsStore().fileName();
+    QVERIFY(QDir().mkpath(store));
+    QVERIFY(rig.SwitchOn());
+    QVERIFY(rig.Send(Page("\xFF")));
+    rig.Tick(7);
+    QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
+    const QStringList warnings = rig.StatusTexts().filter("Dump counter not stored: ");
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(store), qPrintable(warnings[0]));
+}
+
+// A peer that never pauses cannot grow the buffer without end: at the
+// limit the page is saved and the buffer starts again.
+void TestPollLoop::fullCaptureBufferIsEmptied() {
+    Rig rig;
+    rig.app.m_nCaptureLimit = 500;
+    QVERIFY(rig.SwitchOn());
+    const QByteArray page = Page(QByteArray(8, '\xF0')); // 8 rows of 78 bytes
+    QVERIFY(rig.Send(page));
+    rig.Tick();
+    QVERIFY(rig.app.m_Capture.size() < 500);
+    QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
+    QCOMPARE(rig.StatusTexts().filter("Capture buffer full").size(), 1);
+    QVERIFY(!rig.app.m_bNewPage);
 }
 
 QTEST_GUILESS_MAIN(TestPollLoop)

@@ -183,6 +183,29 @@ private slots:
         QCOMPARE(run.out, QByteArray());
         QVERIFY(!QFile::exists(dir.path() + "/dump002.png"));
         QVERIFY(sim.Process().waitForFinished(kStartMs));
+        // The bytes received are kept beside the images as a dump document
+        // (its count in front), named on stderr.
+        const QString partial = dir.path() + "/dump002-partial.pcl";
+        QVERIFY2(err.contains("are saved in " + partial), qPrintable(err.right(300)));
+        const QByteArray kept = TestSupport::ReadFile(partial);
+        QCOMPARE(kept.size(), largest + 2);
+        QCOMPARE(uint8_t(kept[0]) | uint8_t(kept[1]) << 8, largest);
+    }
+
+    // Dumps that could not be saved make the capture fail and say how many.
+    void failedSavesEndWithStatusOne() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SimProcess sim({"--print-on-connect"});
+        QVERIFY(!sim.Port().isEmpty());
+        const QStringList args = {
+            "capture",   "--port", sim.Port(), "--pattern", dir.path() + "/dump%03d.txt",
+            "--tick-ms", "50",     "--ticks",  "60"};
+        const CliRun run = RunCli(args, OwnFolders(dir.path()), kCaptureMs);
+        const QString err = QString::fromLocal8Bit(run.err);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(err.contains("Dump 2 not saved: "), qPrintable(err.right(300)));
+        QVERIFY2(err.contains("zorvik-cli: 1 dump was not saved"), qPrintable(err.right(300)));
     }
 
     // SIGTERM switches the connection off and ends with status 0; the line

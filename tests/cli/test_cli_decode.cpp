@@ -1,9 +1,11 @@
 // zorvik-cli decode: a dump file written as every image format the table
 // knows reads back as the picture; a name that selects no format is
-// refused and writes nothing.
+// refused and writes nothing; inputs that are no files and option values
+// that make no sense are refused; a failed write to stdout is a failure.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "present/present_fixture.h"
 #include "support/run_cli.h"
@@ -20,6 +22,9 @@ private slots:
     void cliDecodeWritesEachFormat_data();
     void cliDecodeWritesEachFormat();
     void cliDecodeRefusesUnknownExtension();
+    void cliRefusesWhatIsNoFile_data();
+    void cliRefusesWhatIsNoFile();
+    void cliReportsAFailedOutput();
 
 private:
     CZorvikApp m_app;
@@ -58,6 +63,50 @@ void TestCliDecode::cliDecodeRefusesUnknownExtension() {
     const QString error = QString::fromUtf8(run.err);
     QVERIFY2(error.contains(".txt") && error.contains(".png"), qPrintable(error));
     QCOMPARE(PresentFixture::FilesIn(dir.path()), QStringList({"d.pcl"}));
+}
+
+// Inputs that would be read for ever or waited on, and option values that
+// would burn the processor, are refused at once with a message.
+void TestCliDecode::cliRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QStringList>("args"); // "<fifo>" is a FIFO with no writer
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("decode endless device")
+        << QStringList{"decode", "/dev/zero"} << 1 << "not a regular file";
+    QTest::newRow("decode fifo") << QStringList{"decode", "<fifo>"} << 1 << "not a regular file";
+    QTest::newRow("check-crc endless device")
+        << QStringList{"check-crc", "/dev/zero"} << 1 << "not a regular file";
+    QTest::newRow("capture tick of 0 ms") << QStringList{"capture", "--tick-ms", "0"} << 2
+                                          << "--tick-ms takes a number of milliseconds, 10";
+    QTest::newRow("save-state tick of 9 ms")
+        << QStringList{"save-state", "--tick-ms", "9", "-o", "x.dat"} << 2 << "--tick-ms takes";
+}
+
+void TestCliDecode::cliRefusesWhatIsNoFile() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    args.replaceInStrings("<fifo>", fifo);
+    const CliRun run = RunCli(args, {}, 30000);
+    QCOMPARE(run.status, status);
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+}
+
+// A full disk behind stdout is a failure, not a success.
+void TestCliDecode::cliReportsAFailedOutput() {
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("d.pcl");
+    TestSupport::WriteFile(dump, PresentFixture::MakeStream(3, 72));
+    QProcess cli;
+    cli.setStandardOutputFile("/dev/full");
+    TestSupport::StartCli(cli, {"decode", dump});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY(cli.readAllStandardError().contains("cannot write the output: No space left"));
 }
 
 QTEST_GUILESS_MAIN(TestCliDecode)

@@ -52,6 +52,18 @@ bool RunUnprivileged(const std::function<bool()>& job) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// dir/ro, a folder nobody may add a file to (but all may enter), holding
+// path with "old content" and the given mode.
+bool MakeReadOnlyFolderWith(const QTemporaryDir& dir, const QString& path, mode_t mode) {
+    const QString folder = dir.filePath("ro");
+    if (!QDir(dir.path()).mkdir("ro"))
+        return false;
+    TestSupport::WriteFile(path, "old content");
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0 &&
+           ::chmod(QFile::encodeName(folder).constData(), 0555) == 0 &&
+           ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0;
+}
+
 } // namespace
 
 class TestFileIo : public QObject {
@@ -170,12 +182,8 @@ void TestFileIo::staleTemporariesGoYoungOnesStay() {
 void TestFileIo::readOnlyFolderWritesInPlace() {
     QTemporaryDir dir;
     const QString folder = dir.filePath("ro");
-    QVERIFY(QDir(dir.path()).mkdir("ro"));
     const QString path = folder + "/image.png";
-    TestSupport::WriteFile(path, "old content");
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(MakeReadOnlyFolderWith(dir, path, 0666));
     const bool ok = RunUnprivileged([&] {
         FileError error;
         return CommitFile(path.toStdString(), Bytes("new"), error);
@@ -190,12 +198,8 @@ void TestFileIo::readOnlyFolderWritesInPlace() {
 void TestFileIo::readOnlyFolderAndFileFails() {
     QTemporaryDir dir;
     const QString folder = dir.filePath("ro");
-    QVERIFY(QDir(dir.path()).mkdir("ro"));
     const QString path = folder + "/image.png";
-    TestSupport::WriteFile(path, "old content");
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(MakeReadOnlyFolderWith(dir, path, 0644));
     const bool failedWithAccess = RunUnprivileged([&] {
         FileError error;
         return !CommitFile(path.toStdString(), Bytes("new"), error) && error.code == EACCES;

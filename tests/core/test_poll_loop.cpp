@@ -117,6 +117,7 @@ private slots:
     void saveFailureSaidNumberUsed();
     void tickDrainsMoreThanOneRead();
     void portFailureDuringTick();
+    void switchOffEndsWhenTheFlushFails();
 };
 
 void TestPollLoop::switchOn() {
@@ -345,6 +346,20 @@ void TestPollLoop::portFailureDuringTick() {
     rig->Tick();
     QCOMPARE(rig->host.m_status.size(), texts);
     QCOMPARE(rig->host.m_errors.size(), 1u);
+}
+
+void TestPollLoop::switchOffEndsWhenTheFlushFails() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    const uint32_t timer = rig.host.m_running;
+    rig.pty.CloseMaster(); // the adapter vanishes before the next tick
+    QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.OnComm());
+    // Off all the same: no timer, the port closed, Comm unchecked; the next
+    // switch-on starts afresh.
+    QVERIFY(!rig.app.m_bConnected);
+    QVERIFY(!rig.app.m_Port.IsOpen());
+    QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
+    QCOMPARE(rig.host.m_running, 0u);
 }
 
 QTEST_GUILESS_MAIN(TestPollLoop)

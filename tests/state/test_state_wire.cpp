@@ -14,6 +14,7 @@
 
 #include "base/exception.h"
 #include "core/zorvik_app.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
 
 namespace {
@@ -341,6 +342,34 @@ private slots:
         // The lines up to "++auto 1" went out; nothing after them.
         const QByteArray sent = kEoiOff + kClear + kReset + kEoiOff + kEos3 + kAutoOn;
         QCOMPARE(pty.Read(sent.size()), sent);
+    }
+
+    void restoreStateToAFrozenInstrumentFails() {
+        // The far end stops reading: a state far larger than the line holds
+        // cannot all go out. Shared with the command's thread, which a hang
+        // would leave behind.
+        auto rig = std::make_shared<PortRig<RecordingHost>>();
+        rig->host.m_openName = WriteFile("big.dat", QByteArray(256 * 1024, 'S')).toStdString();
+        rig->app.m_Port.SetStallLimit(std::chrono::milliseconds(300));
+        auto text = std::make_shared<std::string>();
+        QVERIFY(TestSupport::FinishesWithin([rig, text] {
+            try {
+                rig->app.OnRestoreState();
+            } catch (const CException& error) {
+                *text = error.ReportText();
+            }
+        }));
+        QCOMPARE(*text, std::string("The adapter took no byte for 300 ms."));
+
+        // What was left in the line is discarded when the port is next
+        // opened: switching on sends its lines after at most what had
+        // already reached the instrument's side.
+        const QByteArray before = rig->pty.Read(1);
+        QVERIFY(!before.isEmpty());
+        rig->app.OnComm();
+        const QByteArray after = rig->pty.Read(kSetupLines.size());
+        QVERIFY2(after.endsWith(kSetupLines), after.right(60).constData());
+        QVERIFY(before.size() + after.size() < 256 * 1024);
     }
 
     void restoreStateLeavesConnectionOn() {

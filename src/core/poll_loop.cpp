@@ -48,9 +48,17 @@ void CZorvikApp::SwitchOn() {
 void CZorvikApp::SwitchOff() {
     if (m_pHost)
         m_pHost->KillTimer(m_nTimer);
-    m_Port.Flush();
-    m_Port.Close();
+    m_nTimer = 0;
     m_bConnected = false;
+    // The connection ends even when the flush fails (an adapter that took
+    // no byte for the stall limit); the failure is still reported.
+    try {
+        m_Port.Flush();
+    } catch (const CSerialException&) {
+        m_Port.Close();
+        throw;
+    }
+    m_Port.Close();
 }
 
 void CZorvikApp::PollPort() {

@@ -20,7 +20,8 @@ void CZorvikApp::ShutdownConnection() {
     try {
         m_Port.Flush();
     } catch (const CSerialException&) {
-        // The adapter is already gone; there is nothing left to send.
+        // The adapter is gone, or took no byte for the stall limit: what is
+        // left will not go out, and shutdown goes on.
     }
     m_Port.Close();
     m_bConnected = false;

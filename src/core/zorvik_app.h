@@ -26,7 +26,8 @@ public:
     // Reads the four settings once, with their defaults.
     void ReadSettings();
     // Switches an open connection off; a flush that fails because the
-    // adapter is gone does not stop the port from being closed.
+    // adapter is gone or has stopped taking bytes does not stop the port
+    // from being closed, and is not reported (the program is ending).
     void ShutdownConnection();
 
     void SetHost(IAppHost* host) { m_pHost = host; }

@@ -29,6 +29,11 @@ int main(int argc, char* argv[]) {
         if (const std::optional<int> early = shell.InitInstance(QApplication::arguments())) {
             status = *early;
             shell.ExitInstance();
+        } else if (TerminationRequested()) {
+            // A signal came during start-up (it closed a message box): the
+            // program ends without running the event loop, as a failure.
+            shell.ExitInstance();
+            status = 1;
         } else {
             // The platform plugin and whatever else start-up loaded are in
             // by now: the fault log names them too.

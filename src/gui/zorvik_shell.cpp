@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <cstdio>
 
+#include "base/exception.h"
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
@@ -13,7 +15,19 @@
 #include "gui/demo_simulator.h"
 #include "gui/gui_host.h"
 #include "gui/main_frame.h"
+#include "gui/view_printing.h"
 #include "gui/zorvik_view.h"
+
+namespace {
+
+// Whether anyone can see a message box: not under the platforms that draw
+// into memory only.
+bool HasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
 
 ZorvikShell::ZorvikShell(CZorvikApp& app) : m_app(app) {}
 
@@ -104,13 +118,32 @@ std::optional<int> ZorvikShell::ProcessShellCommand(const ShellCommandLine& comm
 }
 
 int ZorvikShell::PrintAndQuit(const ShellCommandLine& command) {
-    if (!m_host->RunReportingErrors([&] { OpenDocumentFile(command.file); }))
+    const auto print = [&] {
+        OpenDocumentFile(command.file);
+        if (command.action == ShellCommandLine::Action::PrintTo)
+            SelectPrinter(command.printer);
+        const CommandSpec* printDirect = FindCommand(ID_FILE_PRINT_DIRECT);
+        CommandTargets targets{m_app, *this, *m_frame, *View(), ID_FILE_PRINT_DIRECT};
+        printDirect->handler(targets);
+    };
+    if (HasDisplay())
+        return m_host->RunReportingErrors(print) ? 0 : 1;
+    // Without a display a box would wait for ever for a click nobody can
+    // give: the error goes to stderr instead.
+    try {
+        print();
+        return 0;
+    } catch (const CException& error) {
+        std::fprintf(stderr, "zorvik: %s\n", error.ReportText().c_str());
         return 1;
-    if (command.action == ShellCommandLine::Action::PrintTo)
-        Printer().setPrinterName(command.printer);
-    const CommandSpec* print = FindCommand(ID_FILE_PRINT_DIRECT);
-    CommandTargets targets{m_app, *this, *m_frame, *View(), ID_FILE_PRINT_DIRECT};
-    return m_host->RunReportingErrors([&] { print->handler(targets); }) ? 0 : 1;
+    }
+}
+
+void ZorvikShell::SelectPrinter(const QString& name) {
+    // A name that is not a printer would leave the default printer chosen.
+    if (!QPrinterInfo::availablePrinterNames().contains(name))
+        throw CMessageException(kPrintJobFailedText);
+    Printer().setPrinterName(name);
 }
 
 void ZorvikShell::StartDemo() {

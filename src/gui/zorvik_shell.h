@@ -71,7 +71,13 @@ public:
 private:
     void CreateDocumentWindow();
     std::optional<int> ProcessShellCommand(const ShellCommandLine& command);
+    // --print and --print-to: opens the file, prints it and returns the
+    // exit code. Errors are shown in a box, or on stderr when there is no
+    // display to show one on.
     int PrintAndQuit(const ShellCommandLine& command);
+    // Chooses the named printer; throws CMessageException("Could not start
+    // print job.") when no printer has that name.
+    void SelectPrinter(const QString& name);
     void StartDemo();
     void SaveDocumentAs(const std::string& path);
     void DocumentChanged();

@@ -75,9 +75,62 @@ private:
     std::chrono::steady_clock::time_point m_end;
 };
 
+// The progress deadline of a write or a flush: it passes once the line has
+// taken no byte for the stall limit, and moves on with every byte taken.
+class StallWatch {
+public:
+    explicit StallWatch(std::chrono::milliseconds limit) : m_limit(limit) { Progress(); }
+
+    void Progress() { m_end = std::chrono::steady_clock::now() + m_limit; }
+
+    // Milliseconds left before the line counts as stuck, rounded up; 0 once
+    // it does.
+    int RemainingMs() const {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now())
+                .count();
+        return left <= 0 ? 0 : ClampMs(static_cast<uint64_t>(left));
+    }
+
+private:
+    std::chrono::milliseconds m_limit;
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// The nearer of two poll() waits, where -1 means no limit.
+int NearerWait(int a, int b) {
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return a < b ? a : b;
+}
+
+// How often a flush looks at the output queue: at 19200 baud about 40
+// bytes leave in that time.
+constexpr int kFlushSliceMs = 20;
+
+// "5 s", or "300 ms" for a limit that is not whole seconds.
+std::string DurationText(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// The bytes in the driver's output queue that have not gone out yet.
+int UnsentBytes(int fd) {
+    int unsent = 0;
+    if (::ioctl(fd, TIOCOUTQ, &unsent) != 0)
+        ThrowSerialException();
+    return unsent;
+}
+
 } // namespace
 
 bool CSerialException::GetErrorMessage(std::string& text) const {
+    if (!m_strText.empty()) {
+        text = m_strText;
+        return true;
+    }
     text.clear();
     char buffer[512];
     // GNU strerror_r returns the text, which is "Unknown error N" for a code
@@ -113,6 +166,7 @@ void CSerialPort::Open(const std::string& name) {
     }
     m_hComm = fd;
     m_Timeouts = kPollTimeouts;
+    m_bOutputStuck = false;
     ::ioctl(fd, TIOCEXCL);
     ApplyLineSettings(fd);
 }
@@ -120,6 +174,11 @@ void CSerialPort::Open(const std::string& name) {
 void CSerialPort::Close() noexcept {
     if (m_hComm < 0)
         return;
+    // Closing a tty waits (up to 30 s by the driver's default) for the
+    // output queue to drain; a queue the line stopped taking never does.
+    if (m_bOutputStuck)
+        ::tcflush(m_hComm, TCOFLUSH);
+    m_bOutputStuck = false;
     ::ioctl(m_hComm, TIOCNXCL);
     ::close(m_hComm);
     m_hComm = -1;
@@ -129,25 +188,34 @@ void CSerialPort::Write(const void* data, std::size_t count) {
     const auto* p = static_cast<const uint8_t*>(data);
     const OperationDeadline deadline(uint64_t{m_Timeouts.WriteTotalTimeoutMultiplier} * count +
                                      m_Timeouts.WriteTotalTimeoutConstant);
+    StallWatch stall(m_stallLimit);
     while (count > 0) {
         const ssize_t n = ::write(m_hComm, p, count);
         if (n > 0) {
             p += n;
             count -= static_cast<std::size_t>(n);
+            stall.Progress();
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
             ThrowSerialException();
-        const int wait = deadline.RemainingMs();
-        if (wait == 0)
+        // The line's buffer is full: wait for room, but not past either
+        // deadline.
+        const int total = deadline.RemainingMs();
+        if (total == 0)
             ThrowSerialException(ETIMEDOUT);
-        const short ready = WaitFor(m_hComm, POLLOUT, wait);
+        const int stalled = stall.RemainingMs();
+        if (stalled == 0)
+            ThrowStalled();
+        const short ready = WaitFor(m_hComm, POLLOUT, NearerWait(total, stalled));
         if (ready & (POLLHUP | POLLERR | POLLNVAL))
             ThrowSerialException(EIO);
-        if (ready == 0)
-            ThrowSerialException(ETIMEDOUT);
+        // Room reported usually means the next write takes bytes; a line
+        // that reports room and still takes none must not spin.
+        if (ready & POLLOUT)
+            ::poll(nullptr, 0, 1);
     }
 }
 
@@ -194,8 +262,27 @@ std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
 void CSerialPort::Flush() {
     if (m_hComm < 0)
         ThrowSerialException(EBADF);
-    if (::tcdrain(m_hComm) != 0)
-        ThrowSerialException();
+    // Not tcdrain, which waits for ever on an adapter that stopped taking
+    // bytes: the output queue is watched instead, and every byte that
+    // leaves it counts as progress.
+    StallWatch stall(m_stallLimit);
+    int unsent = UnsentBytes(m_hComm);
+    while (unsent > 0) {
+        const int wait = stall.RemainingMs();
+        if (wait == 0)
+            ThrowStalled();
+        ::poll(nullptr, 0, NearerWait(wait, kFlushSliceMs));
+        const int now = UnsentBytes(m_hComm);
+        if (now < unsent)
+            stall.Progress();
+        unsent = now;
+    }
+}
+
+void CSerialPort::ThrowStalled() {
+    m_bOutputStuck = true;
+    throw CSerialException(ETIMEDOUT,
+                           "The adapter took no byte for " + DurationText(m_stallLimit) + ".");
 }
 
 void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {

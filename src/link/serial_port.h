@@ -1,21 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/exception.h"
 
 // A failed system call on the serial port. m_dwError holds the errno value.
+// A failure the port detects itself (a line that takes no byte) carries its
+// own text as well.
 class CSerialException : public CException {
 public:
-    explicit CSerialException(uint32_t error) : m_dwError(error) {}
+    explicit CSerialException(uint32_t error, std::string text = {})
+        : m_dwError(error), m_strText(std::move(text)) {}
 
-    // The system's text for m_dwError; false and an empty text when the
-    // system has none for that code.
+    // The port's own text when it has one, else the system's text for
+    // m_dwError; false and an empty text when the system has none for that
+    // code.
     bool GetErrorMessage(std::string& text) const override;
 
     uint32_t m_dwError;
+
+private:
+    std::string m_strText;
 };
 
 // Throws CSerialException with the given code; with 0, the current errno.
@@ -46,8 +55,16 @@ struct CommStatus {
 // The serial port to the GPIB adapter, over POSIX termios.
 // Opened exclusively, raw, 19200 baud 8N1, no flow control; DTR and RTS stay
 // as the driver has them. Every failing operation throws CSerialException.
+//
+// Writes and the flush never block for ever: as long as the line takes
+// bytes they go on, however slowly, but once it has taken none for the
+// stall limit they fail with ETIMEDOUT and a text that says so (an adapter
+// that stopped reading, a frozen far end).
 class CSerialPort {
 public:
+    // How long a write or a flush waits for the line to take a byte.
+    static constexpr std::chrono::milliseconds kStallLimit{5000};
+
     CSerialPort() = default;
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
@@ -55,24 +72,37 @@ public:
 
     // Closes the port if open, then opens the named device and sets the line.
     void Open(const std::string& name);
-    // Closes the port if it is open; never fails.
+    // Closes the port if it is open; never fails. Output that the line
+    // stopped taking is discarded first, so closing does not wait on it.
     void Close() noexcept;
     bool IsOpen() const { return m_hComm >= 0; }
 
     // Writes all the bytes (one write as far as the caller is concerned).
+    // Fails when the line takes no byte for the stall limit, or when the
+    // write time-outs pass.
     void Write(const void* data, std::size_t count);
     // Reads at most capacity bytes under the current time-outs.
     std::size_t Read(void* buffer, std::size_t capacity);
-    // Waits until every byte written has been sent (tcdrain).
+    // Waits until the driver's output queue is empty, so every byte written
+    // has gone out; fails when the queue does not shrink for the stall limit.
     void Flush();
     void SetTimeouts(const CommTimeouts& timeouts);
     // Clears the line's error flags and reports the bytes waiting. Raises when
     // the other end has hung up (the adapter vanished).
     CommStatus ClearError();
 
+    // Tests shorten the stall limit so as not to wait 5 s for each failure.
+    void SetStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
+
     // The file descriptor, or -1 when closed.
     int m_hComm = -1;
 
 private:
+    [[noreturn]] void ThrowStalled();
+
     CommTimeouts m_Timeouts = kPollTimeouts;
+    std::chrono::milliseconds m_stallLimit = kStallLimit;
+    // A write or flush gave up on a line that took no byte: what is left in
+    // the output queue will not go out, and closing must not wait for it.
+    bool m_bOutputStuck = false;
 };

@@ -111,6 +111,7 @@ private slots:
     void savesNeverReplaceAnImage();
     void counterNotStoredIsReported();
     void fullCaptureBufferIsEmptied();
+    void switchOffEndsWhenTheFlushFails();
 };
 
 void TestPollLoop::switchOn() {
@@ -420,6 +421,20 @@ void TestPollLoop::fullCaptureBufferIsEmptied() {
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     QCOMPARE(rig.StatusTexts().filter("Capture buffer full").size(), 1);
     QVERIFY(!rig.app.m_bNewPage);
+}
+
+void TestPollLoop::switchOffEndsWhenTheFlushFails() {
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    const uint32_t timer = rig.host.m_running;
+    rig.pty.CloseMaster(); // the adapter vanishes before the next tick
+    QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.OnComm());
+    // Off all the same: no timer, the port closed, Comm unchecked; the next
+    // switch-on starts afresh.
+    QVERIFY(!rig.app.m_bConnected);
+    QVERIFY(!rig.app.m_Port.IsOpen());
+    QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
+    QCOMPARE(rig.host.m_running, 0u);
 }
 
 QTEST_GUILESS_MAIN(TestPollLoop)

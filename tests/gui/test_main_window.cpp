@@ -294,13 +294,14 @@ private slots:
         QVERIFY(!Frame().isVisible());
     }
 
-    void printToAPrinterThatIsNotThereSaysSoAndQuits() {
+    void printToAPrinterThatIsNotThereFailsWithoutABox() {
         const QString dump = FilePath("dump.pcl");
         WriteFile(dump, "\x1b*rB");
         ModalAnswerer answerer;
         const std::optional<int> exitCode = Start({"--print-to", dump, "no-such-printer"});
         QCOMPARE(exitCode, std::optional<int>(1));
-        QCOMPARE(answerer.boxTexts, QStringList{"Could not start print job."});
+        // No display to show a box on: the error went to stderr.
+        QVERIFY2(answerer.boxTexts.isEmpty(), qPrintable(answerer.boxTexts.join('|')));
         QVERIFY(!Frame().isVisible());
     }
 

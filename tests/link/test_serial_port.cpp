@@ -1,12 +1,17 @@
 // CSerialPort against real pseudo-terminals: opening, exclusivity, the line
 // settings, bytes waiting, reads that return at once, a far end that
-// vanishes, and the error texts. (Exclusivity across processes is tested
+// vanishes, writes and flushes to a far end that stops reading or reads
+// slowly, and the error texts. (Exclusivity across processes is tested
 // with zorvik-cli, in tests/cli.)
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 
 #include "link/serial_port.h"
 #include "support/pty_pair.h"
@@ -30,6 +35,77 @@ std::string MessageOf(uint32_t code) {
     return text;
 }
 
+// What an operation raised: code and text, or code -1 when it raised none.
+struct Raised {
+    long long code = -1;
+    std::string text;
+};
+
+template <class Op> Raised RaisedError(Op op) {
+    try {
+        op();
+    } catch (const CSerialException& error) {
+        return {error.m_dwError, error.ReportText()};
+    }
+    return {};
+}
+
+// A far end that reads slowly: a few bytes at a time, with a pause between,
+// on a thread of its own, until told to stop. What it read is kept.
+class SlowReader {
+public:
+    SlowReader(int fd, std::size_t chunk)
+        : m_thread([this, fd, chunk] {
+              std::vector<char> buffer(chunk);
+              while (!m_stop) {
+                  const ssize_t n = ::read(fd, buffer.data(), chunk);
+                  if (n > 0)
+                      m_got.append(buffer.data(), n);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~SlowReader() { Stop(); }
+
+    // Ends the reading; returns everything read.
+    QByteArray Stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_got;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    QByteArray m_got;
+    std::thread m_thread;
+};
+
+// A unix socket pair standing in for a line with a real output queue: a
+// pseudo-terminal reports none (its queue is always empty to TIOCOUTQ), a
+// socket's unread bytes are what SIOCOUTQ, the same request, reports.
+struct QueuedLine {
+    int near = -1, far = -1;
+    QueuedLine() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) == 0) {
+            near = fds[0];
+            far = fds[1];
+        }
+    }
+    ~QueuedLine() {
+        ::close(far); // near belongs to the port that took it over
+    }
+    // Queues bytes on the near end in separate chunks, as separate writes
+    // of a port would; the far end has not read them yet.
+    bool Queue(int chunks, int size) const {
+        const QByteArray chunk(size, 'q');
+        for (int i = 0; i < chunks; ++i)
+            if (::write(near, chunk.constData(), std::size_t(size)) != size)
+                return false;
+        return true;
+    }
+};
+
 } // namespace
 
 class TestSerialPort : public QObject {
@@ -46,6 +122,11 @@ private slots:
     void readWithTotalTimeout();
     void peerVanishes_data();
     void peerVanishes();
+    void writeToAFrozenPeerFails_data();
+    void writeToAFrozenPeerFails();
+    void slowReaderIsNotCutOff();
+    void flushWatchesTheOutputQueue_data();
+    void flushWatchesTheOutputQueue();
     void errorTexts();
     void throwTakesErrno();
 };
@@ -195,6 +276,104 @@ void TestSerialPort::peerVanishes() {
         });
     }));
     QCOMPARE(*code, EIO);
+}
+
+void TestSerialPort::writeToAFrozenPeerFails_data() {
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("300 ms") << 300 << "The adapter took no byte for 300 ms.";
+    QTest::newRow("whole seconds") << 1000 << "The adapter took no byte for 1 s.";
+}
+
+void TestSerialPort::writeToAFrozenPeerFails() {
+    QFETCH(int, limitMs);
+    QFETCH(QString, text);
+    // The far end never reads: once the pty's buffer is full the line takes
+    // nothing more. Shared with the write's thread, which a hang would leave.
+    auto pty = std::make_shared<TestSupport::PtyPair>();
+    auto port = std::make_shared<CSerialPort>();
+    port->Open(pty->SlavePath());
+    port->SetStallLimit(std::chrono::milliseconds(limitMs));
+    auto raised = std::make_shared<Raised>();
+    auto took = std::make_shared<qint64>(0);
+    QVERIFY(TestSupport::FinishesWithin(
+        [port, raised, took] {
+            const std::string bytes(256 * 1024, 'x'); // far more than the pty holds
+            QElapsedTimer timer;
+            timer.start();
+            *raised = RaisedError([&] { port->Write(bytes.data(), bytes.size()); });
+            *took = timer.elapsed();
+        },
+        limitMs + 5000));
+    QCOMPARE(raised->code, ETIMEDOUT);
+    QCOMPARE(QString::fromStdString(raised->text), text);
+    QVERIFY2(*took >= limitMs, qPrintable(QString::number(*took)));
+    // The port closes at once; the bytes that did reach the line are there.
+    QVERIFY(TestSupport::FinishesWithin([port] { port->Close(); }));
+    QVERIFY(!pty->Read(1, 100).isEmpty());
+}
+
+void TestSerialPort::slowReaderIsNotCutOff() {
+    TestSupport::PtyPair pty;
+    CSerialPort port;
+    port.Open(pty.SlavePath());
+    const auto limit = std::chrono::milliseconds(300);
+    port.SetStallLimit(limit);
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 48 * 1024; ++i)
+        bytes += QByteArray::number(i) + ' ';
+
+    // 512 bytes every 20 ms: the write waits on a full buffer again and
+    // again, and takes several stall limits in all, but bytes keep moving.
+    SlowReader reader(pty.Master(), 512);
+    QElapsedTimer timer;
+    timer.start();
+    port.Write(bytes.constData(), std::size_t(bytes.size()));
+    const qint64 took = timer.elapsed();
+    QVERIFY2(took > 2 * limit.count(), qPrintable(QString::number(took)));
+    QByteArray got = reader.Stop();
+    got += pty.Read(bytes.size() - got.size());
+    QCOMPARE(got.size(), bytes.size());
+    QVERIFY(got == bytes);
+}
+
+void TestSerialPort::flushWatchesTheOutputQueue_data() {
+    QTest::addColumn<bool>("farEndReads");
+    QTest::newRow("frozen far end") << false;
+    QTest::newRow("slow far end") << true;
+}
+
+void TestSerialPort::flushWatchesTheOutputQueue() {
+    QFETCH(bool, farEndReads);
+    auto line = std::make_shared<QueuedLine>();
+    QVERIFY(line->far >= 0);
+    auto port = std::make_shared<CSerialPort>();
+    port->m_hComm = line->near; // the port's own descriptor from here on
+    const auto limit = std::chrono::milliseconds(200);
+    port->SetStallLimit(limit);
+    // 32 chunks: read one every 20 ms, they take three times the limit.
+    QVERIFY(line->Queue(32, 4096));
+
+    std::unique_ptr<SlowReader> reader;
+    if (farEndReads)
+        reader = std::make_unique<SlowReader>(line->far, 4096);
+    auto raised = std::make_shared<Raised>();
+    auto took = std::make_shared<qint64>(0);
+    QVERIFY(TestSupport::FinishesWithin([port, raised, took] {
+        QElapsedTimer timer;
+        timer.start();
+        *raised = RaisedError([&] { port->Flush(); });
+        *took = timer.elapsed();
+    }));
+    if (farEndReads) {
+        QCOMPARE(raised->code, -1);
+        QVERIFY2(*took > 2 * limit.count(), qPrintable(QString::number(*took)));
+        QCOMPARE(reader->Stop().size(), 32 * 4096);
+    } else {
+        QCOMPARE(raised->code, ETIMEDOUT);
+        QCOMPARE(raised->text, std::string("The adapter took no byte for 200 ms."));
+        QVERIFY(*took >= limit.count());
+    }
 }
 
 void TestSerialPort::errorTexts() {

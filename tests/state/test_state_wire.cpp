@@ -246,6 +246,34 @@ private slots:
         QVERIFY(!rig.app.m_Port.IsOpen());
     }
 
+    void restoreStateToAFrozenInstrumentFails() {
+        // The far end stops reading: a state far larger than the line holds
+        // cannot all go out. Shared with the command's thread, which a hang
+        // would leave behind.
+        auto rig = std::make_shared<TestSupport::AppOnPty>();
+        rig->host.m_openName = WriteFile("big.dat", QByteArray(256 * 1024, 'S')).toStdString();
+        rig->app.m_Port.SetStallLimit(std::chrono::milliseconds(300));
+        auto text = std::make_shared<std::string>();
+        QVERIFY(TestSupport::FinishesWithin([rig, text] {
+            try {
+                rig->app.OnRestoreState();
+            } catch (const CException& error) {
+                *text = error.ReportText();
+            }
+        }));
+        QCOMPARE(*text, std::string("The adapter took no byte for 300 ms."));
+
+        // What was left in the line is discarded when the port is next
+        // opened: switching on sends its lines after at most what had
+        // already reached the instrument's side.
+        const QByteArray before = rig->pty.Read(1);
+        QVERIFY(!before.isEmpty());
+        rig->app.OnComm();
+        const QByteArray after = rig->pty.Read(kSetupLines.size());
+        QVERIFY2(after.endsWith(kSetupLines), after.right(60).constData());
+        QVERIFY(before.size() + after.size() < 256 * 1024);
+    }
+
     void restoreStateLeavesConnectionOn() {
         TestSupport::AppOnPty rig;
         rig.host.m_openName = WriteFile("on.dat", "ab").toStdString();

@@ -18,6 +18,7 @@ public:
 
     bool IsValid() const { return m_master >= 0; }
     const std::string& SlavePath() const { return m_slavePath; }
+    int Master() const { return m_master; }
 
     // Writes all bytes to the master (they arrive as input on the slave).
     bool Write(const QByteArray& bytes) const;

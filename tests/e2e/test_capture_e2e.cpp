@@ -201,7 +201,8 @@ private slots:
     }
 
     // The adapter vanishes 5000 bytes into the print: the capture ends with
-    // the system's error and status 1, after having kept every byte sent.
+    // the system's error, naming the port, and status 1, after having kept
+    // every byte sent.
     void vanishingAdapterEndsCapture() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -214,7 +215,9 @@ private slots:
         QCOMPARE(cli.Process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.Process().exitCode(), 1);
         const QString err = cli.Stderr();
-        QVERIFY2(err.contains("zorvik-cli: Input/output error"), qPrintable(err.right(300)));
+        QVERIFY2(
+            err.contains("zorvik-cli: Cannot read from " + sim.Port() + ": Input/output error"),
+            qPrintable(err.right(300)));
         int largest = 0;
         for (const auto& [size, idle] : StatusLines(err))
             largest = std::max(largest, size);

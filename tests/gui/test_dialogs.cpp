@@ -217,8 +217,9 @@ void TestDialogs::sendWithoutPort() {
     dialog.show();
     Child<QLineEdit>(dialog, "m_editCommand")->setText("++auto 1");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
-    QCOMPARE(Child<QLabel>(dialog, "m_Result")->text(),
-             QString("Port /dev/does-not-exist: No such file or directory"));
+    const QString result = Child<QLabel>(dialog, "m_Result")->text();
+    QVERIFY2(result.startsWith("Cannot open /dev/does-not-exist: No such file or directory. "),
+             qPrintable(result));
     QCOMPARE(translator.AdapterFlags, CommandTranslator::kFlagAuto);
 }
 

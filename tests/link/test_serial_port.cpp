@@ -1,33 +1,60 @@
 // CSerialPort against real pseudo-terminals: opening, exclusivity (also
 // from another process), the line settings, bytes waiting, reads that return
-// at once, a far end that vanishes, and the error texts.
+// at once, a far end that vanishes, and the error texts, which name the port
+// and what was being done and say what the user can do about a failure to
+// open (also as another user than root, who is never denied).
 
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
+#include <grp.h>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
 
 namespace {
 
-// Runs op and returns the error code it raised, or -1 when it raised none.
-template <class Op> long long RaisedCode(Op op) {
+// The error code and text of the failure op raised; -1 and empty when it
+// raised none.
+struct Raised {
+    long long code = -1;
+    QString text;
+};
+
+template <class Op> Raised RaisedBy(Op op) {
     try {
         op();
     } catch (const CSerialException& error) {
-        return error.m_dwError;
+        return {error.m_dwError, QString::fromStdString(error.ReportText())};
     }
-    return -1;
+    return {};
 }
 
-std::string MessageOf(uint32_t code) {
-    std::string text;
-    CSerialException(code).GetErrorMessage(text);
-    return text;
+template <class Op> long long RaisedCode(Op op) {
+    return RaisedBy(op).code;
+}
+
+// What a failure to open a missing port adds: the ports that exist here.
+QString MissingPortAdvice() {
+    const std::vector<SerialPortEntry> ports = ListSerialPorts();
+    if (ports.empty())
+        return "No serial port is plugged in.";
+    QStringList names;
+    for (const SerialPortEntry& port : ports)
+        names << QString::fromStdString(port.path);
+    return (ports.size() == 1 ? "The serial port here is " : "The serial ports here are ") +
+           names.join(", ") + ".";
+}
+
+// This process's command name as /proc shows it to others.
+QString OwnCommandName() {
+    return QString::fromLatin1(TestSupport::ReadFile("/proc/self/comm")).trimmed();
 }
 
 } // namespace
@@ -36,7 +63,9 @@ class TestSerialPort : public QObject {
     Q_OBJECT
 
 private slots:
-    void missingPort();
+    void openFailures_data();
+    void openFailures();
+    void permissionDeniedAsAnotherUser();
     void openTwiceOnOneObject();
     void closeClosedPort();
     void lineSettings();
@@ -51,12 +80,88 @@ private slots:
     void throwTakesErrno();
 };
 
-void TestSerialPort::missingPort() {
+void TestSerialPort::openFailures_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("leftOpen");
+    QTest::newRow("missing") << "/dev/does-not-exist" << ENOENT
+                             << "Cannot open /dev/does-not-exist: No such file or directory. " +
+                                    MissingPortAdvice()
+                             << false;
+    QTest::newRow("no name set")
+        << "" << ENOENT
+        << "Cannot open the serial port (no name set): No such file or directory. " +
+               MissingPortAdvice()
+        << false;
+    // Opened, but it is no serial line: the port stays open, as when the
+    // line settings fail on a real port.
+    QTest::newRow("not a serial line")
+        << "/dev/null" << ENOTTY
+        << "Cannot set 19200 baud 8N1 on /dev/null: Inappropriate ioctl for device" << true;
+}
+
+void TestSerialPort::openFailures() {
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, leftOpen);
     CSerialPort port;
-    QCOMPARE(RaisedCode([&] { port.Open("/dev/does-not-exist"); }), 2);
-    QCOMPARE(MessageOf(2), std::string("No such file or directory"));
-    QVERIFY(!port.IsOpen());
-    QCOMPARE(port.m_hComm, -1);
+    const Raised raised = RaisedBy([&] { port.Open(name.toStdString()); });
+    QCOMPARE(raised.code, code);
+    QCOMPARE(raised.text, text);
+    QCOMPARE(port.IsOpen(), leftOpen);
+    QCOMPARE(port.Name(), name.toStdString());
+}
+
+// Root is never denied: a child process drops to nobody and opens a port
+// that belongs to the dialout group, as /dev/ttyUSB0 does.
+void TestSerialPort::permissionDeniedAsAnotherUser() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const group* dialout = ::getgrnam("dialout");
+    if (!dialout)
+        QSKIP("this system has no dialout group");
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    const std::string path = pty.SlavePath();
+    QCOMPARE(::chown(path.c_str(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(path.c_str(), 0660), 0);
+
+    int out[2];
+    QCOMPARE(::pipe(out), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text = "not denied";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                CSerialPort port;
+                port.Open(path);
+            } catch (const CSerialException& error) {
+                text = error.ReportText();
+            }
+        } else {
+            text = "could not become nobody";
+        }
+        const ssize_t written = ::write(out[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString expected = QString("Cannot open %1: Permission denied. To use serial ports, "
+                                     "join the group \"dialout\": sudo usermod -aG dialout ")
+                                 .arg(QString::fromStdString(path));
+    QVERIFY2(said.startsWith(expected.toUtf8()), said.constData());
+    QVERIFY2(said.endsWith(", then log out and back in."), said.constData());
 }
 
 void TestSerialPort::openTwiceOnOneObject() {
@@ -109,8 +214,13 @@ void TestSerialPort::exclusiveOpen() {
     TestSupport::PtyPair pty;
     CSerialPort first, second;
     first.Open(pty.SlavePath());
-    QCOMPARE(RaisedCode([&] { second.Open(pty.SlavePath()); }), EBUSY);
-    QCOMPARE(MessageOf(EBUSY), std::string("Device or resource busy"));
+    const Raised raised = RaisedBy([&] { second.Open(pty.SlavePath()); });
+    QCOMPARE(raised.code, EBUSY);
+    // The lock's holder is this very process.
+    QCOMPARE(raised.text,
+             QString("Cannot open %1: Device or resource busy. It is in use by %2 (process %3).")
+                 .arg(QString::fromStdString(pty.SlavePath()), OwnCommandName())
+                 .arg(::getpid()));
     QVERIFY(!second.IsOpen());
     QVERIFY(first.IsOpen());
     first.Close();
@@ -133,8 +243,14 @@ void TestSerialPort::exclusiveAcrossProcesses() {
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
-    const QByteArray err = child.readAllStandardError();
-    QVERIFY2(err.contains("Device or resource busy"), err.constData());
+    // The child names the port, and this process as the one holding it.
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    const QString expected =
+        QString("zorvik-cli: Cannot open %1: Device or resource busy. It is in use by %2 "
+                "(process %3).\n")
+            .arg(QString::fromStdString(pty.SlavePath()), OwnCommandName())
+            .arg(::getpid());
+    QCOMPARE(err, expected);
     QVERIFY(port.IsOpen());
 }
 
@@ -186,14 +302,20 @@ void TestSerialPort::readWithTotalTimeout() {
 
 void TestSerialPort::peerVanishes_data() {
     QTest::addColumn<QString>("operation");
-    QTest::newRow("ClearError") << "ClearError";
-    QTest::newRow("Read") << "Read";
-    QTest::newRow("Write") << "Write";
-    QTest::newRow("Flush") << "Flush";
+    QTest::addColumn<QString>("doing");
+    QTest::newRow("ClearError") << "ClearError"
+                                << "read from";
+    QTest::newRow("Read") << "Read"
+                          << "read from";
+    QTest::newRow("Write") << "Write"
+                           << "write to";
+    QTest::newRow("Flush") << "Flush"
+                           << "finish writing to";
 }
 
 void TestSerialPort::peerVanishes() {
     QFETCH(QString, operation);
+    QFETCH(QString, doing);
     // Shared with the operation's thread, which a hang would leave behind.
     auto pty = std::make_shared<TestSupport::PtyPair>();
     auto port = std::make_shared<CSerialPort>();
@@ -201,9 +323,9 @@ void TestSerialPort::peerVanishes() {
     port->SetTimeouts(kPollTimeouts);
     pty->CloseMaster();
 
-    auto code = std::make_shared<long long>(0);
-    QVERIFY(TestSupport::FinishesWithin([port, code, op = operation.toStdString()] {
-        *code = RaisedCode([&] {
+    auto raised = std::make_shared<Raised>();
+    QVERIFY(TestSupport::FinishesWithin([port, raised, op = operation.toStdString()] {
+        *raised = RaisedBy([&] {
             char buffer[64] = {};
             if (op == "ClearError")
                 port->ClearError();
@@ -215,7 +337,9 @@ void TestSerialPort::peerVanishes() {
                 port->Flush();
         });
     }));
-    QCOMPARE(*code, EIO);
+    QCOMPARE(raised->code, EIO);
+    QCOMPARE(raised->text, QString("Cannot %1 %2: Input/output error")
+                               .arg(doing, QString::fromStdString(pty->SlavePath())));
 }
 
 void TestSerialPort::errorTexts() {
@@ -224,6 +348,13 @@ void TestSerialPort::errorTexts() {
     QVERIFY(text.empty());
     QCOMPARE(CSerialException(123456).ReportText(), std::string("Command failed."));
     QCOMPARE(CSerialException(EBUSY).ReportText(), std::string("Device or resource busy"));
+
+    // A failure of a port operation always has a text, even for a code the
+    // system has none for.
+    CSerialException unknown(123456);
+    unknown.m_strDoing = "write to";
+    unknown.m_strPort = "/dev/ttyUSB0";
+    QCOMPARE(unknown.ReportText(), std::string("Cannot write to /dev/ttyUSB0: error 123456"));
 }
 
 void TestSerialPort::throwTakesErrno() {

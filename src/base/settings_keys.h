@@ -14,7 +14,7 @@ inline constexpr const char* kLastDump = "Lastdump";
 
 inline constexpr const char* kDefaultPort = "/dev/ttyUSB0";
 inline constexpr int kDefaultId = 20;
-inline constexpr const char* kDefaultDumpFile = "~/Zorvik/Screendump%4d.png";
+inline constexpr const char* kDefaultDumpFile = "~/Zorvik/Screendump%04d.png";
 inline constexpr int kDefaultLastDump = 1;
 
 inline constexpr const char* kRecentFileSection = "Recent File List";

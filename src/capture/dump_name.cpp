@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -118,6 +119,16 @@ std::string NumberedDumpName(const std::string& pattern, int number) {
     if (dot == std::string::npos || dot <= start)
         dot = name.size();
     return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+}
+
+std::optional<int> FreeDumpNumber(const std::string& pattern, int first, int tries) {
+    int number = first;
+    for (int tried = 0; tried < tries; ++tried, number = NextDumpNumber(number)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(NumberedDumpName(pattern, number), ec) && !ec)
+            return number;
+    }
+    return std::nullopt;
 }
 
 int NextDumpNumber(int number) {

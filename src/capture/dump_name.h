@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Formats the dump name pattern with the dump number. A pattern with exactly
@@ -17,6 +18,11 @@ bool DumpPatternHasNumber(const std::string& pattern);
 // usable number gets "-<number>" before its extension ("same.png" gives
 // "same-2.png"), so that no two dumps share a name. A NUL ends the pattern.
 std::string NumberedDumpName(const std::string& pattern, int number);
+
+// The first dump number from `first` on (counting as NextDumpNumber does)
+// whose NumberedDumpName no file or folder has, so that a save never
+// replaces an image; nullopt when `tries` numbers in a row are taken.
+std::optional<int> FreeDumpNumber(const std::string& pattern, int first, int tries);
 
 // The dump counter's next value: one more, wrapping from the largest
 // number to 1.

@@ -123,7 +123,7 @@ int RunCapture(const QStringList& args) {
     try {
         app.OnComm();
     } catch (const CException& error) {
-        return Fail(QString::fromStdString(app.m_strPort + ": " + error.ReportText()));
+        return Fail(QString::fromStdString(error.ReportText()));
     }
     const int status = RunTicks(app, host, options, stopSignals);
     if (app.m_bConnected) {

@@ -26,11 +26,10 @@ void Prepare(CZorvikApp& app, CliHost& host, const QCommandLineParser& parser) {
     app.SetHost(&host);
 }
 
-// A port failure names the port; a file failure names the file itself.
-int FailWith(const CZorvikApp& app, const CException& error) {
-    const bool port = dynamic_cast<const CSerialException*>(&error) != nullptr;
-    return Fail(
-        QString::fromStdString((port ? app.m_strPort + ": " : std::string()) + error.ReportText()));
+// A port failure names the port and what was being done, a file failure
+// names the file: the text is printed as it is.
+int FailWith(const CException& error) {
+    return Fail(QString::fromStdString(error.ReportText()));
 }
 
 // Polls until the answer has come and the line has gone quiet, or until the
@@ -85,7 +84,7 @@ int RunCheckCrc(const QStringList& args) {
     try {
         app.OnCheckCrc();
     } catch (const CException& error) {
-        return FailWith(app, error);
+        return FailWith(error);
     }
     return 0;
 }
@@ -118,7 +117,7 @@ int RunSaveState(const QStringList& args) {
     try {
         app.OnSaveState();
     } catch (const CException& error) {
-        return FailWith(app, error);
+        return FailWith(error);
     }
     if (!CollectAnswer(app, host, options)) {
         AbandonCapture(app, host);
@@ -128,7 +127,7 @@ int RunSaveState(const QStringList& args) {
     try {
         app.OnSaveState();
     } catch (const CException& error) {
-        return FailWith(app, error);
+        return FailWith(error);
     }
     return 0;
 }
@@ -155,7 +154,7 @@ int RunRestoreState(const QStringList& args) {
         if (app.m_Port.IsOpen())
             app.m_Port.Flush();
     } catch (const CException& error) {
-        return FailWith(app, error);
+        return FailWith(error);
     }
     return 0;
 }

@@ -1,5 +1,4 @@
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -109,13 +108,7 @@ std::string CZorvikApp::DumpFileName(int number) const {
 // The first number from `first` on whose name is free, so that an automatic
 // save never replaces an image; nullopt when none is within kMaxDumpTries.
 std::optional<int> CZorvikApp::FreeDumpNumber(int first) const {
-    int number = first;
-    for (int tries = 0; tries < kMaxDumpTries; ++tries, number = NextDumpNumber(number)) {
-        std::error_code ec;
-        if (!std::filesystem::exists(DumpFileName(number), ec) && !ec)
-            return number;
-    }
-    return std::nullopt;
+    return ::FreeDumpNumber(m_strDumpFile, first, kMaxDumpTries);
 }
 
 void CZorvikApp::SaveDump() {

@@ -1,32 +1,145 @@
 #include "gui/settings_dialog.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <filesystem>
 
+#include "base/folder_check.h"
+#include "base/home_folder.h"
 #include "base/leading_integer.h"
 #include "base/profile.h"
 #include "base/settings_keys.h"
+#include "capture/dump_name.h"
 #include "core/zorvik_app.h"
+#include "link/adapter_address.h"
 #include "ui_settings_dialog.h"
 
-ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent)
+namespace {
+
+QString FromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The file-name part of a pattern; the default's when the pattern has none.
+std::string PatternFileName(const std::string& pattern) {
+    const std::string name = pattern.substr(pattern.find_last_of('/') + 1);
+    if (!name.empty())
+        return name;
+    const std::string fallback = SettingsKeys::kDefaultDumpFile;
+    return fallback.substr(fallback.find_last_of('/') + 1);
+}
+
+// A folder in the home folder written as "~/...", as the default pattern is.
+std::string HomeRelative(const std::string& folder) {
+    const QString home = QDir::cleanPath(FromStd(HomeFolder()));
+    const QString path = QDir::cleanPath(FromStd(folder));
+    if (home != "/" && path.startsWith(home + "/"))
+        return ("~" + path.mid(home.size())).toStdString();
+    return path.toStdString();
+}
+
+// The nearest folder of the name that exists, where a folder dialog starts.
+QString ExistingFolderOf(const std::string& name) {
+    std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    std::error_code ec;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        folder = folder.parent_path();
+    return folder.empty() ? FromStd(HomeFolder()) : FromStd(folder.string());
+}
+
+} // namespace
+
+ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListRoots& ports)
     : QDialog(parent), m_ui(std::make_unique<Ui::ZorvikSettings>()), m_app(app) {
     m_ui->setupUi(this);
-    m_ui->m_editPort->setText(QString::fromStdString(app.m_strPort));
+    m_ui->m_comboPort->SetRoots(ports);
+    m_ui->m_comboPort->SetPortName(FromStd(app.m_strPort));
     m_ui->m_editGpibId->setText(QString::number(app.m_nGpibId));
-    m_ui->m_editDumpFile->setText(QString::fromStdString(app.m_strDumpFile));
+    m_ui->m_editDumpFile->setText(FromStd(app.m_strDumpFile));
+    // The labels of the rows with notes below their field stand level with
+    // the field.
+    m_ui->m_labelGpibId->setMinimumHeight(m_ui->m_editGpibId->sizeHint().height());
+    m_ui->m_labelDumpFile->setMinimumHeight(m_ui->m_editDumpFile->sizeHint().height());
+    m_ui->m_labelAddressResult->hide();
+    ShowNextDump();
+    connect(m_ui->m_editDumpFile, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
+    connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &ZorvikSettings::OnSetAddress);
+    connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &ZorvikSettings::OnBrowse);
     connect(m_ui->m_btnSave, &QPushButton::clicked, this, &ZorvikSettings::OnSave);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui->m_comboPort->setFocus();
 }
 
 ZorvikSettings::~ZorvikSettings() = default;
 
 void ZorvikSettings::OnSave() {
     using namespace SettingsKeys;
-    m_app.m_strPort = m_ui->m_editPort->text().toStdString();
+    m_app.m_strPort = m_ui->m_comboPort->PortName().toStdString();
     m_app.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
     m_app.m_strDumpFile = m_ui->m_editDumpFile->text().toStdString();
     Profile::WriteProfileString(kSection, kPort, m_app.m_strPort);
     Profile::WriteProfileInt(kSection, kId, m_app.m_nGpibId);
     Profile::WriteProfileString(kSection, kDumpFile, m_app.m_strDumpFile);
     accept();
+}
+
+// Sends "++addr N" for the address in the field, through the connection's
+// port while one is open, else through the port in the field, and says
+// what happened.
+void ZorvikSettings::OnSetAddress() {
+    const int address = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
+    QString said;
+    if (address < kMinGpibAddress || address > kMaxGpibAddress) {
+        said = QString("Not sent: a GPIB address is %1 to %2.")
+                   .arg(kMinGpibAddress)
+                   .arg(kMaxGpibAddress);
+    } else {
+        const std::string port = m_app.m_Port.IsOpen()
+                                     ? m_app.m_Port.Name()
+                                     : m_ui->m_comboPort->PortName().toStdString();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const std::optional<std::string> failure = SetAdapterAddress(m_app.m_Port, port, address);
+        QGuiApplication::restoreOverrideCursor();
+        said = failure ? FromStd(*failure)
+                       : QString("Sent \"%1\" to the adapter on %2.")
+                             .arg(FromStd(AddressCommand(address)), FromStd(port));
+    }
+    m_ui->m_labelAddressResult->setText(said);
+    m_ui->m_labelAddressResult->show();
+}
+
+// Puts the chosen folder in front of the pattern's file name.
+void ZorvikSettings::OnBrowse() {
+    const std::string pattern = m_ui->m_editDumpFile->text().toStdString();
+    const QString start = ExistingFolderOf(NumberedDumpName(pattern, 1));
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, "Folder for screen dumps", start);
+    if (folder.isEmpty())
+        return;
+    m_ui->m_editDumpFile->setText(
+        FromStd(HomeRelative(folder.toStdString()) + "/" + PatternFileName(pattern)));
+}
+
+// The name the next dump will get under the pattern in the field, and what
+// is wrong with the pattern.
+void ZorvikSettings::ShowNextDump() {
+    const std::string pattern = m_ui->m_editDumpFile->text().toStdString();
+    const std::optional<int> number =
+        FreeDumpNumber(pattern, NextDumpNumber(m_app.m_nLastDump), CZorvikApp::kMaxDumpTries);
+    QStringList warnings;
+    if (number) {
+        const std::string name = NumberedDumpName(pattern, *number);
+        m_ui->m_labelNextDump->setText("Next dump: " + FromStd(name));
+        if (const auto problem = FolderProblem(std::filesystem::path(name).parent_path()))
+            warnings << "Its folder cannot be made: " + FromStd(*problem) + ".";
+    } else {
+        m_ui->m_labelNextDump->setText("Next dump: none, every name the pattern gives is taken.");
+    }
+    if (!DumpPatternHasNumber(pattern))
+        warnings << "The pattern has no number (such as %04d): every dump would get the same "
+                    "name, so \"-<number>\" is added before the extension.";
+    m_ui->m_labelDumpWarning->setText(warnings.join('\n'));
+    m_ui->m_labelDumpWarning->setVisible(!warnings.isEmpty());
 }

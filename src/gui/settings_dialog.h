@@ -3,8 +3,9 @@
 #include <QDialog>
 #include <memory>
 
+#include "link/port_list.h"
+
 class CZorvikApp;
-class QLineEdit;
 namespace Ui {
 class ZorvikSettings;
 }
@@ -13,15 +14,26 @@ class ZorvikSettings;
 // pattern. Filled from the application when it opens; Save puts the three
 // values into the application and writes them to the settings store at
 // once; Cancel changes nothing.
+//
+// The port is chosen from the serial ports that exist or typed. "Set on
+// adapter" sends the address to the adapter at once. Below the pattern the
+// dialog shows the name the next dump will get, and warns when the pattern
+// has no number or its folder cannot be made; "Browse…" picks the folder.
 class ZorvikSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit ZorvikSettings(CZorvikApp& app, QWidget* parent = nullptr);
+    // ports: where the list of serial ports is read from.
+    explicit ZorvikSettings(CZorvikApp& app, QWidget* parent = nullptr,
+                            const PortListRoots& ports = {});
     ~ZorvikSettings() override;
 
     void OnSave();
+    void OnSetAddress();
+    void OnBrowse();
 
 private:
+    void ShowNextDump();
+
     std::unique_ptr<Ui::ZorvikSettings> m_ui;
     CZorvikApp& m_app;
 };

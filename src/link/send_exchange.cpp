@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "link/port_use.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -79,26 +80,8 @@ std::string ExchangeLine(CSerialPort& port, std::string_view text, const Exchang
 
 std::string RunSendExchange(CSerialPort& port, const std::string& portName, std::string_view text,
                             const ExchangeTiming& timing) {
-    const bool borrowed = port.IsOpen();
-    try {
-        if (!borrowed)
-            port.Open(portName);
-        std::string answer = ExchangeLine(port, text, timing);
-        if (borrowed)
-            port.SetTimeouts(kPollTimeouts);
-        else
-            port.Close();
-        return ShowableAnswer(answer);
-    } catch (const CException& error) {
-        if (borrowed) {
-            try {
-                port.SetTimeouts(kPollTimeouts);
-            } catch (const CException&) {
-                // The poll's next tick meets the same failure and reports it.
-            }
-        } else {
-            port.Close();
-        }
-        return "Port " + portName + ": " + error.ReportText();
-    }
+    std::string answer;
+    const std::optional<std::string> failure =
+        UseProgramPort(port, portName, [&] { answer = ExchangeLine(port, text, timing); });
+    return failure ? *failure : ShowableAnswer(answer);
 }

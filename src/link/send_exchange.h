@@ -23,11 +23,9 @@ std::string ShowableAnswer(std::string_view bytes);
 // comes back. Throws CSerialException on a port failure.
 std::string ExchangeLine(CSerialPort& port, std::string_view text, const ExchangeTiming& timing);
 
-// The Send exchange on the program's port: while "Comm" or a state capture
-// has it open, it is used as it is (the poll's next tick finds the bytes of
-// the answer gone: they belong to the exchange); otherwise the port named
-// portName is opened for the exchange and closed again. Runs to its end
-// before the caller's next timer tick. Returns the text for the results
-// area: the answer, or the port failure.
+// The Send exchange on the program's port, under UseProgramPort's rules
+// (while "Comm" holds the port, the poll's next tick finds the bytes of the
+// answer gone: they belong to the exchange). Returns the text for the
+// results area: the answer, or the port failure, which names the port.
 std::string RunSendExchange(CSerialPort& port, const std::string& portName, std::string_view text,
                             const ExchangeTiming& timing = {});

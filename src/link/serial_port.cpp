@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "link/port_advice.h"
+
 namespace {
 
 constexpr speed_t kBaud = B19200;
@@ -124,21 +126,42 @@ int UnsentBytes(int fd) {
     return unsent;
 }
 
-} // namespace
-
-bool CSerialException::GetErrorMessage(std::string& text) const {
-    if (!m_strText.empty()) {
-        text = m_strText;
-        return true;
-    }
-    text.clear();
+// The system's text for an error code, or empty when it has none.
+std::string SystemText(uint32_t error) {
     char buffer[512];
     // GNU strerror_r returns the text, which is "Unknown error N" for a code
     // the system has no text for.
-    const char* message = ::strerror_r(static_cast<int>(m_dwError), buffer, sizeof buffer);
+    const char* message = ::strerror_r(static_cast<int>(error), buffer, sizeof buffer);
     if (!message || std::strncmp(message, "Unknown error", 13) == 0)
-        return false;
-    text.assign(message, ::strnlen(message, 511));
+        return {};
+    return std::string(message, ::strnlen(message, 511));
+}
+
+// Runs one operation of the port; a failure leaves with what was being done
+// and the port's name (an empty name is shown as such, not left blank).
+template <class Op> auto Doing(const char* doing, const std::string& port, Op op) {
+    try {
+        return op();
+    } catch (CSerialException& error) {
+        if (error.m_strDoing.empty()) {
+            error.m_strDoing = doing;
+            error.m_strPort = port.empty() ? "the serial port (no name set)" : port;
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+bool CSerialException::GetErrorMessage(std::string& text) const {
+    text = m_strText.empty() ? SystemText(m_dwError) : m_strText;
+    if (m_strDoing.empty())
+        return !text.empty();
+    if (text.empty())
+        text = "error " + std::to_string(m_dwError);
+    text = "Cannot " + m_strDoing + " " + m_strPort + ": " + text;
+    if (!m_strAdvice.empty())
+        text += ". " + m_strAdvice;
     return true;
 }
 
@@ -154,6 +177,41 @@ CSerialPort::~CSerialPort() {
 
 void CSerialPort::Open(const std::string& name) {
     Close();
+    m_strName = name;
+    Doing("open", name, [&] {
+        try {
+            OpenExclusive(name);
+        } catch (CSerialException& error) {
+            // Looked at after the failed opening is undone, so a busy port's
+            // holders are the others.
+            error.m_strAdvice = OpenFailureAdvice(static_cast<int>(error.m_dwError), name);
+            throw;
+        }
+    });
+    Doing("set 19200 baud 8N1 on", name, [&] { ApplyLineSettings(m_hComm); });
+}
+
+void CSerialPort::Write(const void* data, std::size_t count) {
+    Doing("write to", m_strName, [&] { WriteBytes(data, count); });
+}
+
+std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
+    return Doing("read from", m_strName, [&] { return ReadBytes(buffer, capacity); });
+}
+
+void CSerialPort::Flush() {
+    Doing("finish writing to", m_strName, [&] { DrainOutput(); });
+}
+
+void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {
+    Doing("set the time-outs of", m_strName, [&] { StoreTimeouts(timeouts); });
+}
+
+CommStatus CSerialPort::ClearError() {
+    return Doing("read from", m_strName, [&] { return ReadStatus(); });
+}
+
+void CSerialPort::OpenExclusive(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         ThrowSerialException();
@@ -168,7 +226,6 @@ void CSerialPort::Open(const std::string& name) {
     m_Timeouts = kPollTimeouts;
     m_bOutputStuck = false;
     ::ioctl(fd, TIOCEXCL);
-    ApplyLineSettings(fd);
 }
 
 void CSerialPort::Close() noexcept {
@@ -184,7 +241,7 @@ void CSerialPort::Close() noexcept {
     m_hComm = -1;
 }
 
-void CSerialPort::Write(const void* data, std::size_t count) {
+void CSerialPort::WriteBytes(const void* data, std::size_t count) {
     const auto* p = static_cast<const uint8_t*>(data);
     const OperationDeadline deadline(uint64_t{m_Timeouts.WriteTotalTimeoutMultiplier} * count +
                                      m_Timeouts.WriteTotalTimeoutConstant);
@@ -219,7 +276,7 @@ void CSerialPort::Write(const void* data, std::size_t count) {
     }
 }
 
-std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
+std::size_t CSerialPort::ReadBytes(void* buffer, std::size_t capacity) {
     auto* out = static_cast<uint8_t*>(buffer);
     const bool immediate = m_Timeouts.ReadIntervalTimeout == CommTimeouts::kMaxDword &&
                            m_Timeouts.ReadTotalTimeoutMultiplier == 0 &&
@@ -259,7 +316,7 @@ std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
     return got;
 }
 
-void CSerialPort::Flush() {
+void CSerialPort::DrainOutput() {
     if (m_hComm < 0)
         ThrowSerialException(EBADF);
     // Not tcdrain, which waits for ever on an adapter that stopped taking
@@ -285,13 +342,13 @@ void CSerialPort::ThrowStalled() {
                            "The adapter took no byte for " + DurationText(m_stallLimit) + ".");
 }
 
-void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {
+void CSerialPort::StoreTimeouts(const CommTimeouts& timeouts) {
     if (m_hComm < 0)
         ThrowSerialException(EBADF);
     m_Timeouts = timeouts;
 }
 
-CommStatus CSerialPort::ClearError() {
+CommStatus CSerialPort::ReadStatus() {
     if (m_hComm < 0)
         ThrowSerialException(EBADF);
     CommStatus status;

@@ -10,21 +10,27 @@
 
 // A failed system call on the serial port. m_dwError holds the errno value.
 // A failure the port detects itself (a line that takes no byte) carries its
-// own text as well.
+// own text in place of the system's. A failure of a port operation also
+// says what the port was doing and which port it is, and may say what the
+// user can do about it:
+// "Cannot open /dev/ttyUSB0: Permission denied. To use serial ports, ...".
 class CSerialException : public CException {
 public:
     explicit CSerialException(uint32_t error, std::string text = {})
         : m_dwError(error), m_strText(std::move(text)) {}
 
-    // The port's own text when it has one, else the system's text for
-    // m_dwError; false and an empty text when the system has none for that
-    // code.
+    // The port's own text, or the system's text for m_dwError, after "Cannot <doing> <port>: " and
+    // followed by the advice when they are set. Without them: false and an
+    // empty text when the system has no text for the code.
     bool GetErrorMessage(std::string& text) const override;
 
     uint32_t m_dwError;
+    std::string m_strDoing;  // "open", "write to", ...; empty when not known
+    std::string m_strPort;   // the port's name
+    std::string m_strAdvice; // what the user can do, or empty
 
 private:
-    std::string m_strText;
+    std::string m_strText; // the port's own text, in place of the system's
 };
 
 // Throws CSerialException with the given code; with 0, the current errno.
@@ -71,11 +77,15 @@ public:
     CSerialPort& operator=(const CSerialPort&) = delete;
 
     // Closes the port if open, then opens the named device and sets the line.
+    // A failure to open says what the user can do about it (join the serial
+    // group, the ports that exist, the process that holds the port).
     void Open(const std::string& name);
     // Closes the port if it is open; never fails. Output that the line
     // stopped taking is discarded first, so closing does not wait on it.
     void Close() noexcept;
     bool IsOpen() const { return m_hComm >= 0; }
+    // The name last given to Open; its failures name it.
+    const std::string& Name() const { return m_strName; }
 
     // Writes all the bytes (one write as far as the caller is concerned).
     // Fails when the line takes no byte for the stall limit, or when the
@@ -99,10 +109,19 @@ public:
 
 private:
     [[noreturn]] void ThrowStalled();
+    // The operations themselves; the public ones above add to a failure
+    // what was being done and the port's name.
+    void OpenExclusive(const std::string& name);
+    void WriteBytes(const void* data, std::size_t count);
+    std::size_t ReadBytes(void* buffer, std::size_t capacity);
+    void DrainOutput();
+    void StoreTimeouts(const CommTimeouts& timeouts);
+    CommStatus ReadStatus();
 
     CommTimeouts m_Timeouts = kPollTimeouts;
     std::chrono::milliseconds m_stallLimit = kStallLimit;
     // A write or flush gave up on a line that took no byte: what is left in
     // the output queue will not go out, and closing must not wait for it.
     bool m_bOutputStuck = false;
+    std::string m_strName;
 };

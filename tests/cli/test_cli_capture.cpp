@@ -161,7 +161,8 @@ private slots:
     }
 
     // The adapter vanishes 5000 bytes into the print: the capture ends with
-    // the system's error and status 1, after having kept every byte sent.
+    // the system's error, naming the port, and status 1, after having kept
+    // every byte sent.
     void vanishingAdapterEndsCapture() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -173,7 +174,9 @@ private slots:
                    OwnFolders(dir.path()), kCaptureMs);
         QCOMPARE(run.status, 1);
         const QString err = QString::fromLocal8Bit(run.err);
-        QVERIFY2(err.contains("zorvik-cli: Input/output error"), qPrintable(err.right(300)));
+        QVERIFY2(
+            err.contains("zorvik-cli: Cannot read from " + sim.Port() + ": Input/output error"),
+            qPrintable(err.right(300)));
         int largest = 0;
         for (const auto& [size, idle] : StatusLines(err))
             largest = std::max(largest, size);
@@ -252,7 +255,13 @@ private slots:
                                    "--ticks", "1", "--tick-ms", "10"},
                                   {}, 30000);
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains("Device or resource busy"), run.err.constData());
+        // The child names the port, and this process as the one holding it.
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith("zorvik-cli: Cannot open " +
+                                QString::fromStdString(pty.SlavePath()) +
+                                ": Device or resource busy. It is in use by "),
+                 run.err.constData());
+        QVERIFY2(err.contains(QString("(process %1)").arg(::getpid())), run.err.constData());
         QVERIFY(port.IsOpen());
     }
 };

@@ -1,6 +1,8 @@
 // zorvik-cli's state commands: a state saved from one simulated instrument
 // and restored into another arrives unchanged, Check CRC reads it, and a
 // silent instrument, a missing port and a short file fail with the reason.
+// A port that cannot be opened gives the same message in every command
+// that uses the port.
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,13 +111,32 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
-    void saveToMissingPort() {
-        const QString target = m_dir.filePath("none.dat");
-        const CliRun save =
-            RunCli({"save-state", "--port", m_dir.filePath("no-such-port"), "-o", target});
-        QCOMPARE(save.status, 1);
-        QVERIFY2(save.err.contains("no-such-port"), save.err.constData());
-        QVERIFY(!QFile::exists(target));
+    void missingPort_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("save-state") << QStringList{"save-state", "-o", "none.dat"};
+        QTest::newRow("restore-state") << QStringList{"restore-state", "state.dat"};
+        QTest::newRow("capture") << QStringList{"capture", "--ticks", "1", "--tick-ms", "10"};
+    }
+
+    // The message names the port and what was being done, and lists the
+    // serial ports that exist (or says none is plugged in); nothing else.
+    void missingPort() {
+        QFETCH(QStringList, args);
+        WriteFile(m_dir.filePath("state.dat"), StateBlock("a configuration"));
+        const QString port = m_dir.filePath("no-such-port");
+        args.insert(1, "--port");
+        args.insert(2, port);
+        for (QString& arg : args)
+            if (arg.endsWith(".dat"))
+                arg = m_dir.filePath(arg);
+        const CliRun run = RunCli(args);
+        QCOMPARE(run.status, 1);
+        const QString err = QString::fromUtf8(run.err);
+        const QString expected =
+            "zorvik-cli: Cannot open " + port + ": No such file or directory. ";
+        QVERIFY2(err.startsWith(expected), qPrintable(err));
+        QVERIFY2(err.endsWith(".\n") && err.count('\n') == 1, qPrintable(err));
+        QVERIFY(!QFile::exists(m_dir.filePath("none.dat")));
     }
 
     void checkCrcBadFile() {

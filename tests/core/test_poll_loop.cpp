@@ -326,7 +326,10 @@ void TestPollLoop::portFailureDuringTick() {
 
     rig->pty.CloseMaster(); // the adapter vanishes
     QVERIFY(TestSupport::FinishesWithin([rig] { rig->Tick(); }));
-    QCOMPARE(rig->host.m_errors, std::vector<std::string>{"Input/output error"});
+    // The error names the port and what the poll was doing.
+    QCOMPARE(rig->host.m_errors,
+             std::vector<std::string>{"Cannot read from " + rig->pty.SlavePath() +
+                                      ": Input/output error"});
     QCOMPARE(rig->host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig->host.m_running, 0u);
     QCOMPARE(rig->app.m_nTimer, 0u);

@@ -1,9 +1,12 @@
 // The three dialogs under the offscreen platform, driven by clicks and keys:
 // Settings (filled from the application, Save storing through the settings
-// store with the address rule, Cancel changing nothing), About (its texts)
-// and Send command (translator settings, the line on a real pty, the answer
-// shown, Send keeping the dialog open).
+// store with the address rule, Cancel changing nothing, the port chosen
+// from the ports of a made-up device tree, the address set on the adapter
+// through a real pty, the next dump's name and the pattern's warnings, the
+// folder picked), About (its texts) and Send command (translator settings,
+// the line on a real pty, the answer shown, Send keeping the dialog open).
 
+#include <QAbstractItemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,10 +19,14 @@
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
 #include "gui/about_dialog.h"
+#include "gui/port_combo_box.h"
 #include "gui/send_command_dialog.h"
 #include "gui/settings_dialog.h"
 #include "link/command_translator.h"
+#include "modal_answerer.h"
 #include "support/app_on_pty.h"
+#include "support/fake_device_tree.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,6 +48,21 @@ void SetUpApp(CZorvikApp& app) {
     app.m_strDumpFile = "~/dumps/d%03d.png";
 }
 
+PortComboBox* PortField(const QWidget& dialog) {
+    return Child<PortComboBox>(dialog, "m_comboPort");
+}
+
+// Types a pattern into the dialog's field and returns the next-dump line
+// and the warnings below it ("" when they are hidden).
+QPair<QString, QString> PatternNotes(const QWidget& dialog, const QString& pattern) {
+    auto* edit = Child<QLineEdit>(dialog, "m_editDumpFile");
+    edit->clear();
+    QTest::keyClicks(edit, pattern);
+    auto* warning = Child<QLabel>(dialog, "m_labelDumpWarning");
+    return {Child<QLabel>(dialog, "m_labelNextDump")->text(),
+            warning->isVisible() ? warning->text() : QString()};
+}
+
 } // namespace
 
 class TestDialogs : public QObject {
@@ -51,6 +73,11 @@ private slots:
     void settingsSave_data();
     void settingsSave();
     void settingsCancel();
+    void settingsPortList();
+    void settingsNextDump();
+    void settingsBrowse();
+    void settingsSetAddress_data();
+    void settingsSetAddress();
     void aboutTexts();
     void sendCommand();
     void sendWithoutPort();
@@ -61,10 +88,10 @@ void TestDialogs::settingsFilledFromApp() {
     SetUpApp(app);
     ZorvikSettings dialog(app);
     QCOMPARE(dialog.windowTitle(), QString("Settings"));
-    QCOMPARE(Child<QLineEdit>(dialog, "m_editPort")->text(), QString("/dev/ttyUSB3"));
+    QCOMPARE(PortField(dialog)->currentText(), QString("/dev/ttyUSB3"));
     QCOMPARE(Child<QLineEdit>(dialog, "m_editGpibId")->text(), QString("-7"));
     QCOMPARE(Child<QLineEdit>(dialog, "m_editDumpFile")->text(), QString("~/dumps/d%03d.png"));
-    QCOMPARE(Child<QLabel>(dialog, "m_labelPort")->text(), QString("Serial port (COM1, COM2..)"));
+    QCOMPARE(Child<QLabel>(dialog, "m_labelPort")->text(), QString("Serial port"));
     QCOMPARE(Child<QLabel>(dialog, "m_labelGpibId")->text(), QString("GPIB ID of instrument"));
     QCOMPARE(Child<QLabel>(dialog, "m_labelDumpFile")->text(), QString("Filename for screen dump"));
     auto* save = Child<QPushButton>(dialog, "m_btnSave");
@@ -72,7 +99,10 @@ void TestDialogs::settingsFilledFromApp() {
     QCOMPARE(save->text(), QString("Save"));
     QVERIFY(save->isDefault());
     dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QVERIFY(save->y() > cancel->y()); // Save stands below Cancel
+    // Typing starts in the port field.
+    QVERIFY(PortField(dialog)->hasFocus());
 }
 
 void TestDialogs::settingsSave_data() {
@@ -105,7 +135,7 @@ void TestDialogs::settingsSave() {
     app.m_nLastDump = 17;
     ZorvikSettings dialog(app);
     dialog.show();
-    Child<QLineEdit>(dialog, "m_editPort")->setText(port);
+    PortField(dialog)->setEditText(port);
     Child<QLineEdit>(dialog, "m_editGpibId")->setText(idText);
     Child<QLineEdit>(dialog, "m_editDumpFile")->setText("/tmp/pic%d.gif");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
@@ -135,7 +165,7 @@ void TestDialogs::settingsCancel() {
     SetUpApp(app);
     ZorvikSettings dialog(app);
     dialog.show();
-    Child<QLineEdit>(dialog, "m_editPort")->setText("/dev/other");
+    PortField(dialog)->setEditText("/dev/other");
     Child<QLineEdit>(dialog, "m_editGpibId")->setText("9");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnCancel"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -143,6 +173,150 @@ void TestDialogs::settingsCancel() {
     QCOMPARE(app.m_nGpibId, -7);
     QVERIFY(!Stored(SettingsKeys::kPort).isValid());
     QVERIFY(!Stored(SettingsKeys::kId).isValid());
+}
+
+// The port field lists the ports of the device tree, by-id names with their
+// device first, keeps a stored name that is not listed, is wide enough for
+// the longest name, and takes a listed name when one is picked.
+void TestDialogs::settingsPortList() {
+    TestSupport::FakeDeviceTree tree;
+    QVERIFY(tree.IsValid());
+    tree.AddDevice("ttyUSB0");
+    tree.AddDevice("ttyACM1");
+    tree.AddUsbTty(
+        "ttyUSB0", "pci0000:00/usb1/1-1", 2,
+        {{"idVendor", "0403"}, {"manufacturer", "FTDI"}, {"product", "FT232R USB UART"}});
+    const QString byId = "usb-Prologix_Prologix_GPIB-USB_Controller_PXGEKL2M-if00-port0";
+    tree.AddById(byId, "ttyUSB0");
+    CZorvikApp app;
+    SetUpApp(app);
+    ZorvikSettings dialog(app, nullptr, tree.Roots());
+    PortComboBox* field = PortField(dialog);
+
+    const QAbstractItemModel* list = field->model();
+    QCOMPARE(list->rowCount(), 3);
+    const QString longest = tree.Dev() + "/serial/by-id/" + byId;
+    QCOMPARE(list->index(0, 0).data().toString(), longest);
+    QCOMPARE(list->index(0, 1).data().toString(), QString("FTDI FT232R USB UART (ttyUSB0)"));
+    QCOMPARE(list->index(1, 0).data().toString(), tree.Dev() + "/ttyUSB0");
+    QCOMPARE(list->index(2, 0).data().toString(), tree.Dev() + "/ttyACM1");
+    QCOMPARE(field->currentText(), QString("/dev/ttyUSB3"));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Wide enough for the by-id name as it stands in the real /dev.
+    const QString real = "/dev/serial/by-id/" + byId;
+    QVERIFY2(field->lineEdit()->width() >= field->lineEdit()->fontMetrics().horizontalAdvance(real),
+             qPrintable(QString::number(field->lineEdit()->width())));
+
+    // A port plugged in while the dialog is open is listed when the list opens.
+    tree.AddDevice("ttyUSB1");
+    field->showPopup();
+    QCOMPARE(list->rowCount(), 4);
+    field->hidePopup();
+    QCOMPARE(field->currentText(), QString("/dev/ttyUSB3"));
+
+    field->setCurrentIndex(0);
+    QCOMPARE(field->currentText(), longest);
+}
+
+// Below the pattern: the name the next dump gets (the first free number
+// after the last dump), a warning for a pattern without a number, and one
+// for a folder that cannot be made.
+void TestDialogs::settingsNextDump() {
+    TestSupport::IsolatedSettings isolated;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CZorvikApp app;
+    SetUpApp(app);
+    app.m_nLastDump = 4;
+    ZorvikSettings dialog(app);
+    dialog.show();
+
+    // The stored pattern is shown at once, "~/" standing for the home folder.
+    QCOMPARE(Child<QLabel>(dialog, "m_labelNextDump")->text(),
+             "Next dump: " + QDir::homePath() + "/dumps/d005.png");
+    QVERIFY(!Child<QLabel>(dialog, "m_labelDumpWarning")->isVisible());
+
+    TestSupport::WriteFile(dir.filePath("d005.png"), "taken");
+    QCOMPARE(PatternNotes(dialog, dir.path() + "/d%03d.png"),
+             (QPair<QString, QString>{"Next dump: " + dir.path() + "/d006.png", ""}));
+
+    const auto [same, noNumber] = PatternNotes(dialog, dir.path() + "/same.png");
+    QCOMPARE(same, "Next dump: " + dir.path() + "/same-5.png");
+    QVERIFY2(noNumber.startsWith("The pattern has no number (such as %04d): every dump would get "
+                                 "the same name"),
+             qPrintable(noNumber));
+
+    TestSupport::WriteFile(dir.filePath("file"), "in the way");
+    const auto [blocked, folder] = PatternNotes(dialog, dir.path() + "/file/sub/d%d.png");
+    QCOMPARE(blocked, "Next dump: " + dir.path() + "/file/sub/d5.png");
+    QCOMPARE(folder,
+             QString("Its folder cannot be made: \"%1/file\" is not a folder.").arg(dir.path()));
+    QVERIFY(!QFile::exists(dir.filePath("file/sub"))); // nothing is made by looking
+}
+
+// "Browse…" puts the picked folder before the pattern's file name, a folder
+// in the home folder written with "~/".
+void TestDialogs::settingsBrowse() {
+    TestSupport::IsolatedSettings isolated;
+    const QString picked = QDir::homePath() + "/bench/dumps";
+    QVERIFY(QDir().mkpath(picked));
+    CZorvikApp app;
+    SetUpApp(app);
+    ZorvikSettings dialog(app);
+    dialog.show();
+    ModalAnswerer answerer;
+    answerer.QueueFileName(picked);
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnBrowse"), Qt::LeftButton);
+    QCOMPARE(answerer.fileDialogs.size(), 1);
+    QCOMPARE(Child<QLineEdit>(dialog, "m_editDumpFile")->text(),
+             QString("~/bench/dumps/d%03d.png"));
+
+    // Cancelled: the pattern stays.
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnBrowse"), Qt::LeftButton);
+    QCOMPARE(Child<QLineEdit>(dialog, "m_editDumpFile")->text(),
+             QString("~/bench/dumps/d%03d.png"));
+}
+
+void TestDialogs::settingsSetAddress_data() {
+    QTest::addColumn<QString>("idText");
+    QTest::addColumn<bool>("portExists");
+    QTest::addColumn<QString>("said"); // %1: the port
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("sent") << "7" << true << "Sent \"++addr 7\" to the adapter on %1."
+                          << QByteArray("++addr 7\r\n");
+    QTest::newRow("out of range") << "31" << true << "Not sent: a GPIB address is 0 to 30."
+                                  << QByteArray();
+    QTest::newRow("no port") << "7" << false << "Cannot open %1: No such file or directory. "
+                             << QByteArray();
+}
+
+// "Set on adapter" sends the address in the field through the port in the
+// field, and says what it did.
+void TestDialogs::settingsSetAddress() {
+    QFETCH(QString, idText);
+    QFETCH(bool, portExists);
+    QFETCH(QString, said);
+    QFETCH(QByteArray, sent);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    CZorvikApp app;
+    SetUpApp(app);
+    ZorvikSettings dialog(app);
+    dialog.show();
+    const QString port =
+        portExists ? QString::fromStdString(pty.SlavePath()) : QString("/dev/does-not-exist");
+    PortField(dialog)->setEditText(port);
+    Child<QLineEdit>(dialog, "m_editGpibId")->setText(idText);
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSetAddress"), Qt::LeftButton);
+
+    const QString result = Child<QLabel>(dialog, "m_labelAddressResult")->text();
+    QVERIFY2(result.startsWith(said.contains("%1") ? said.arg(port) : said), qPrintable(result));
+    QCOMPARE(pty.Read(sent.size() + 1, 300), sent);
+    QVERIFY(!app.m_Port.IsOpen());
+    QVERIFY(dialog.isVisible()); // the dialog stays open
+    QCOMPARE(app.m_nGpibId, -7); // nothing is stored before Save
 }
 
 void TestDialogs::aboutTexts() {
@@ -215,8 +389,9 @@ void TestDialogs::sendWithoutPort() {
     dialog.show();
     Child<QLineEdit>(dialog, "m_editCommand")->setText("++auto 1");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
-    QCOMPARE(Child<QLabel>(dialog, "m_Result")->text(),
-             QString("Port /dev/does-not-exist: No such file or directory"));
+    const QString result = Child<QLabel>(dialog, "m_Result")->text();
+    QVERIFY2(result.startsWith("Cannot open /dev/does-not-exist: No such file or directory. "),
+             qPrintable(result));
     QCOMPARE(translator.AdapterFlags, CommandTranslator::kFlagAuto);
 }
 

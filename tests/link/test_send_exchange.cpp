@@ -2,11 +2,13 @@
 // CR LF, the answer comes back as text with \xNN for unprintable bytes, the
 // port is opened for the exchange and closed again unless a connection
 // holds it, and a port failure becomes the text of the results area.
+// Setting the adapter's address follows the same port rules.
 
 #include <QTest>
 #include <thread>
 
 #include "core/zorvik_app.h"
+#include "link/adapter_address.h"
 #include "link/send_exchange.h"
 #include "support/app_on_pty.h"
 #include "support/test_support.h"
@@ -53,6 +55,9 @@ private slots:
     void usesTheOpenConnection();
     void answerCutAtLimit();
     void portFailures();
+    void setAdapterAddress_data();
+    void setAdapterAddress();
+    void setAdapterAddressFails();
 };
 
 void TestSendExchange::showable_data() {
@@ -133,8 +138,9 @@ void TestSendExchange::portFailures() {
     QVERIFY(rig.pty.IsValid());
     CZorvikApp& app = rig.app;
     app.m_strPort = "/dev/does-not-exist";
-    QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
-             std::string("Port /dev/does-not-exist: No such file or directory"));
+    const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming);
+    QVERIFY2(result.starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
+             result.c_str());
     QVERIFY(!app.m_Port.IsOpen());
 
     // The adapter vanished while the connection holds the port.
@@ -143,8 +149,46 @@ void TestSendExchange::portFailures() {
     app.m_bConnected = true;
     rig.pty.CloseMaster();
     QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
-             "Port " + rig.pty.SlavePath() + ": Input/output error");
+             "Cannot write to " + rig.pty.SlavePath() + ": Input/output error");
     QVERIFY(app.m_Port.IsOpen()); // the poll's next tick reports it and switches off
+}
+
+void TestSendExchange::setAdapterAddress_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("port opened for it") << false;
+    QTest::newRow("connection's port borrowed") << true;
+}
+
+// "++addr N" goes out with CR LF, and the port is left as it was found.
+void TestSendExchange::setAdapterAddress() {
+    QFETCH(bool, connected);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    CZorvikApp app;
+    app.m_strPort = pty.SlavePath();
+    if (connected)
+        app.m_Port.Open(pty.SlavePath());
+
+    QCOMPARE(SetAdapterAddress(app.m_Port, app.m_strPort, 7), std::nullopt);
+    QCOMPARE(pty.Read(10), QByteArray("++addr 7\r\n"));
+    QCOMPARE(app.m_Port.IsOpen(), connected);
+    if (connected) {
+        // Reads return at once again for the poll.
+        auto byte = std::make_shared<char>();
+        auto got = std::make_shared<std::size_t>(99);
+        CSerialPort* port = &app.m_Port;
+        QVERIFY(TestSupport::FinishesWithin([=] { *got = port->Read(byte.get(), 1); }, 1000));
+        QCOMPARE(*got, 0u);
+    }
+}
+
+void TestSendExchange::setAdapterAddressFails() {
+    CZorvikApp app;
+    const auto failure = SetAdapterAddress(app.m_Port, "/dev/does-not-exist", 7);
+    QVERIFY(failure);
+    QVERIFY2(failure->starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
+             failure->c_str());
+    QVERIFY(!app.m_Port.IsOpen());
 }
 
 QTEST_APPLESS_MAIN(TestSendExchange)

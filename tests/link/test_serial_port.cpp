@@ -1,53 +1,65 @@
 // CSerialPort against real pseudo-terminals: opening, exclusivity, the line
 // settings, bytes waiting, reads that return at once, a far end that
 // vanishes, writes and flushes to a far end that stops reading or reads
-// slowly, and the error texts. (Exclusivity across processes is tested
-// with zorvik-cli, in tests/cli.)
+// slowly, and the error texts, which name the port and what was being done
+// and say what the user can do about a failure to open (also as another
+// user than root, who is never denied). Exclusivity across processes is
+// tested with zorvik-cli, in tests/cli.
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <cerrno>
+#include <grp.h>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
 
 namespace {
 
-// Runs op and returns the error code it raised, or -1 when it raised none.
-template <class Op> long long RaisedCode(Op op) {
-    try {
-        op();
-    } catch (const CSerialException& error) {
-        return error.m_dwError;
-    }
-    return -1;
-}
-
-std::string MessageOf(uint32_t code) {
-    std::string text;
-    CSerialException(code).GetErrorMessage(text);
-    return text;
-}
-
-// What an operation raised: code and text, or code -1 when it raised none.
+// The error code and text of the failure op raised; -1 and empty when it
+// raised none.
 struct Raised {
     long long code = -1;
-    std::string text;
+    QString text;
 };
 
-template <class Op> Raised RaisedError(Op op) {
+template <class Op> Raised RaisedBy(Op op) {
     try {
         op();
     } catch (const CSerialException& error) {
-        return {error.m_dwError, error.ReportText()};
+        return {error.m_dwError, QString::fromStdString(error.ReportText())};
     }
     return {};
+}
+
+template <class Op> long long RaisedCode(Op op) {
+    return RaisedBy(op).code;
+}
+
+// What a failure to open a missing port adds: the ports that exist here.
+QString MissingPortAdvice() {
+    const std::vector<SerialPortEntry> ports = ListSerialPorts();
+    if (ports.empty())
+        return "No serial port is plugged in.";
+    QStringList names;
+    for (const SerialPortEntry& port : ports)
+        names << QString::fromStdString(port.path);
+    return (ports.size() == 1 ? "The serial port here is " : "The serial ports here are ") +
+           names.join(", ") + ".";
+}
+
+// This process's command name as /proc shows it to others.
+QString OwnCommandName() {
+    return QString::fromLatin1(TestSupport::ReadFile("/proc/self/comm")).trimmed();
 }
 
 // A far end that reads slowly: a few bytes at a time, with a pause between,
@@ -112,7 +124,9 @@ class TestSerialPort : public QObject {
     Q_OBJECT
 
 private slots:
-    void missingPort();
+    void openFailures_data();
+    void openFailures();
+    void permissionDeniedAsAnotherUser();
     void openTwiceOnOneObject();
     void closeClosedPort();
     void lineSettings();
@@ -131,12 +145,88 @@ private slots:
     void throwTakesErrno();
 };
 
-void TestSerialPort::missingPort() {
+void TestSerialPort::openFailures_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("leftOpen");
+    QTest::newRow("missing") << "/dev/does-not-exist" << ENOENT
+                             << "Cannot open /dev/does-not-exist: No such file or directory. " +
+                                    MissingPortAdvice()
+                             << false;
+    QTest::newRow("no name set")
+        << "" << ENOENT
+        << "Cannot open the serial port (no name set): No such file or directory. " +
+               MissingPortAdvice()
+        << false;
+    // Opened, but it is no serial line: the port stays open, as when the
+    // line settings fail on a real port.
+    QTest::newRow("not a serial line")
+        << "/dev/null" << ENOTTY
+        << "Cannot set 19200 baud 8N1 on /dev/null: Inappropriate ioctl for device" << true;
+}
+
+void TestSerialPort::openFailures() {
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, leftOpen);
     CSerialPort port;
-    QCOMPARE(RaisedCode([&] { port.Open("/dev/does-not-exist"); }), 2);
-    QCOMPARE(MessageOf(2), std::string("No such file or directory"));
-    QVERIFY(!port.IsOpen());
-    QCOMPARE(port.m_hComm, -1);
+    const Raised raised = RaisedBy([&] { port.Open(name.toStdString()); });
+    QCOMPARE(raised.code, code);
+    QCOMPARE(raised.text, text);
+    QCOMPARE(port.IsOpen(), leftOpen);
+    QCOMPARE(port.Name(), name.toStdString());
+}
+
+// Root is never denied: a child process drops to nobody and opens a port
+// that belongs to the dialout group, as /dev/ttyUSB0 does.
+void TestSerialPort::permissionDeniedAsAnotherUser() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const group* dialout = ::getgrnam("dialout");
+    if (!dialout)
+        QSKIP("this system has no dialout group");
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    const std::string path = pty.SlavePath();
+    QCOMPARE(::chown(path.c_str(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(path.c_str(), 0660), 0);
+
+    int out[2];
+    QCOMPARE(::pipe(out), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text = "not denied";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                CSerialPort port;
+                port.Open(path);
+            } catch (const CSerialException& error) {
+                text = error.ReportText();
+            }
+        } else {
+            text = "could not become nobody";
+        }
+        const ssize_t written = ::write(out[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString expected = QString("Cannot open %1: Permission denied. To use serial ports, "
+                                     "join the group \"dialout\": sudo usermod -aG dialout ")
+                                 .arg(QString::fromStdString(path));
+    QVERIFY2(said.startsWith(expected.toUtf8()), said.constData());
+    QVERIFY2(said.endsWith(", then log out and back in."), said.constData());
 }
 
 void TestSerialPort::openTwiceOnOneObject() {
@@ -189,8 +279,13 @@ void TestSerialPort::exclusiveOpen() {
     TestSupport::PtyPair pty;
     CSerialPort first, second;
     first.Open(pty.SlavePath());
-    QCOMPARE(RaisedCode([&] { second.Open(pty.SlavePath()); }), EBUSY);
-    QCOMPARE(MessageOf(EBUSY), std::string("Device or resource busy"));
+    const Raised raised = RaisedBy([&] { second.Open(pty.SlavePath()); });
+    QCOMPARE(raised.code, EBUSY);
+    // The lock's holder is this very process.
+    QCOMPARE(raised.text,
+             QString("Cannot open %1: Device or resource busy. It is in use by %2 (process %3).")
+                 .arg(QString::fromStdString(pty.SlavePath()), OwnCommandName())
+                 .arg(::getpid()));
     QVERIFY(!second.IsOpen());
     QVERIFY(first.IsOpen());
     first.Close();
@@ -246,14 +341,20 @@ void TestSerialPort::readWithTotalTimeout() {
 
 void TestSerialPort::peerVanishes_data() {
     QTest::addColumn<QString>("operation");
-    QTest::newRow("ClearError") << "ClearError";
-    QTest::newRow("Read") << "Read";
-    QTest::newRow("Write") << "Write";
-    QTest::newRow("Flush") << "Flush";
+    QTest::addColumn<QString>("doing");
+    QTest::newRow("ClearError") << "ClearError"
+                                << "read from";
+    QTest::newRow("Read") << "Read"
+                          << "read from";
+    QTest::newRow("Write") << "Write"
+                           << "write to";
+    QTest::newRow("Flush") << "Flush"
+                           << "finish writing to";
 }
 
 void TestSerialPort::peerVanishes() {
     QFETCH(QString, operation);
+    QFETCH(QString, doing);
     // Shared with the operation's thread, which a hang would leave behind.
     auto pty = std::make_shared<TestSupport::PtyPair>();
     auto port = std::make_shared<CSerialPort>();
@@ -261,9 +362,9 @@ void TestSerialPort::peerVanishes() {
     port->SetTimeouts(kPollTimeouts);
     pty->CloseMaster();
 
-    auto code = std::make_shared<long long>(0);
-    QVERIFY(TestSupport::FinishesWithin([port, code, op = operation.toStdString()] {
-        *code = RaisedCode([&] {
+    auto raised = std::make_shared<Raised>();
+    QVERIFY(TestSupport::FinishesWithin([port, raised, op = operation.toStdString()] {
+        *raised = RaisedBy([&] {
             char buffer[64] = {};
             if (op == "ClearError")
                 port->ClearError();
@@ -275,7 +376,9 @@ void TestSerialPort::peerVanishes() {
                 port->Flush();
         });
     }));
-    QCOMPARE(*code, EIO);
+    QCOMPARE(raised->code, EIO);
+    QCOMPARE(raised->text, QString("Cannot %1 %2: Input/output error")
+                               .arg(doing, QString::fromStdString(pty->SlavePath())));
 }
 
 void TestSerialPort::writeToAFrozenPeerFails_data() {
@@ -301,12 +404,13 @@ void TestSerialPort::writeToAFrozenPeerFails() {
             const std::string bytes(256 * 1024, 'x'); // far more than the pty holds
             QElapsedTimer timer;
             timer.start();
-            *raised = RaisedError([&] { port->Write(bytes.data(), bytes.size()); });
+            *raised = RaisedBy([&] { port->Write(bytes.data(), bytes.size()); });
             *took = timer.elapsed();
         },
         limitMs + 5000));
     QCOMPARE(raised->code, ETIMEDOUT);
-    QCOMPARE(QString::fromStdString(raised->text), text);
+    QCOMPARE(raised->text,
+             "Cannot write to " + QString::fromStdString(pty->SlavePath()) + ": " + text);
     QVERIFY2(*took >= limitMs, qPrintable(QString::number(*took)));
     // The port closes at once; the bytes that did reach the line are there.
     QVERIFY(TestSupport::FinishesWithin([port] { port->Close(); }));
@@ -362,7 +466,7 @@ void TestSerialPort::flushWatchesTheOutputQueue() {
     QVERIFY(TestSupport::FinishesWithin([port, raised, took] {
         QElapsedTimer timer;
         timer.start();
-        *raised = RaisedError([&] { port->Flush(); });
+        *raised = RaisedBy([&] { port->Flush(); });
         *took = timer.elapsed();
     }));
     if (farEndReads) {
@@ -371,7 +475,8 @@ void TestSerialPort::flushWatchesTheOutputQueue() {
         QCOMPARE(reader->Stop().size(), 32 * 4096);
     } else {
         QCOMPARE(raised->code, ETIMEDOUT);
-        QCOMPARE(raised->text, std::string("The adapter took no byte for 200 ms."));
+        QCOMPARE(raised->text, QString("Cannot finish writing to the serial port (no name set): "
+                                       "The adapter took no byte for 200 ms."));
         QVERIFY(*took >= limit.count());
     }
 }
@@ -382,6 +487,13 @@ void TestSerialPort::errorTexts() {
     QVERIFY(text.empty());
     QCOMPARE(CSerialException(123456).ReportText(), std::string("Command failed."));
     QCOMPARE(CSerialException(EBUSY).ReportText(), std::string("Device or resource busy"));
+
+    // A failure of a port operation always has a text, even for a code the
+    // system has none for.
+    CSerialException unknown(123456);
+    unknown.m_strDoing = "write to";
+    unknown.m_strPort = "/dev/ttyUSB0";
+    QCOMPARE(unknown.ReportText(), std::string("Cannot write to /dev/ttyUSB0: error 123456"));
 }
 
 void TestSerialPort::throwTakesErrno() {

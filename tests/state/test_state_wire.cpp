@@ -261,7 +261,8 @@ private slots:
                 *text = error.ReportText();
             }
         }));
-        QCOMPARE(*text, std::string("The adapter took no byte for 300 ms."));
+        QCOMPARE(*text, "Cannot write to " + rig->pty.SlavePath() +
+                            ": The adapter took no byte for 300 ms.");
 
         // What was left in the line is discarded when the port is next
         // opened: switching on sends its lines after at most what had

@@ -1,0 +1,25 @@
+#include "link/adapter_address.h"
+
+#include "link/port_use.h"
+#include "link/serial_port.h"
+
+namespace {
+
+// The longest a write may take before it counts as failed.
+constexpr uint32_t kWriteLimitMs = 1000;
+
+} // namespace
+
+std::string AddressCommand(int address) {
+    return "++addr " + std::to_string(address);
+}
+
+std::optional<std::string> SetAdapterAddress(CSerialPort& port, const std::string& portName,
+                                             int address) {
+    const std::string line = AddressCommand(address) + "\r\n";
+    return UseProgramPort(port, portName, [&] {
+        port.SetTimeouts({0, 0, 0, 0, kWriteLimitMs});
+        port.Write(line.data(), line.size());
+        port.Flush();
+    });
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class CSerialPort;
+
+// The primary addresses a GPIB instrument can have.
+inline constexpr int kMinGpibAddress = 0;
+inline constexpr int kMaxGpibAddress = 30;
+
+// The adapter command that makes it talk to the instrument at `address`:
+// "++addr N".
+std::string AddressCommand(int address);
+
+// Sends AddressCommand(address) and CR LF to the adapter, with the port
+// rules of Send command (UseProgramPort), and waits until it has gone out.
+// Nothing is read: the adapter does not answer it, and bytes of a dump that
+// arrive meanwhile stay for the poll. Returns the text of a port failure,
+// or nullopt when the line was sent.
+std::optional<std::string> SetAdapterAddress(CSerialPort& port, const std::string& portName,
+                                             int address);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QTimer>
-#include <cstdio>
 
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
@@ -31,14 +30,8 @@ std::optional<int> ZorvikShell::InitInstance(const QStringList& arguments) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(SettingsKeys::kOrganization));
     QCoreApplication::setApplicationName(QString::fromUtf8(SettingsKeys::kApplication));
     const ShellCommandLine command = ParseCommandLine(arguments);
-    if (!command.error.isEmpty()) {
-        std::fprintf(stderr, "zorvik: %s\n", qPrintable(command.error));
-        return 2;
-    }
-    if (command.help) {
-        std::fputs(qPrintable(command.helpText), stdout);
-        return 0;
-    }
+    if (const std::optional<int> answered = AnswerOnTerminal(command))
+        return answered;
     if (command.demo)
         DemoSimulator::UseDemoSettingsStore();
     m_recentFiles.Load();

@@ -1,5 +1,6 @@
 #include "gui/settings_dialog.h"
 
+#include <QLayout>
 #include <QPushButton>
 
 #include "base/leading_integer.h"
@@ -11,6 +12,8 @@
 ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::ZorvikSettings>()), m_app(app) {
     m_ui->setupUi(this);
+    // A fixed frame that follows its rows.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_ui->m_editPort->setText(QString::fromStdString(app.m_strPort));
     m_ui->m_editGpibId->setText(QString::number(app.m_nGpibId));
     m_ui->m_editDumpFile->setText(QString::fromStdString(app.m_strDumpFile));

@@ -5,6 +5,7 @@
 // shown, Send keeping the dialog open).
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -52,6 +53,7 @@ private slots:
     void settingsSave();
     void settingsCancel();
     void aboutTexts();
+    void fixedFrames();
     void sendCommand();
     void sendWithoutPort();
 };
@@ -162,6 +164,24 @@ void TestDialogs::aboutTexts() {
     dialog.show();
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnOk"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// The About and Settings dialogs cannot be resized: their frames keep the
+// size their contents need.
+void TestDialogs::fixedFrames() {
+    CZorvikApp app;
+    SetUpApp(app);
+    CAboutDlg about;
+    ZorvikSettings settings(app);
+    for (QDialog* dialog : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&settings)}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->size(), dialog->minimumSize());
+        QCOMPARE(dialog->size(), dialog->layout()->totalSizeHint());
+        dialog->resize(dialog->size() + QSize(200, 100));
+        QCOMPARE(dialog->size(), dialog->minimumSize());
+    }
 }
 
 // Enter in the box presses Send: the translator takes the keyword, the

@@ -47,6 +47,7 @@ std::optional<int> ZorvikShell::InitInstance(const QStringList& arguments) {
             View(), &CZorvikView::painted, qApp,
             [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }, Qt::SingleShotConnection);
     m_frame->RestoreWindowPlacement();
+    UpdateCommandUi(); // the bars as they were restored
     m_frame->show();
     if (command.demo)
         StartDemo();

@@ -24,5 +24,8 @@ inline constexpr int kRecentFileCount = 4;
 inline constexpr const char* kWindowSection = "MainWindow";
 inline constexpr const char* kWindowGeometry = "Geometry";
 inline constexpr const char* kWindowState = "State";
+// Whether the toolbar and the status bar are shown (both are at first).
+inline constexpr const char* kToolbarShown = "ToolbarShown";
+inline constexpr const char* kStatusBarShown = "StatusBarShown";
 
 } // namespace SettingsKeys

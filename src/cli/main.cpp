@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "core/version.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ constexpr CliCommand kCommands[] = {
 };
 
 int PrintUsage(FILE* to) {
-    std::fprintf(to, "Usage: zorvik-cli COMMAND [options]\nCommands:\n");
+    std::fprintf(to, "Usage: zorvik-cli COMMAND [options]\n"
+                     "       zorvik-cli --version\n"
+                     "Commands:\n");
     for (const CliCommand& command : kCommands)
         std::fprintf(to, "  %s\n", command.synopsis);
     std::fprintf(to, "Run 'zorvik-cli COMMAND --help' for a command's options.\n");
@@ -45,6 +48,10 @@ int main(int argc, char* argv[]) {
     const QString name = args.at(1);
     if (name == "--help" || name == "-h" || name == "help")
         return PrintUsage(stdout);
+    if (name == "--version" || name == "-v") {
+        std::printf("%s\n", kVersionLine);
+        return CheckedOutput(0);
+    }
     for (const CliCommand& command : kCommands) {
         if (name == QLatin1String(command.name)) {
             QStringList rest = args.mid(2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,15 @@ public:
     virtual uint32_t StartTimer(unsigned periodMs) = 0;
     virtual void KillTimer(uint32_t id) = 0;
 
+    // Bytes are arriving: after a poll tick that read some, the capture
+    // buffer holds `bytes` and the picture `rows` rows.
+    virtual void DumpProgress(std::size_t bytes, uint32_t rows) {
+        (void)bytes;
+        (void)rows;
+    }
+    // Bytes stopped arriving with no picture to save from them: the capture
+    // buffer was emptied with no page in it, or the connection went off.
+    virtual void DumpArrivalEnded() {}
     // A numbered dump image was written under path.
     virtual void DumpSaved(const std::string& path) { (void)path; }
     // A finished dump could not be saved; text says which and why. It must

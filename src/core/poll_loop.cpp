@@ -49,6 +49,8 @@ void CZorvikApp::SwitchOff() {
         m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
     m_bConnected = false;
+    if (m_pHost)
+        m_pHost->DumpArrivalEnded();
     // The connection ends even when the flush fails (an adapter that took
     // no byte for the stall limit); the failure is still reported.
     try {
@@ -64,12 +66,14 @@ void CZorvikApp::PollPort() {
     m_Port.SetTimeouts(kPollTimeouts);
     CommStatus status = m_Port.ClearError();
     std::array<uint8_t, kReadChunk> chunk;
+    bool arrived = false;
     while (status.cbInQue > 0) {
         m_nIdle = 0;
         const std::size_t got = m_Port.Read(chunk.data(), chunk.size());
         // A hung-up line can report bytes waiting and give none: stop there.
         if (got == 0)
             break;
+        arrived = true;
         m_Capture.insert(m_Capture.end(), chunk.begin(), chunk.begin() + got);
         if (m_Capture.size() >= m_nCaptureLimit)
             EmptyFullCapture();
@@ -79,10 +83,15 @@ void CZorvikApp::PollPort() {
 
     if (m_pHost)
         m_pHost->SetStatusText(StatusText(m_Capture.size(), m_nIdle));
-    if (m_nIdle >= kIdleEmpty)
+    if (m_nIdle >= kIdleEmpty && !m_Capture.empty()) {
         m_Capture.clear();
+        if (!m_bNewPage && m_pHost)
+            m_pHost->DumpArrivalEnded();
+    }
     if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
         DecodeCapture();
+    if (arrived && m_pHost)
+        m_pHost->DumpProgress(m_Capture.size(), m_nRows);
     if (m_nIdle >= kIdleSave && m_bNewPage)
         SaveDump();
 }
@@ -155,6 +164,7 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     m_bSavingState = false;
     if (!m_pHost)
         return;
+    m_pHost->DumpArrivalEnded();
     // The status says so at once: the box below waits for the user.
     m_pHost->SetStatusText("Connection off: " + error.ReportText());
     m_pHost->ReportError(error.ReportText());

@@ -1,6 +1,7 @@
 #include "gui/about_dialog.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 
@@ -28,6 +29,8 @@ QString BuildTimeText() {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>()) {
     m_ui->setupUi(this);
+    // A fixed frame, sized to its contents.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_ui->m_Icon->setPixmap(ProgramIcon(this).pixmap(kIconSize, kIconSize));
     m_ui->IDC_VERSION->setText(QStringLiteral(ZORVIK_VERSION_TEXT));
     m_ui->IDC_BUILDTIME->setText(BuildTimeText());

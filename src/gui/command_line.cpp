@@ -1,6 +1,10 @@
 #include "gui/command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "core/version.h"
 
 ShellCommandLine ParseCommandLine(const QStringList& arguments) {
     ShellCommandLine result;
@@ -8,6 +12,8 @@ ShellCommandLine ParseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(QStringLiteral("Captures, shows and prints the screen "
                                                     "print-outs of a GPIB instrument."));
     const QCommandLineOption help(QStringList{"h", "help"}, QStringLiteral("Shows this help."));
+    const QCommandLineOption version(QStringList{"v", "version"},
+                                     QStringLiteral("Shows the version and quits."));
     const QCommandLineOption print(QStringLiteral("print"),
                                    QStringLiteral("Prints the dump FILE and quits."),
                                    QStringLiteral("FILE"));
@@ -15,13 +21,13 @@ ShellCommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("print-to"),
         QStringLiteral("Prints the dump FILE on the printer given after it and quits."),
         QStringLiteral("FILE"));
-    QCommandLineOption demo(QStringLiteral("demo"),
-                            QStringLiteral("Captures from a simulated instrument."));
-    demo.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Captures from a simulated instrument (zorvik-sim), for this run only."));
     QCommandLineOption quitAfterPaint(QStringLiteral("quit-after-first-paint"),
                                       QStringLiteral("Quits once the window has been painted."));
     quitAfterPaint.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, print, printTo, demo, quitAfterPaint});
+    parser.addOptions({help, version, print, printTo, demo, quitAfterPaint});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A dump file to open."),
                                  QStringLiteral("[file]"));
 
@@ -31,6 +37,7 @@ ShellCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     result.helpText = parser.helpText();
     result.help = parser.isSet(help);
+    result.version = parser.isSet(version);
     result.demo = parser.isSet(demo);
     result.quitAfterFirstPaint = parser.isSet(quitAfterPaint);
 
@@ -56,4 +63,30 @@ ShellCommandLine ParseCommandLine(const QStringList& arguments) {
         result.error = QStringLiteral("Only one dump file can be opened.");
     }
     return result;
+}
+
+std::optional<int> AnswerOnTerminal(const ShellCommandLine& command) {
+    if (!command.error.isEmpty()) {
+        std::fprintf(stderr, "zorvik: %s\n", qPrintable(command.error));
+        return 2;
+    }
+    if (command.help) {
+        std::fputs(qPrintable(command.helpText), stdout);
+        return 0;
+    }
+    if (command.version) {
+        std::printf("%s\n", kVersionLine);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> AnswerWithoutDisplay(int& argc, char** argv) {
+    // A plain QCoreApplication gives the arguments and the program's name
+    // for the usage line without connecting to a display.
+    const QCoreApplication probe(argc, argv);
+    const ShellCommandLine command = ParseCommandLine(QCoreApplication::arguments());
+    if (!command.help && !command.version)
+        return std::nullopt;
+    return AnswerOnTerminal(command);
 }

@@ -1,11 +1,17 @@
 // The File commands of the application and the document: New, Open, the
-// recent-file list, Save, Save As, Print Setup.
+// recent-file list, Save, Save As, Print Setup, Open Dump Folder.
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QUrl>
 
 #include "base/exception.h"
+#include "capture/dump_name.h"
 #include "core/app_host.h"
+#include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "gui/gui_host.h"
 #include "gui/main_frame.h"
@@ -94,4 +100,15 @@ void ZorvikShell::OnFilePrintSetup() {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(QObject::tr("OK"));
     dialog.exec();
+}
+
+void ZorvikShell::OnOpenDumpFolder() {
+    const std::string next = m_app.DumpFileName(NextDumpNumber(m_app.m_nLastDump));
+    const QString folder = QFileInfo(QString::fromStdString(next)).absolutePath();
+    // The first save would make it; made now, the file manager has a
+    // folder to show before the first dump.
+    if (!QDir().mkpath(folder))
+        throw CMessageException("Cannot create the dump folder " + folder.toStdString());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        throw CMessageException("No file manager could open " + folder.toStdString());
 }

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 
 #include "core/zorvik_app.h"
+#include "gui/dump_pane.h"
 #include "gui/main_frame.h"
 #include "gui/system_dialog.h"
 #include "gui/warning_pane.h"
@@ -45,9 +46,22 @@ void GuiHost::SetStatusText(const std::string& text) {
     m_frame.SetStatusText(QString::fromStdString(text));
 }
 
+void GuiHost::DumpProgress(std::size_t bytes, uint32_t rows) {
+    m_frame.DumpFeedback().ShowReceiving(bytes, rows);
+}
+
+void GuiHost::DumpArrivalEnded() {
+    m_frame.DumpFeedback().ArrivalEnded();
+}
+
 void GuiHost::DumpSaved(const std::string& path) {
     m_frame.Warnings().Clear();
-    SetStatusText("Saved " + path);
+    m_frame.DumpFeedback().ShowSaved(QString::fromStdString(path));
+}
+
+void GuiHost::DumpNotSaved(const std::string& text) {
+    m_frame.DumpFeedback().ArrivalEnded();
+    ReportWarning(text);
 }
 
 void GuiHost::ReportWarning(const std::string& text) {

@@ -27,7 +27,10 @@ public:
 
     void Repaint() override;
     void SetStatusText(const std::string& text) override;
+    void DumpProgress(std::size_t bytes, uint32_t rows) override;
+    void DumpArrivalEnded() override;
     void DumpSaved(const std::string& path) override;
+    void DumpNotSaved(const std::string& text) override;
     void ReportWarning(const std::string& text) override;
     uint32_t StartTimer(unsigned periodMs) override;
     void KillTimer(uint32_t id) override;

@@ -5,6 +5,7 @@
 #include "core/fault_handler.h"
 #include "core/module_table.h"
 #include "core/zorvik_app.h"
+#include "gui/command_line.h"
 #include "gui/hidden_options.h"
 #include "gui/quit_signals.h"
 #include "gui/zorvik_shell.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     // Faults from here on leave the fault log.
     InstallFaultHandler();
     if (const std::optional<int> status = RunHiddenOption(argc, argv))
+        return *status;
+    if (const std::optional<int> status = AnswerWithoutDisplay(argc, argv))
         return *status;
 
     QApplication application(argc, argv);

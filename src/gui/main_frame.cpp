@@ -5,15 +5,20 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "gui/command_table.h"
+#include "gui/dump_pane.h"
 #include "gui/lock_keys.h"
 #include "gui/warning_pane.h"
 #include "gui/zorvik_view.h"
@@ -26,6 +31,17 @@ constexpr const char* kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
 QString WindowKey(const char* key) {
     return QString::fromUtf8(SettingsKeys::kWindowSection) + QLatin1Char('/') +
            QString::fromUtf8(key);
+}
+
+// The frame rectangle moved and shrunk as little as needed to lie within
+// the available area.
+QRect FitInside(QRect frame, const QRect& available) {
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveLeft(
+        std::clamp(frame.left(), available.left(), available.right() - frame.width() + 1));
+    frame.moveTop(
+        std::clamp(frame.top(), available.top(), available.bottom() - frame.height() + 1));
+    return frame;
 }
 
 QList<QKeySequence> Shortcuts(const CommandSpec& command) {
@@ -132,6 +148,8 @@ void CMainFrame::MakeStatusBar() {
     m_pMessagePane = new QLabel(QString::fromUtf8(kIdleMessage));
     m_pMessagePane->setMinimumWidth(1);
     statusBar()->addWidget(m_pMessagePane, 1);
+    m_pDumpPane = new DumpPane;
+    statusBar()->addPermanentWidget(m_pDumpPane);
     m_pWarnings = new WarningPane;
     statusBar()->addPermanentWidget(m_pWarnings);
     for (int i = 0; i < 3; ++i) {
@@ -226,12 +244,40 @@ void CMainFrame::RestoreWindowPlacement() {
         resize(sizeHint());
     if (!state.isEmpty())
         restoreState(state);
+    // Without the keys (a first start, or settings from before they were
+    // kept) the bars stay as the window state left them.
+    ShowToolbar(store.value(WindowKey(SettingsKeys::kToolbarShown), IsToolbarShown()).toBool());
+    ShowStatusBar(
+        store.value(WindowKey(SettingsKeys::kStatusBarShown), IsStatusBarShown()).toBool());
+    KeepOnScreen();
+}
+
+// A size that suits the raster, or one kept from a larger screen, may not
+// fit this screen (a 1024-pixel screen at scale 2 is 512 logical pixels
+// high): the window, its frame included, stays inside the available area,
+// clear of panels and docks.
+void CMainFrame::KeepOnScreen() {
+    const QRect frame = frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    // Before the first show the frame is not known yet and adds nothing.
+    const QRect fitted = FitInside(frame, screen->availableGeometry());
+    if (fitted.size() != frame.size())
+        resize(fitted.size() - (frame.size() - size()));
+    // A first window that nothing placed is left to the window manager.
+    if (testAttribute(Qt::WA_Moved) && fitted.topLeft() != frame.topLeft())
+        move(fitted.topLeft());
 }
 
 void CMainFrame::SaveWindowPlacement() const {
     QSettings store = Profile::OpenSettingsStore();
     store.setValue(WindowKey(SettingsKeys::kWindowGeometry), saveGeometry());
     store.setValue(WindowKey(SettingsKeys::kWindowState), saveState());
+    store.setValue(WindowKey(SettingsKeys::kToolbarShown), IsToolbarShown());
+    store.setValue(WindowKey(SettingsKeys::kStatusBarShown), IsStatusBarShown());
     store.sync();
 }
 
@@ -245,6 +291,13 @@ bool CMainFrame::event(QEvent* event) {
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window frame is known once the window is up: fit again with it.
+    if (!std::exchange(m_shownBefore, true))
+        QTimer::singleShot(0, this, &CMainFrame::KeepOnScreen);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class CZorvikView;
+class DumpPane;
 class WarningPane;
 
 // The one top-level window: menu bar, a movable and floatable toolbar, the
@@ -48,7 +49,9 @@ public:
 
     void RepaintView();
 
-    // The lasting warning pane beside the message pane.
+    // The pane of the dump in hand ("Receiving: ...", "Saved: ...") and the
+    // lasting warning pane, beside the message pane.
+    DumpPane& DumpFeedback() const { return *m_pDumpPane; }
     WarningPane& Warnings() const { return *m_pWarnings; }
 
     void ShowToolbar(bool show);
@@ -56,14 +59,17 @@ public:
     bool IsToolbarShown() const;
     bool IsStatusBarShown() const;
 
-    // Size and position of the last run, or the first-run size that shows
-    // a whole 576 x 500 raster with the bars.
+    // Size, position and bars of the last run, or the first-run size that
+    // shows a whole 576 x 500 raster with the bars; either way no larger
+    // than the screen's available area.
     void RestoreWindowPlacement();
-    // Stores the window's size and position for the next start.
+    // Stores the window's size and position and whether the toolbar and
+    // the status bar are shown, for the next start.
     void SaveWindowPlacement() const;
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -72,11 +78,13 @@ private:
     void MakeMenus();
     void MakeToolBar();
     void MakeStatusBar();
+    void KeepOnScreen();
 
     CZorvikView* m_pView;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pIndicators[3] = {};
+    DumpPane* m_pDumpPane = nullptr;
     WarningPane* m_pWarnings = nullptr;
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pRecentAnchor = nullptr; // the separator after the recent files
@@ -85,4 +93,5 @@ private:
     std::function<void(int)> m_run;
     std::function<void()> m_menuShown;
     int m_openMenus = 0;
+    bool m_shownBefore = false;
 };

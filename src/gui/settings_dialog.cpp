@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPushButton>
 #include <filesystem>
 
@@ -54,6 +55,8 @@ QString ExistingFolderOf(const std::string& name) {
 ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListRoots& ports)
     : QDialog(parent), m_ui(std::make_unique<Ui::ZorvikSettings>()), m_app(app) {
     m_ui->setupUi(this);
+    // A fixed frame that follows its rows.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_ui->m_comboPort->SetRoots(ports);
     m_ui->m_comboPort->SetPortName(FromStd(app.m_strPort));
     m_ui->m_editGpibId->setText(QString::number(app.m_nGpibId));

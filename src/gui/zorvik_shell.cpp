@@ -4,7 +4,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
-#include <cstdio>
 
 #include "base/exception.h"
 #include "base/settings_keys.h"
@@ -45,14 +44,8 @@ std::optional<int> ZorvikShell::InitInstance(const QStringList& arguments) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(SettingsKeys::kOrganization));
     QCoreApplication::setApplicationName(QString::fromUtf8(SettingsKeys::kApplication));
     const ShellCommandLine command = ParseCommandLine(arguments);
-    if (!command.error.isEmpty()) {
-        std::fprintf(stderr, "zorvik: %s\n", qPrintable(command.error));
-        return 2;
-    }
-    if (command.help) {
-        std::fputs(qPrintable(command.helpText), stdout);
-        return 0;
-    }
+    if (const std::optional<int> answered = AnswerOnTerminal(command))
+        return answered;
     if (command.demo)
         DemoSimulator::UseDemoSettingsStore();
     m_recentFiles.Load();
@@ -68,6 +61,7 @@ std::optional<int> ZorvikShell::InitInstance(const QStringList& arguments) {
             View(), &CZorvikView::painted, qApp,
             [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }, Qt::SingleShotConnection);
     m_frame->RestoreWindowPlacement();
+    UpdateCommandUi(); // the bars as they were restored
     m_frame->show();
     if (command.demo)
         StartDemo();

@@ -62,6 +62,10 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
     void OnFilePrintSetup();
+    // Shows the folder the dump images go to (that of the next dump's
+    // name) in the file manager, making it first when it is missing.
+    // Throws CMessageException when it cannot be made or opened.
+    void OnOpenDumpFolder();
     void OnOpenRecentFile(int index);
     // Opens path as the document and enters it in the recent-file list.
     // Throws CMessageException with the standard message when it cannot be

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -79,6 +80,7 @@ private slots:
     void settingsSetAddress_data();
     void settingsSetAddress();
     void aboutTexts();
+    void fixedFrames();
     void sendCommand();
     void sendWithoutPort();
 };
@@ -336,6 +338,24 @@ void TestDialogs::aboutTexts() {
     dialog.show();
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnOk"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// The About and Settings dialogs cannot be resized: their frames keep the
+// size their contents need.
+void TestDialogs::fixedFrames() {
+    CZorvikApp app;
+    SetUpApp(app);
+    CAboutDlg about;
+    ZorvikSettings settings(app);
+    for (QDialog* dialog : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&settings)}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->size(), dialog->minimumSize());
+        QCOMPARE(dialog->size(), dialog->layout()->totalSizeHint());
+        dialog->resize(dialog->size() + QSize(200, 100));
+        QCOMPARE(dialog->size(), dialog->minimumSize());
+    }
 }
 
 // Enter in the box presses Send: the translator takes the keyword, the

@@ -2,10 +2,12 @@
 // toolbar, keys and status bar against the command table, the title, the
 // recent-file list, the command line, error boxes and poll ticks.
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -19,6 +21,7 @@
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "gui/command_table.h"
+#include "gui/dump_pane.h"
 #include "gui/gui_host.h"
 #include "gui/main_frame.h"
 #include "gui/recent_files.h"
@@ -28,6 +31,7 @@
 #include "gui/zorvik_view.h"
 #include "modal_answerer.h"
 #include "present/raster_image.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,9 +39,26 @@ namespace {
 // The menus as the user sees them: item text, a tab and the key shown.
 const QList<QPair<QString, QStringList>> kExpectedMenus = {
     {"&File",
-     {"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "Save Image as", "-",
-      "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "Recent File", "-", "Settings",
-      "Comm", "Send command", "Save State", "Restore State", "-", "E&xit"}},
+     {"&New\tCtrl+N",
+      "&Open...\tCtrl+O",
+      "&Save\tCtrl+S",
+      "Save &As...",
+      "Save Image as",
+      "Open Dump Folder",
+      "-",
+      "&Print...\tCtrl+P",
+      "Print Pre&view",
+      "P&rint Setup...",
+      "-",
+      "Recent File",
+      "-",
+      "Settings",
+      "Comm",
+      "Send command",
+      "Save State",
+      "Restore State",
+      "-",
+      "E&xit"}},
     {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
     {"&View", {"&Toolbar", "&Status Bar"}},
     {"Tools", {"Check CRC"}},
@@ -64,6 +85,42 @@ QString SamplePath(const QString& name) {
 }
 
 using TestSupport::WriteFile;
+
+// A printed page of `rows` rows of 72 bytes: raster start, the rows, form
+// feed.
+QByteArray Page(int rows) {
+    QByteArray page("\x1b*rA");
+    for (int row = 0; row < rows; ++row)
+        page += "\x1b*b72W" + QByteArray(72, char(0x5A));
+    return page + '\x0c';
+}
+
+// Takes the place of the file manager: the "file" URLs the program asks the
+// desktop to open are recorded instead.
+class FileUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    FileUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~FileUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+// Runs a built program with a time limit; its stdout, or a note of what
+// went wrong.
+QString RunProgram(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QStringLiteral("(failed: %1)")
+            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -226,6 +283,47 @@ private slots:
         QCOMPARE(Frame().StatusText(), QStringLiteral("Buffer size: 7 Idle: 1"));
         m_f->shell.RunCommand(ID_VIEW_TOOLBAR);
         QVERIFY(toolbar->isChecked() && !Frame().ToolBar()->isHidden());
+    }
+
+    // Both bars come back as they were left, in any combination.
+    void barsAreRememberedForTheNextStart_data() {
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<bool>("statusBar");
+        QTest::newRow("toolbar hidden") << false << true;
+        QTest::newRow("status bar hidden") << true << false;
+        QTest::newRow("both hidden") << false << false;
+    }
+    void barsAreRememberedForTheNextStart() {
+        QFETCH(bool, toolbar);
+        QFETCH(bool, statusBar);
+        QVERIFY(!Start());
+        if (!toolbar)
+            m_f->shell.RunCommand(ID_VIEW_TOOLBAR);
+        if (!statusBar)
+            m_f->shell.RunCommand(ID_VIEW_STATUS_BAR);
+        Frame().close();
+        m_f->shell.ExitInstance();
+        QSettings store = Profile::OpenSettingsStore();
+        store.beginGroup(SettingsKeys::kWindowSection);
+        QCOMPARE(store.value(SettingsKeys::kToolbarShown).toBool(), toolbar);
+        QCOMPARE(store.value(SettingsKeys::kStatusBarShown).toBool(), statusBar);
+
+        for (int run = 0; run < 2; ++run) {
+            ZorvikShell next(m_f->app);
+            QVERIFY(!next.InitInstance({"zorvik"}));
+            QCOMPARE(next.Frame()->IsToolbarShown(), toolbar);
+            QCOMPARE(next.Frame()->IsStatusBarShown(), statusBar);
+            QCOMPARE(next.Frame()->Action(ID_VIEW_TOOLBAR)->isChecked(), toolbar);
+            QCOMPARE(next.Frame()->Action(ID_VIEW_STATUS_BAR)->isChecked(), statusBar);
+            // Shown again, they stay shown at the start after.
+            if (run == 0) {
+                toolbar = statusBar = true;
+                next.Frame()->ShowToolbar(true);
+                next.Frame()->ShowStatusBar(true);
+            }
+            next.Frame()->close();
+            next.ExitInstance();
+        }
     }
 
     void titleNamesTheDocument() {
@@ -402,12 +500,148 @@ private slots:
         QCOMPARE(pane.LastReason(), QString("Dump counter not stored: read-only"));
         host.DumpSaved("/tmp/d4.png");
         QVERIFY(pane.isHidden());
-        QCOMPARE(Frame().StatusText(), QString("Saved /tmp/d4.png"));
+        QCOMPARE(Frame().DumpFeedback().text(), QString("Saved: d4.png"));
         host.DumpNotSaved("Dump 5 not saved: disk full");
         QVERIFY(!pane.isHidden());
         pane.click();
         QVERIFY(pane.isHidden());
         QCOMPARE(pane.Count(), 0);
+    }
+
+    void receivingText_data() {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<uint>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a short answer") << 13ull << 0u << "Receiving: 13 bytes, 0 rows";
+        QTest::newRow("one row") << 999ull << 1u << "Receiving: 999 bytes, 1 row";
+        QTest::newRow("rounded down") << 31499ull << 220u << "Receiving: 31 kB, 220 rows";
+        QTest::newRow("rounded up") << 31500ull << 220u << "Receiving: 32 kB, 220 rows";
+    }
+    void receivingText() {
+        QFETCH(qulonglong, bytes);
+        QFETCH(uint, rows);
+        QFETCH(QString, text);
+        QCOMPARE(ReceivingText(bytes, rows), text);
+    }
+
+    // A capture from a real pty, tick by tick: the dump pane follows the
+    // dump while the message pane keeps the poll's own text.
+    void dumpPaneFollowsTheCapture() {
+        TestSupport::PtyPair pty;
+        QVERIFY(pty.IsValid());
+        QVERIFY(!Start());
+        CZorvikApp& app = m_f->app;
+        app.m_strPort = pty.SlavePath();
+        app.m_strDumpFile = FilePath("dump%04d.png").toStdString();
+        app.m_nLastDump = 1;
+        m_f->shell.RunCommand(ID_COMM);
+        QVERIFY(app.m_bConnected);
+        // Ticks by hand; the real timer's ticks wait for an event loop,
+        // which this test never runs.
+        const auto tick = [&](int n = 1) {
+            for (int i = 0; i < n; ++i)
+                app.OnTimer(app.m_nTimer);
+        };
+        const auto send = [&](const QByteArray& bytes) {
+            const int before = TestSupport::BytesWaiting(app.m_Port.m_hComm);
+            return pty.Write(bytes) &&
+                   TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size()));
+        };
+        DumpPane& pane = Frame().DumpFeedback();
+        QVERIFY(pane.isHidden());
+
+        // The dump comes over several ticks, as a real one does (and as the
+        // pty's input buffer needs).
+        const QByteArray page = Page(220);
+        constexpr int kChunk = 3900;
+        for (qsizetype at = 0; at < page.size(); at += kChunk) {
+            QVERIFY(send(page.mid(at, kChunk)));
+            tick();
+            const qsizetype arrived = std::min(at + kChunk, page.size());
+            QVERIFY2(
+                pane.text().startsWith(QString("Receiving: %1 kB, ").arg((arrived + 500) / 1000)),
+                qPrintable(pane.text()));
+        }
+        QCOMPARE(pane.text(), QString("Receiving: 17 kB, 220 rows"));
+        QVERIFY(!pane.isHidden());
+        QCOMPARE(Frame().StatusText(), QString("Buffer size: %1 Idle: 1").arg(page.size()));
+        tick(6); // saved at idle 7
+        QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
+        QCOMPARE(pane.toolTip(), FilePath("dump0002.png"));
+        QVERIFY(QFile::exists(FilePath("dump0002.png")));
+        QCOMPARE(Frame().StatusText(), QString("Buffer size: 0 Idle: 7"));
+        tick(3);
+        QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
+
+        // Bytes that hold no page: shown while they come, then the pane
+        // goes back to the last dump saved.
+        QVERIFY(send("HP8563E,001\r\n"));
+        tick();
+        QVERIFY2(pane.text().startsWith("Receiving: 13 bytes, "), qPrintable(pane.text()));
+        tick(5);
+        QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
+
+        // Switching off in the middle of a dump: nothing is arriving.
+        QVERIFY(send(page.left(3000)));
+        tick();
+        QVERIFY(pane.text().startsWith("Receiving: 3 kB"));
+        m_f->shell.RunCommand(ID_COMM);
+        QVERIFY(!app.m_bConnected);
+        QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
+        QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    void openDumpFolderShowsThePatternsFolder_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("folder"); // below the home folder
+        QTest::newRow("in the home folder") << "~/Zorvik/Screendump%04d.png"
+                                            << "Zorvik";
+        QTest::newRow("folder not there yet") << "~/bench/scope/d%d.gif"
+                                              << "bench/scope";
+        QTest::newRow("no number in the pattern") << "~/same.png"
+                                                  << "";
+    }
+    void openDumpFolderShowsThePatternsFolder() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, folder);
+        FileUrlCatcher fileManager;
+        QVERIFY(!Start());
+        m_f->app.m_strDumpFile = pattern.toStdString();
+        m_f->shell.RunCommand(ID_OPEN_DUMP_FOLDER);
+        QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
+        const QString expected = QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + folder);
+        QCOMPARE(fileManager.urls, QList<QUrl>{QUrl::fromLocalFile(expected)});
+        QVERIFY(QFileInfo(expected).isDir());
+    }
+
+    void openDumpFolderThatCannotBeMadeSaysSo() {
+        FileUrlCatcher fileManager;
+        WriteFile(FilePath("plain file"), "x");
+        QVERIFY(!Start());
+        m_f->app.m_strDumpFile = FilePath("plain file/d%04d.png").toStdString();
+        m_f->shell.RunCommand(ID_OPEN_DUMP_FOLDER);
+        QCOMPARE(m_f->boxes.size(), 1);
+        QCOMPARE(m_f->boxes[0].second, "Cannot create the dump folder " + FilePath("plain file"));
+        QVERIFY(fileManager.urls.isEmpty());
+    }
+
+    // The real programs on the terminal, without a display.
+    void versionAndHelpOnTheTerminal() {
+        const QString gui = qEnvironmentVariable("ZORVIK_GUI");
+        const QString cli = qEnvironmentVariable("ZORVIK_CLI");
+        if (!QFileInfo(gui).isExecutable() || !QFileInfo(cli).isExecutable())
+            QSKIP("zorvik and zorvik-cli are not built");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert("HOME", m_f->settings.path());
+        environment.insert("XDG_CONFIG_HOME", m_f->settings.path() + "/config");
+        QCOMPARE(RunProgram(gui, {"--version"}, environment), QString("zorvik 1.0.0.3\n"));
+        QCOMPARE(RunProgram(cli, {"--version"}, environment), QString("zorvik 1.0.0.3\n"));
+        const QString help = RunProgram(gui, {"--help"}, environment);
+        for (const char* option : {"--demo", "--version", "--print-to"})
+            QVERIFY2(help.contains(QLatin1String(option)), qPrintable(help));
+        QVERIFY2(!help.contains("--quit-after-first-paint"), qPrintable(help));
     }
 
     void ticksAreDroppedWhileASystemDialogIsOpen() {

@@ -105,7 +105,7 @@ sim_tags=$(tag_lines "$man_dir/zorvik-sim.1" | grep -E '^\.[BI]' | roff_options 
 check_documented "zorvik-sim" "$sim_entries" "$sim_tags"
 check_known "zorvik-sim.1" "$sim_entries" "$sim_tags"
 
-# zorvik: everything its --help shows (the page also has hidden --demo).
+# zorvik: everything its --help shows.
 gui_entries=$(QT_QPA_PLATFORM=offscreen "$gui" --help | help_entries)
 [ -n "$gui_entries" ] || fail "zorvik --help lists no options"
 check_documented "zorvik" "$gui_entries" "$(tag_lines "$man_dir/zorvik.1" | roff_options)"

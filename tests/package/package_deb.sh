@@ -75,6 +75,12 @@ help=$("$root/usr/bin/zorvik-sim" --help) || fail "zorvik-sim --help failed"
 grep -q '^Usage: zorvik-sim' <<<"$help" || fail "zorvik-sim --help printed: $help"
 help=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/zorvik" --help 2>&1) || fail "zorvik --help failed: $help"
 grep -q -- '--print-to' <<<"$help" || fail "zorvik --help printed: $help"
+# Both programs name the package's version, zorvik without a display.
+for program in zorvik zorvik-cli; do
+    line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" --version 2>&1) ||
+        fail "$program --version failed: $line"
+    [ "$line" = "zorvik $version" ] || fail "$program --version printed: $line"
+done
 
 if [ ! -f "$sample" ]; then
     echo "SKIP: no sample print-out at $sample; the package checks passed"

@@ -270,7 +270,7 @@ private slots:
         const QByteArray before = rig->pty.Read(1);
         QVERIFY(!before.isEmpty());
         rig->app.OnComm();
-        const QByteArray after = rig->pty.Read(kSetupLines.size());
+        const QByteArray after = rig->pty.ReadSettled(kSetupLines.size());
         QVERIFY2(after.endsWith(kSetupLines), after.right(60).constData());
         QVERIFY(before.size() + after.size() < 256 * 1024);
     }

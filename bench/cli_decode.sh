@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # zorvik-cli decode of a real print-out to PNG, timed as a whole process:
 # the median wall time over RUNS runs and the peak resident memory.
-# Goals: under 25 ms and under 40 MiB. The process floor (/bin/true) and
+# Goals: under 25 ms and under 20 MiB. The process floor (/bin/true) and
 # the program's bare start-up (--help) are shown beside it, because on a
 # busy or virtual machine process start-up alone can exceed the goal.
 #

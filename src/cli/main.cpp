@@ -1,15 +1,20 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "cli/commands.h"
 
 namespace {
 
 constexpr CliCommand kCommands[] = {
-    {"decode", "decode FILE... [-o OUT]", RunDecode},
+    {"decode", "decode FILE... [-o OUT] [--classic]", RunDecode},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
      RunCapture},
     {"check-crc", "check-crc FILE", RunCheckCrc},
@@ -35,10 +40,36 @@ int CheckedOutput(int status) {
     return status == 0 ? 1 : status;
 }
 
+bool EndsWithPdf(std::string_view arg) {
+    constexpr std::string_view pdf = ".pdf";
+    if (arg.size() < pdf.size())
+        return false;
+    const std::string_view tail = arg.substr(arg.size() - pdf.size());
+    return std::equal(tail.begin(), tail.end(), pdf.begin(),
+                      [](char a, char b) { return std::tolower(uint8_t(a)) == b; });
+}
+
+// A PDF page carries its caption in Qt's fonts, which need a
+// QGuiApplication: for a decode that names a PDF and for capture (its dump
+// pattern may name one). It runs on the offscreen platform unless another
+// is asked for, since zorvik-cli never shows a window. Every other run
+// keeps the lighter QCoreApplication.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    bool pages = command == "capture";
+    for (int i = 2; i < argc && command == "decode"; ++i)
+        pages = pages || EndsWithPdf(argv[i]);
+    if (!pages)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)
         return PrintUsage(stderr);

@@ -63,7 +63,7 @@ void CZorvikApp::PollPort() {
         // A hung-up line can report bytes waiting and give none: stop there.
         if (got == 0)
             break;
-        m_Capture.insert(m_Capture.end(), chunk.begin(), chunk.begin() + got);
+        AppendCapture(chunk.data(), got);
         if (m_Capture.size() >= m_nCaptureLimit)
             EmptyFullCapture();
         status = m_Port.ClearError();
@@ -124,7 +124,8 @@ void CZorvikApp::SaveDump() {
                                   &why) &&
         m_pHost)
         m_pHost->ReportWarning("Dump counter not stored: " + why);
-    const ExportResult result = SaveDumpImage(Raster(), DumpFileName(m_nLastDump));
+    const ExportResult result =
+        SaveDumpImage(Raster(), DumpFileName(m_nLastDump), PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
     if (result.ok)

@@ -46,6 +46,8 @@ public:
     QStringList IndicatorTexts() const;
     void UpdateIndicators();
 
+    // Repaints the view, widening the window first when the picture has
+    // grown wider than the view.
     void RepaintView();
 
     // The lasting warning pane beside the message pane.
@@ -57,7 +59,7 @@ public:
     bool IsStatusBarShown() const;
 
     // Size and position of the last run, or the first-run size that shows
-    // a whole 576 x 500 raster with the bars.
+    // the picture's width (the view's size hint) by 500 rows with the bars.
     void RestoreWindowPlacement();
     // Stores the window's size and position for the next start.
     void SaveWindowPlacement() const;

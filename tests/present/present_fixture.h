@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -28,11 +29,13 @@ inline void Decode(CZorvikApp& app, const QByteArray& stream) {
     app.DecodeCapture();
 }
 
-// The view's drawing rule, written out pixel by pixel: picture x shows
-// raster column x + 1 when that column is one of the 576 drawn ones.
+// The drawing rule, written out pixel by pixel: picture x shows raster
+// column x; in the classic picture it shows column x + 1 when that column is
+// one of the 576 drawn ones.
 inline bool ExpectedDark(const CZorvikApp& app, int x, int y) {
-    const int c = x + 1;
-    if (y >= 500 || c >= 576)
+    const int c = app.m_bClassicPicture ? x + 1 : x;
+    const int columns = app.m_bClassicPicture ? 576 : std::min(app.m_nWidth, 800);
+    if (y >= 500 || y >= static_cast<int>(app.m_nRows) || c >= columns)
         return false;
     return (app.m_Screen[y][c / 8] >> (7 - c % 8)) & 1;
 }

@@ -2,16 +2,21 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "base/profile.h"
 #include "present/encoder_table.h"
 #include "present/image_export.h"
 #include "present/mono_qimage.h"
+#include "present/picture_page.h"
 #include "present/raster_image.h"
 #include "present_fixture.h"
+#include "support/pdf_page.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,16 +33,24 @@ QByteArray PictureStream() {
     return sample.isEmpty() ? PresentFixture::MakeStream(338, 80) : sample;
 }
 
+// Page formats write the printed page, not an image; they are read back
+// with poppler (pdfPage, cliDecodeWritesAPdfPage).
+bool IsPage(const ImageEncoder& encoder) {
+    return encoder.name == "PDF";
+}
+
 QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// Every extension of the table, one row each, with its encoder's name.
+// Every image extension of the table, one row each, with its encoder's
+// name.
 void AddRowPerExtension() {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("encoder");
     for (const ImageEncoder& encoder : ImageEncoders())
-        for (const std::string& ext : encoder.extensions)
+        for (const std::string& ext :
+             IsPage(encoder) ? std::vector<std::string>{} : encoder.extensions)
             QTest::newRow(ext.c_str())
                 << QString::fromStdString(ext) << QString::fromStdString(encoder.name);
 }
@@ -76,9 +89,16 @@ private slots:
     void cliDecodeWritesEachFormat_data();
     void cliDecodeWritesEachFormat();
     void cliDecodeRefusesUnknownExtension();
+    void pdfPage_data();
+    void pdfPage();
+    void cliDecodeWritesAPdfPage_data();
+    void cliDecodeWritesAPdfPage();
+    void cliDecodeClassic();
 
 private:
     CZorvikApp m_app;
+    // zorvik-cli reads the picture settings: never the user's.
+    TestSupport::IsolatedSettings m_settings;
     QTemporaryDir m_dir;
 };
 
@@ -103,7 +123,8 @@ void TestImageExport::tableOrder() {
     sorted.sort();
     QCOMPARE(rest, sorted);
     QCOMPARE(exts.removeDuplicates(), 0);
-    for (const char* ext : {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm"})
+    for (const char* ext :
+         {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm", ".pdf"})
         QVERIFY2(exts.contains(ext), ext);
 }
 
@@ -323,5 +344,125 @@ void TestImageExport::cliDecodeRefusesUnknownExtension() {
     QCOMPARE(FilesIn(dir.path()), QStringList({"d.pcl"}));
 }
 
-QTEST_GUILESS_MAIN(TestImageExport)
+namespace {
+
+// The writer's printable area on the default paper, in dots.
+QRect PdfPrintableArea(int& dpi) {
+    QBuffer buffer;
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(DefaultPaperSize());
+    dpi = writer.resolution();
+    return writer.pageLayout().paintRectPixels(dpi);
+}
+
+// A PDF written from the picture: one page of the default paper, the
+// picture scaled across the printable area and the caption below it.
+void CheckPdfPage(const QString& pdf, const QImage& picture, const QString& caption) {
+    QCOMPARE(PdfPage::Pages(pdf), 1);
+    const QSizeF paper = DefaultPaperSize().size(QPageSize::Point);
+    const QSizeF size = PdfPage::PageSizePoints(pdf);
+    QVERIFY2(std::abs(size.width() - paper.width()) < 1 &&
+                 std::abs(size.height() - paper.height()) < 1,
+             qPrintable(QString("%1 x %2 pt").arg(size.width()).arg(size.height())));
+    QCOMPARE(PdfPage::Text(pdf), caption);
+    int dpi = 0;
+    const QRect printable = PdfPrintableArea(dpi);
+    // The picture and its caption fill the top of the printable area.
+    const int band = printable.width() * picture.height() / picture.width() + dpi;
+    const QImage area =
+        PdfPage::Render(pdf, dpi, QRect(printable.topLeft(), QSize(printable.width(), band)));
+    QVERIFY(!area.isNull());
+    PdfPage::Placement placement;
+    const QString wrong = PdfPage::CheckScaledPicture(area, printable.width(), picture, &placement);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(PdfPage::InkInRows(area, placement.bottom, placement.bottom + dpi / 2),
+             !caption.isEmpty());
+}
+
+} // namespace
+
+// "Save Image as" and the dump save write the printed page for ".pdf":
+// the picture scaled to the printable width of the default paper, its
+// caption below; one dot per pixel puts it at the top-left unscaled.
+void TestImageExport::pdfPage_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("with caption") << "hp8563e_print.pcl";
+    QTest::newRow("no caption") << "";
+}
+
+void TestImageExport::pdfPage() {
+    QFETCH(QString, caption);
+    if (!PdfPage::ToolsThere())
+        QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.PDF");
+    const ExportResult result =
+        SaveViewImage(m_app.Raster(), pdf.toStdString(), {caption.toStdString(), false});
+    QVERIFY2(result.ok, result.error.c_str());
+    CheckPdfPage(pdf, RenderPicture(m_app.Raster()), caption);
+}
+
+void TestImageExport::cliDecodeWritesAPdfPage_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QByteArray>("paperSize"); // PAPERSIZE, empty for the system's
+    QTest::newRow("tds420a, system paper") << "tek_tds420a_thinkjet.pcl" << QByteArray();
+    QTest::newRow("r3273, letter") << "advantest_r3273_mono.pcl" << QByteArray("letter");
+    QTest::newRow("hp8563e, a5") << "hp8563e_print.pcl" << QByteArray("A5");
+}
+
+// zorvik-cli decode -o x.pdf writes the same page, captioned with the
+// dump file's name, on the paper PAPERSIZE names.
+void TestImageExport::cliDecodeWritesAPdfPage() {
+    QFETCH(QString, sample);
+    QFETCH(QByteArray, paperSize);
+    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
+    if (cli.isEmpty())
+        QSKIP("ZORVIK_CLI is not set");
+    if (!PdfPage::ToolsThere())
+        QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
+    if (TestSupport::SamplesDir().isEmpty())
+        QSKIP("the sample print-outs are not there");
+    const QByteArray oldPaper = qgetenv("PAPERSIZE");
+    const auto restore = qScopeGuard([&] { qputenv("PAPERSIZE", oldPaper); });
+    qputenv("PAPERSIZE", paperSize);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.pdf");
+    QProcess process;
+    process.start(cli, {"decode", TestSupport::SamplesDir() + "/" + sample, "-o", pdf});
+    const bool finished = process.waitForFinished(60000);
+    QVERIFY(finished);
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    CZorvikApp app;
+    PresentFixture::Decode(app, TestSupport::ReadSample(sample));
+    CheckPdfPage(pdf, RenderPicture(app.Raster()), sample);
+}
+
+// --classic draws the classic picture for this run; the setting stays.
+void TestImageExport::cliDecodeClassic() {
+    const QString cli = qEnvironmentVariable("ZORVIK_CLI");
+    if (cli.isEmpty())
+        QSKIP("ZORVIK_CLI is not set");
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("d.pcl");
+    TestSupport::WriteFile(dump, PictureStream());
+    for (const bool classic : {false, true}) {
+        const QString out = dir.filePath(classic ? "classic.png" : "whole.png");
+        QStringList args{"decode", dump, "-o", out};
+        if (classic)
+            args << "--classic";
+        QProcess process;
+        process.start(cli, args);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        PresentFixture::Decode(app, PictureStream());
+        const QImage image(out);
+        QCOMPARE(image.size(), QSize(app.m_nWidth, int(app.m_nRows)));
+        QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
+    }
+    QVERIFY(!Profile::OpenSettingsStore().contains("Settings/ClassicPicture"));
+}
+
+QTEST_MAIN(TestImageExport)
 #include "test_image_export.moc"

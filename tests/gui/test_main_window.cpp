@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -474,6 +476,19 @@ private slots:
         QCOMPARE(okText, QStringLiteral("OK"));
         QVERIFY(!pageRange);
         QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    // With no printer set up, printing goes to a PDF on the system's paper,
+    // as the PDF export does.
+    void printerWithoutAPrinterTakesTheSystemPaper() {
+        const QByteArray old = qgetenv("PAPERSIZE");
+        const auto restore = qScopeGuard([&] { qputenv("PAPERSIZE", old); });
+        qputenv("PAPERSIZE", "letter");
+        QVERIFY(!Start());
+        QPrinter& printer = m_f->shell.Printer();
+        if (!printer.printerName().isEmpty())
+            QSKIP("a printer is set up here: its paper counts");
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter);
     }
 
     void saveImageAs() {

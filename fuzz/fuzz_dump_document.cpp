@@ -8,9 +8,10 @@
 //    input's first 8 bytes, so the long form and the refusal past 4 GiB
 //    are reached without inputs of that size);
 //  - save then open loses and adds nothing;
-//  - both pictures have the documented sizes, clear padding bits, and show
-//    raster column c at x = c - 1 for the drawn 575 columns, background
-//    beyond.
+//  - the view's picture and the exported one, whole and classic, have the
+//    documented sizes and clear padding bits; the whole picture shows
+//    raster column c at x = c, the classic one column c at x = c - 1 for
+//    the drawn 575 columns, background beyond.
 
 #include <algorithm>
 #include <cstddef>
@@ -70,19 +71,23 @@ bool Bit(const uint8_t* row, int x) {
     return (row[x / 8] >> (7 - x % 8)) & 1;
 }
 
-// A picture drawn from the raster as the view draws it. Pixel by pixel on
+// A picture drawn from the raster by its drawing rule. Pixel by pixel on
 // the first and last rows and every 16th, which any fault of the drawing
 // rules reaches, so that a full screen costs a fraction of a millisecond.
-void CheckPicture(const MonoPicture& picture, const ScreenStore& screen, int width, int rows) {
+void CheckPicture(const MonoPicture& picture, const ScreenStore& screen, int width, int rows,
+                  bool classic) {
     Check(picture.width == width && picture.height == rows);
     Check(picture.stride == static_cast<std::size_t>(width + 7) / 8);
     Check(picture.bits.size() == picture.stride * static_cast<std::size_t>(rows));
     for (int y = 0; y < rows; y += (y < 2 || y + 3 > rows) ? 1 : std::min(16, rows - 2 - y)) {
         const uint8_t* row = picture.Row(y);
         for (int x = 0; x < static_cast<int>(picture.stride) * 8; ++x) {
+            const uint8_t* raster = screen[static_cast<std::size_t>(y)].data();
             bool want = false;
-            if (x < width && x + 1 < kDrawnColumns)
-                want = Bit(screen[static_cast<std::size_t>(y)].data(), x + 1);
+            if (classic && x < width && x + 1 < kDrawnColumns)
+                want = Bit(raster, x + 1);
+            if (!classic && x < width)
+                want = Bit(raster, x);
             Check(Bit(row, x) == want);
         }
     }
@@ -116,16 +121,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     DecodeRaster(opened, RasterState{*screen, rows, width, newPage});
     Check(rows <= kScreenRows);
 
-    const RasterView raster{*screen, rows, width};
-    const MonoPicture view = RenderScreenBits(raster);
-    if (rows == 0)
-        Check(view.IsNull() && view.bits.empty());
-    else
-        CheckPicture(view, *screen, kDrawnColumns, static_cast<int>(rows));
-    const MonoPicture picture = RenderPictureBits(raster);
-    if (width <= 0 || rows == 0)
-        Check(picture.width == 1 && picture.height == 1 && picture.bits == std::vector<uint8_t>{0});
-    else
-        CheckPicture(picture, *screen, std::min(width, kScreenMaxWidth), static_cast<int>(rows));
+    for (const bool classic : {false, true}) {
+        const RasterView raster{*screen, rows, width, classic};
+        const bool empty = width <= 0 || rows == 0;
+        const int pictureWidth = empty ? 1 : std::min(width, kScreenMaxWidth);
+        const MonoPicture view = RenderScreenBits(raster);
+        if (rows == 0)
+            Check(view.IsNull() && view.bits.empty());
+        else if (classic)
+            CheckPicture(view, *screen, kDrawnColumns, static_cast<int>(rows), true);
+        else if (empty)
+            Check(view.width == 1 && view.height == 1 && view.bits == std::vector<uint8_t>{0});
+        else
+            CheckPicture(view, *screen, pictureWidth, static_cast<int>(rows), false);
+        const MonoPicture picture = RenderPictureBits(raster);
+        if (empty)
+            Check(picture.width == 1 && picture.height == 1 &&
+                  picture.bits == std::vector<uint8_t>{0});
+        else
+            CheckPicture(picture, *screen, pictureWidth, static_cast<int>(rows), classic);
+    }
     return 0;
 }

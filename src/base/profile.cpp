@@ -43,6 +43,11 @@ int GetProfileInt(const char* section, const char* key, int fallback) {
     return ok ? value : fallback;
 }
 
+bool GetProfileBool(const char* section, const char* key, bool fallback) {
+    const QVariant value = OpenSettingsStore().value(KeyPath(section, key));
+    return value.isValid() ? value.toBool() : fallback;
+}
+
 bool WriteProfileString(const char* section, const char* key, const std::string& value,
                         std::string* why) {
     QSettings store = OpenSettingsStore();
@@ -51,6 +56,12 @@ bool WriteProfileString(const char* section, const char* key, const std::string&
 }
 
 bool WriteProfileInt(const char* section, const char* key, int value, std::string* why) {
+    QSettings store = OpenSettingsStore();
+    store.setValue(KeyPath(section, key), value);
+    return Synced(store, why);
+}
+
+bool WriteProfileBool(const char* section, const char* key, bool value, std::string* why) {
     QSettings store = OpenSettingsStore();
     store.setValue(KeyPath(section, key), value);
     return Synced(store, why);

@@ -14,10 +14,14 @@ QSettings OpenSettingsStore();
 
 std::string GetProfileString(const char* section, const char* key, const std::string& fallback);
 int GetProfileInt(const char* section, const char* key, int fallback);
+// A yes/no setting, stored as "true" or "false"; "0", "false" and an empty
+// value read as false, any other as true.
+bool GetProfileBool(const char* section, const char* key, bool fallback);
 // Each write is synced at once. False when the store could not be written
 // (a full disk, a read-only folder), with the reason in *why.
 bool WriteProfileString(const char* section, const char* key, const std::string& value,
                         std::string* why = nullptr);
 bool WriteProfileInt(const char* section, const char* key, int value, std::string* why = nullptr);
+bool WriteProfileBool(const char* section, const char* key, bool value, std::string* why = nullptr);
 
 } // namespace Profile

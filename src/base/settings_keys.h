@@ -17,6 +17,15 @@ inline constexpr int kDefaultId = 20;
 inline constexpr const char* kDefaultDumpFile = "~/Zorvik/Screendump%04d.png";
 inline constexpr int kDefaultLastDump = 1;
 
+// The classic 576-column picture shifted by one pixel, in place of the
+// whole picture.
+inline constexpr const char* kClassicPicture = "ClassicPicture";
+inline constexpr bool kDefaultClassicPicture = false;
+// Printing at one printer dot per raster pixel in the corner of the page,
+// in place of the picture scaled to the page.
+inline constexpr const char* kPrintOneDotPerPixel = "PrintOneDotPerPixel";
+inline constexpr bool kDefaultPrintOneDotPerPixel = false;
+
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr const char* kRecentFileKeyPrefix = "File"; // File1..File4
 inline constexpr int kRecentFileCount = 4;

@@ -7,15 +7,22 @@
 #include "core/zorvik_doc.h"
 #include "present/image_export.h"
 
-// zorvik-cli decode FILE... [-o OUT]: each file replaces the capture buffer
-// and is decoded into the one screen raster, as opening them in turn would.
+// zorvik-cli decode FILE... [-o OUT] [--classic]: each file replaces the
+// capture buffer and is decoded into the one screen raster, as opening them
+// in turn would. The picture settings are the stored ones; --classic
+// chooses the classic picture for this run.
 int RunDecode(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Decodes dump files into the screen raster.");
     parser.addPositionalArgument("FILE", "Dump files, opened one after another.", "FILE...");
     const QCommandLineOption output(
-        {"o", "output"}, "Write the picture to OUT, in the format of its extension.", "OUT");
-    parser.addOption(output);
+        {"o", "output"},
+        "Write the picture to OUT, in the format of its extension (.pdf: the printed page).",
+        "OUT");
+    const QCommandLineOption classic(
+        "classic",
+        "The classic 576-column picture for this run (the stored setting is not changed).");
+    parser.addOptions({output, classic});
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     const QStringList files = parser.positionalArguments();
@@ -23,6 +30,9 @@ int RunDecode(const QStringList& args) {
         return UsageError("decode needs at least one FILE");
 
     CZorvikApp app;
+    app.ReadSettings();
+    if (parser.isSet(classic))
+        app.m_bClassicPicture = true;
     CZorvikDoc doc(app);
     try {
         for (const QString& file : files)
@@ -34,7 +44,8 @@ int RunDecode(const QStringList& args) {
     std::fflush(stdout);
 
     if (parser.isSet(output)) {
-        const ExportResult result = SaveViewImage(app.Raster(), parser.value(output).toStdString());
+        const ExportResult result = SaveViewImage(app.Raster(), parser.value(output).toStdString(),
+                                                  app.PrintedPage(doc.PictureCaption()));
         if (!result.ok)
             return Fail(QString::fromStdString(result.error));
     }

@@ -1,8 +1,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "core/version.h"
@@ -10,7 +15,7 @@
 namespace {
 
 constexpr CliCommand kCommands[] = {
-    {"decode", "decode FILE... [-o OUT]", RunDecode},
+    {"decode", "decode FILE... [-o OUT] [--classic]", RunDecode},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
      RunCapture},
     {"check-crc", "check-crc FILE", RunCheckCrc},
@@ -38,10 +43,50 @@ int CheckedOutput(int status) {
     return status == 0 ? 1 : status;
 }
 
+bool EndsWithPdf(std::string_view arg) {
+    constexpr std::string_view pdf = ".pdf";
+    if (arg.size() < pdf.size())
+        return false;
+    const std::string_view tail = arg.substr(arg.size() - pdf.size());
+    return std::equal(tail.begin(), tail.end(), pdf.begin(),
+                      [](char a, char b) { return std::tolower(uint8_t(a)) == b; });
+}
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Passes on only what stops the platform from starting.
+void KeepFailures(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && g_qtMessages)
+        g_qtMessages(type, context, text);
+}
+
+// A PDF page carries its caption in Qt's fonts, which need a
+// QGuiApplication: for a decode that names a PDF and for capture (its dump
+// pattern may name one). It runs on the offscreen platform unless another
+// is asked for, since zorvik-cli never shows a window. Every other run
+// keeps the lighter QCoreApplication.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    bool pages = command == "capture";
+    for (int i = 2; i < argc && command == "decode"; ++i)
+        pages = pages || EndsWithPdf(argv[i]);
+    if (!pages)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform's start-up notes (a session without XDG_RUNTIME_DIR, as
+    // under cron or ssh as root) are not this tool's output: stderr carries
+    // only its own messages, which scripts read, and the platform's failures.
+    g_qtMessages = qInstallMessageHandler(KeepFailures);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(g_qtMessages);
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)
         return PrintUsage(stderr);

@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include "capture/raster_decoder.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
@@ -8,4 +10,37 @@ void CZorvikApp::DecodeCapture() {
         DecodeRaster(m_Capture, RasterState{m_Screen, m_nRows, m_nWidth, m_bNewPage});
     if (m_pHost && m_pHost->HasMainWindow())
         m_pHost->Repaint();
+}
+
+void CZorvikApp::StartNewPicture() {
+    if (m_bClassicPicture)
+        return;
+    m_Screen = {};
+    m_nRows = 0;
+    m_nWidth = 0;
+    m_bNewPage = false;
+}
+
+void CZorvikApp::AppendCapture(const uint8_t* bytes, std::size_t count) {
+    if (count == 0)
+        return;
+    // The buffer was emptied after the last dump (or at switch-on): these
+    // are the next dump's first bytes. The earlier picture stayed on
+    // screen until now.
+    if (m_Capture.empty()) {
+        m_tCaptured = std::chrono::system_clock::now();
+        StartNewPicture();
+    }
+    m_Capture.insert(m_Capture.end(), bytes, bytes + count);
+}
+
+std::string CZorvikApp::CaptureCaption() const {
+    if (!m_tCaptured)
+        return {};
+    const std::time_t when = std::chrono::system_clock::to_time_t(*m_tCaptured);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "Captured %Y-%m-%d %H:%M:%S", &local);
+    return text;
 }

@@ -74,7 +74,7 @@ void CZorvikApp::PollPort() {
         if (got == 0)
             break;
         arrived = true;
-        m_Capture.insert(m_Capture.end(), chunk.begin(), chunk.begin() + got);
+        AppendCapture(chunk.data(), got);
         if (m_Capture.size() >= m_nCaptureLimit)
             EmptyFullCapture();
         status = m_Port.ClearError();
@@ -134,7 +134,8 @@ void CZorvikApp::SaveDump() {
                                   &why) &&
         m_pHost)
         m_pHost->ReportWarning("Dump counter not stored: " + why);
-    const ExportResult result = SaveDumpImage(Raster(), DumpFileName(m_nLastDump));
+    const ExportResult result =
+        SaveDumpImage(Raster(), DumpFileName(m_nLastDump), PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
     if (result.ok)

@@ -10,6 +10,9 @@ void CZorvikApp::ReadSettings() {
     m_nGpibId = Profile::GetProfileInt(kSection, kId, kDefaultId);
     m_strDumpFile = Profile::GetProfileString(kSection, kDumpFile, kDefaultDumpFile);
     m_nLastDump = Profile::GetProfileInt(kSection, kLastDump, kDefaultLastDump);
+    m_bClassicPicture = Profile::GetProfileBool(kSection, kClassicPicture, kDefaultClassicPicture);
+    m_bPrintOneDotPerPixel =
+        Profile::GetProfileBool(kSection, kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
 }
 
 void CZorvikApp::ShutdownConnection() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "capture/screen_raster.h"
 #include "link/serial_port.h"
+#include "present/picture_page.h"
 
 class IAppHost;
 
@@ -23,7 +25,7 @@ public:
     CZorvikApp& operator=(const CZorvikApp&) = delete;
 
     // --- start-up and shutdown ---
-    // Reads the four settings once, with their defaults.
+    // Reads the settings once, with their defaults.
     void ReadSettings();
     // Switches an open connection off; a flush that fails because the
     // adapter is gone or has stopped taking bytes does not stop the port
@@ -44,7 +46,25 @@ public:
     // The file name of dump number n under the current pattern.
     std::string DumpFileName(int number) const;
     // The screen raster as the picture is drawn from it.
-    RasterView Raster() const { return {m_Screen, m_nRows, m_nWidth}; }
+    RasterView Raster() const { return {m_Screen, m_nRows, m_nWidth, m_bClassicPicture}; }
+    // Appends bytes read from the port to the capture buffer. Bytes that
+    // arrive in an emptied buffer begin the next dump: its capture time is
+    // taken and the picture starts anew (StartNewPicture), so no row of an
+    // earlier dump shows in it.
+    void AppendCapture(const uint8_t* bytes, std::size_t count);
+    // A new picture begins (the next dump, an opened document, File New):
+    // the screen raster, m_nRows, m_nWidth and the new-page flag are
+    // cleared (a blank picture has no page to save). The classic picture
+    // keeps all four: its raster carries over from one picture to the next.
+    void StartNewPicture();
+    // When the last dump began to arrive, "Captured 2024-05-17 14:03:09"
+    // (local time); empty before the first.
+    std::string CaptureCaption() const;
+    // How a page (print, PDF) shows the picture: the caption given, the
+    // placement of the settings.
+    PageOptions PrintedPage(std::string caption) const {
+        return {std::move(caption), m_bPrintOneDotPerPixel};
+    }
 
     // --- instrument state ---
     void OnSaveState();
@@ -68,6 +88,14 @@ public:
     uint32_t m_nIdle = 0;
     int32_t m_nDecoded = 0;
     int32_t m_nWidth = 0;
+    // Settings of the picture: the classic 576-column picture in place of
+    // the whole one, and printing at one printer dot per raster pixel in
+    // place of the scaled page.
+    bool m_bClassicPicture = false;
+    bool m_bPrintOneDotPerPixel = false;
+    // When the last dump began to arrive; the printed page's caption when
+    // the document has no file name.
+    std::optional<std::chrono::system_clock::time_point> m_tCaptured;
     // The capture buffer is emptied when it reaches this size (tests lower it).
     std::size_t m_nCaptureLimit = kCaptureLimit;
 

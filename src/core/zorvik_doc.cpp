@@ -7,11 +7,13 @@
 
 bool CZorvikDoc::OnNewDocument() {
     m_strPathName.clear();
+    m_app.StartNewPicture();
     return true;
 }
 
 void CZorvikDoc::OnOpenDocument(const std::string& path) {
     std::vector<uint8_t> bytes = ReadDumpDocument(path);
+    m_app.StartNewPicture();
     if (!bytes.empty()) {
         m_app.m_Capture.swap(bytes);
         m_app.DecodeCapture();
@@ -29,4 +31,8 @@ std::string CZorvikDoc::GetTitle() const {
         return kUntitledTitle;
     const std::string name = std::filesystem::path(m_strPathName).filename().string();
     return name.empty() ? m_strPathName : name;
+}
+
+std::string CZorvikDoc::PictureCaption() const {
+    return m_strPathName.empty() ? m_app.CaptureCaption() : GetTitle();
 }

@@ -17,14 +17,15 @@ class CZorvikDoc {
 public:
     explicit CZorvikDoc(CZorvikApp& app) : m_app(app) {}
 
-    // File New: forgets the path, so the title is "Untitled". Clears
-    // nothing: the capture buffer and the raster stay as they are.
+    // File New: forgets the path, so the title is "Untitled", and starts
+    // a new picture (a blank one; the classic picture stays). The capture
+    // buffer stays as it is.
     bool OnNewDocument();
 
     // File Open, the recent-file list, or a file named on the command line.
-    // Reads the whole file in one go; a file of length 0 changes nothing
-    // but the document's name, any other replaces the capture buffer and
-    // runs the decoder. On success the document takes the path.
+    // Reads the whole file in one go and starts a new picture; a file of
+    // length 0 leaves the capture buffer as it is, any other replaces it
+    // and runs the decoder. On success the document takes the path.
     void OnOpenDocument(const std::string& path);
 
     // File Save / Save As: writes the capture buffer with its count in
@@ -38,6 +39,9 @@ public:
     // The file name without its folder, or "Untitled" when there is none.
     std::string GetTitle() const;
     bool IsModified() const { return false; }
+    // The caption of the printed page: the file name when the document
+    // has one, else when the last dump was captured (CaptureCaption).
+    std::string PictureCaption() const;
 
     CZorvikApp& App() const { return m_app; }
 

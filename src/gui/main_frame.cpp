@@ -216,7 +216,7 @@ void CMainFrame::UpdateIndicators() {
 }
 
 void CMainFrame::RepaintView() {
-    m_pView->update();
+    m_pView->FollowPicture();
 }
 
 void CMainFrame::ShowToolbar(bool show) {

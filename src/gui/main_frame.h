@@ -47,6 +47,8 @@ public:
     QStringList IndicatorTexts() const;
     void UpdateIndicators();
 
+    // Repaints the view, widening the window first when the picture has
+    // grown wider than the view.
     void RepaintView();
 
     // The pane of the dump in hand ("Receiving: ...", "Saved: ...") and the
@@ -60,8 +62,8 @@ public:
     bool IsStatusBarShown() const;
 
     // Size, position and bars of the last run, or the first-run size that
-    // shows a whole 576 x 500 raster with the bars; either way no larger
-    // than the screen's available area.
+    // shows the picture's width (the view's size hint) by 500 rows with the
+    // bars; either way no larger than the screen's available area.
     void RestoreWindowPlacement();
     // Stores the window's size and position and whether the toolbar and
     // the status bar are shown, for the next start.

@@ -1,5 +1,6 @@
 #include "gui/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "capture/dump_name.h"
+#include "core/app_host.h"
 #include "core/zorvik_app.h"
 #include "link/adapter_address.h"
 #include "ui_settings_dialog.h"
@@ -70,6 +72,8 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
     connect(m_ui->m_editDumpFile, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
     connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &ZorvikSettings::OnSetAddress);
     connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &ZorvikSettings::OnBrowse);
+    m_ui->m_checkClassicPicture->setChecked(app.m_bClassicPicture);
+    m_ui->m_checkPrintOneDotPerPixel->setChecked(app.m_bPrintOneDotPerPixel);
     connect(m_ui->m_btnSave, &QPushButton::clicked, this, &ZorvikSettings::OnSave);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->m_comboPort->setFocus();
@@ -85,6 +89,7 @@ void ZorvikSettings::OnSave() {
     Profile::WriteProfileString(kSection, kPort, m_app.m_strPort);
     Profile::WriteProfileInt(kSection, kId, m_app.m_nGpibId);
     Profile::WriteProfileString(kSection, kDumpFile, m_app.m_strDumpFile);
+    SavePictureSettings();
     accept();
 }
 
@@ -145,4 +150,18 @@ void ZorvikSettings::ShowNextDump() {
                     "name, so \"-<number>\" is added before the extension.";
     m_ui->m_labelDumpWarning->setText(warnings.join('\n'));
     m_ui->m_labelDumpWarning->setVisible(!warnings.isEmpty());
+}
+
+void ZorvikSettings::SavePictureSettings() {
+    using namespace SettingsKeys;
+    const bool classic = m_ui->m_checkClassicPicture->isChecked();
+    m_app.m_bPrintOneDotPerPixel = m_ui->m_checkPrintOneDotPerPixel->isChecked();
+    Profile::WriteProfileBool(kSection, kPrintOneDotPerPixel, m_app.m_bPrintOneDotPerPixel);
+    Profile::WriteProfileBool(kSection, kClassicPicture, classic);
+    if (classic == m_app.m_bClassicPicture)
+        return;
+    // The view draws the other picture from the same raster at once.
+    m_app.m_bClassicPicture = classic;
+    if (IAppHost* host = m_app.Host(); host && host->HasMainWindow())
+        host->Repaint();
 }

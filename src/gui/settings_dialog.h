@@ -10,8 +10,9 @@ namespace Ui {
 class ZorvikSettings;
 }
 
-// "Settings": the port, the instrument's GPIB address and the dump name
-// pattern. Filled from the application when it opens; Save puts the three
+// "Settings": the port, the instrument's GPIB address, the dump name
+// pattern and the picture's settings (the classic picture, one printer dot
+// per pixel). Filled from the application when it opens; Save puts the
 // values into the application and writes them to the settings store at
 // once; Cancel changes nothing.
 //
@@ -33,6 +34,7 @@ public:
 
 private:
     void ShowNextDump();
+    void SavePictureSettings();
 
     std::unique_ptr<Ui::ZorvikSettings> m_ui;
     CZorvikApp& m_app;

@@ -5,22 +5,14 @@
 
 #include "base/exception.h"
 
-void PaintPage(QPainter& painter, const QImage& image) {
-    // The printer painter works in device units with the origin at the
-    // top-left of the printable area: drawing the image unscaled puts one
-    // raster pixel on one printer dot.
-    if (!image.isNull())
-        painter.drawImage(QPoint(0, 0), image);
-}
-
-void PrintPage(QPrinter& printer, const QImage& image) {
+void PrintPage(QPrinter& printer, const QImage& image, const PageOptions& options) {
     // No page count is set: one page, whatever the print dialog's range.
     printer.setFromTo(0, 0);
     printer.setPrintRange(QPrinter::AllPages);
     QPainter painter;
     if (!painter.begin(&printer))
         throw CMessageException(kPrintJobFailedText);
-    PaintPage(painter, image);
+    PaintPicturePage(painter, image, options);
     if (!painter.end())
         throw CMessageException(kPrintJobFailedText);
 }

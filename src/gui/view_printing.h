@@ -2,15 +2,14 @@
 
 #include <QImage>
 
+#include "present/picture_page.h"
+
 class QPrinter;
 
 inline constexpr const char* kPrintJobFailedText = "Could not start print job.";
 
-// Prints exactly one page: image at one pixel per printer dot at the
-// top-left of the printable area, nothing else. Throws
-// CMessageException(kPrintJobFailedText) when the job cannot start.
-void PrintPage(QPrinter& printer, const QImage& image);
-
-// Paints the page on an already started painter (the print preview).
-class QPainter;
-void PaintPage(QPainter& painter, const QImage& image);
+// Prints exactly one page: the picture laid out as options say (scaled to
+// the printable area with a caption below it, or one printer dot per
+// pixel), the page that the print preview and the PDF export show too.
+// Throws CMessageException(kPrintJobFailedText) when the job cannot start.
+void PrintPage(QPrinter& printer, const QImage& image, const PageOptions& options);

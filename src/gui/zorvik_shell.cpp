@@ -16,6 +16,7 @@
 #include "gui/main_frame.h"
 #include "gui/view_printing.h"
 #include "gui/zorvik_view.h"
+#include "present/picture_page.h"
 
 namespace {
 
@@ -158,8 +159,13 @@ CZorvikView* ZorvikShell::View() const {
 
 QPrinter& ZorvikShell::Printer() {
     // Made on first use: finding the printers costs start-up time.
-    if (!m_printer)
+    if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Without a printer Qt prints to a PDF file on A4: take the
+        // system's paper, as the PDF export does.
+        if (m_printer->printerName().isEmpty())
+            m_printer->setPageSize(DefaultPaperSize());
+    }
     return *m_printer;
 }
 

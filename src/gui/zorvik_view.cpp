@@ -6,27 +6,26 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <algorithm>
 
 #include "base/exception.h"
 #include "capture/screen_raster.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "gui/system_dialog.h"
 #include "gui/view_printing.h"
 #include "present/image_export.h"
+#include "present/mono_picture.h"
 #include "present/raster_image.h"
 
 namespace {
 
 constexpr const char* kImageFilterLabel =
-    "Please add extensions at the end of file name (*.png,*.gif,*.jpeg,*.bmp)";
+    "Please add extensions at the end of file name (*.png,*.gif,*.jpeg,*.bmp,*.pdf)";
 constexpr const char* kImageExtensionsHint =
-    "Image names end in .png, .gif, .jpeg, .jpg or .bmp, which chooses the format.";
-
-// The printed picture: the raster on the paper's white.
-QImage PrintImage(const CZorvikApp& app, const CZorvikDoc* document) {
-    return document ? RenderScreen(app.Raster(), Qt::white) : QImage();
-}
+    "Image names end in .png, .gif, .jpeg, .jpg, .bmp or .pdf, which chooses the format.";
 
 } // namespace
 
@@ -39,7 +38,27 @@ CZorvikView::CZorvikView(CZorvikApp& app, QWidget* parent) : QWidget(parent), m_
 }
 
 QSize CZorvikView::sizeHint() const {
-    return {kDrawnColumns, kScreenRows};
+    const RasterView raster = m_app.Raster();
+    if (raster.classic)
+        return {kDrawnColumns, kScreenRows};
+    const bool empty = raster.rows == 0 || raster.width <= 0;
+    return {empty ? kFirstViewWidth : PictureWidth(raster), kScreenRows};
+}
+
+void CZorvikView::FollowPicture() {
+    updateGeometry();
+    const int missing = sizeHint().width() - width();
+    QWidget* frame = window();
+    if (missing > 0 && frame != this && frame->isVisible() &&
+        !(frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        int wanted = frame->width() + missing;
+        if (const QScreen* shown = frame->screen())
+            wanted = std::min(wanted, shown->availableGeometry().width() -
+                                          (frame->frameGeometry().width() - frame->width()));
+        if (wanted > frame->width())
+            frame->resize(wanted, frame->height());
+    }
+    update();
 }
 
 QImage CZorvikView::ScreenImage() const {
@@ -68,11 +87,11 @@ void CZorvikView::OnFileSaveImageAs() {
     IAppHost* host = m_app.Host();
     if (!host)
         return;
-    const FileDialogSpec dialog{kImageFilterLabel, {"*.png", "*.gif", "*.jpeg", "*.bmp"}};
+    const FileDialogSpec dialog{kImageFilterLabel, {"*.png", "*.gif", "*.jpeg", "*.bmp", "*.pdf"}};
     const std::optional<std::string> name = host->AskSaveFileName(dialog);
     if (!name || name->empty())
         return;
-    const ExportResult result = SaveViewImage(m_app.Raster(), *name);
+    const ExportResult result = SaveViewImage(m_app.Raster(), *name, PrintOptions());
     if (result.ok)
         return;
     std::string text = "The image was not saved to " + result.path + ":\n" + result.error;
@@ -89,11 +108,11 @@ void CZorvikView::OnFilePrint(QPrinter& printer) {
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    PrintPage(printer, PrintImage(m_app, m_pDocument));
+    PrintPage(printer, PrintImage(), PrintOptions());
 }
 
 void CZorvikView::OnFilePrintDirect(QPrinter& printer) {
-    PrintPage(printer, PrintImage(m_app, m_pDocument));
+    PrintPage(printer, PrintImage(), PrintOptions());
 }
 
 void CZorvikView::OnFilePrintPreview(QPrinter& printer) {
@@ -102,7 +121,15 @@ void CZorvikView::OnFilePrintPreview(QPrinter& printer) {
         QPainter painter;
         if (!painter.begin(target))
             return;
-        PaintPage(painter, PrintImage(m_app, m_pDocument));
+        PaintPicturePage(painter, PrintImage(), PrintOptions());
     });
     preview.exec();
+}
+
+QImage CZorvikView::PrintImage() const {
+    return m_pDocument ? RenderPicture(m_app.Raster(), Qt::white) : QImage();
+}
+
+PageOptions CZorvikView::PrintOptions() const {
+    return m_app.PrintedPage(m_pDocument ? m_pDocument->PictureCaption() : m_app.CaptureCaption());
 }

@@ -9,21 +9,27 @@
 #include "base/file_io.h"
 #include "present/bmp_writer.h"
 #include "present/gif_writer.h"
+#include "present/mono_qimage.h"
 #include "present/pbm_writer.h"
 #include "present/png_writer.h"
 #include "present/qt_writer.h"
 
 namespace {
 
-bool WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, QIODevice& device,
-                 std::string& error) {
+bool WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, const PageOptions&,
+                 QIODevice& device, std::string& error) {
     return WriteWithQtWriter(picture, self.format, device, error);
+}
+
+bool WritePdfPage(const ImageEncoder&, const MonoPicture& picture, const PageOptions& options,
+                  QIODevice& device, std::string& error) {
+    return WritePicturePdf(ToQImage(picture), options, device, error);
 }
 
 // Our own writers encode into memory; this puts their bytes onto the device.
 template <bool (*Encode)(const MonoPicture&, std::vector<uint8_t>&, std::string&)>
-bool WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, QIODevice& device,
-                  std::string& error) {
+bool WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, const PageOptions&,
+                  QIODevice& device, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!Encode(picture, bytes, error))
         return false;
@@ -56,6 +62,7 @@ const std::vector<ImageEncoder>& LeadingEncoders() {
 const std::vector<ImageEncoder>& OwnLaterEncoders() {
     static const std::vector<ImageEncoder> table = {
         {"PBM", "pbm", {".pbm"}, WriteWithOwn<EncodeMonoPbm>},
+        {"PDF", "pdf", {".pdf"}, WritePdfPage},
     };
     return table;
 }
@@ -65,6 +72,7 @@ const std::vector<ImageEncoder>& OwnLaterEncoders() {
 const std::vector<ImageEncoder>& BuiltInLaterEncoders() {
     static const std::vector<ImageEncoder> table = {
         OwnLaterEncoders()[0],
+        OwnLaterEncoders()[1],
         QtEncoder("PGM", "pgm", {".pgm"}),
         QtEncoder("PPM", "ppm", {".ppm"}),
         QtEncoder("XBM", "xbm", {".xbm"}),

@@ -5,30 +5,35 @@
 #include <vector>
 
 #include "present/mono_picture.h"
+#include "present/picture_page.h"
 
 class QIODevice;
 
 // One image encoder: a name for messages, the file-name extensions that
 // choose it (lower case, dot included) and how it writes a picture.
 struct ImageEncoder {
-    // Writes picture onto device; false with the reason in error.
+    // Writes picture onto device; false with the reason in error. Page
+    // formats (PDF) lay the picture out on a page as options say; image
+    // formats take no notice of them.
     using WriteFn = bool (*)(const ImageEncoder& self, const MonoPicture& picture,
-                             QIODevice& device, std::string& error);
+                             const PageOptions& options, QIODevice& device, std::string& error);
 
     std::string name;                    // "PNG", "JPEG", "GIF", ...
     QByteArray format;                   // Qt's format name; empty for our own writers
     std::vector<std::string> extensions; // ".png", ".jpeg", ".jpg", ...
     WriteFn write = nullptr;
 
-    bool Write(const MonoPicture& picture, QIODevice& device, std::string& error) const {
-        return write(*this, picture, device, error);
+    bool Write(const MonoPicture& picture, QIODevice& device, std::string& error,
+               const PageOptions& options = {}) const {
+        return write(*this, picture, options, device, error);
     }
 };
 
 // The encoder table in its fixed order: PNG, JPEG, BMP, GIF, then every
-// other format that Qt's image writers declare and our PBM, in
+// other format that Qt's image writers declare and our PBM and PDF, in
 // alphabetical order. PNG, BMP, GIF and PBM are our own writers (exact
-// 1-bit files); the rest are Qt's (qt_writer.h). Asking Qt for its writers
+// 1-bit files); PDF is the printed page (picture_page.h) through Qt's PDF
+// writer; the rest are Qt's image writers (qt_writer.h). Asking Qt for its writers
 // loads every image plugin, so the table is built once, on first use.
 const std::vector<ImageEncoder>& ImageEncoders();
 

@@ -32,13 +32,13 @@ std::string NoFormatText(const std::string& path) {
 // Encodes picture in memory (a few hundred kilobytes at most), then commits
 // the bytes as the file, so a short write (disk full) is caught: neither
 // the encoders nor Qt's buffered flush report one.
-bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder,
-                    const std::string& path, std::string& error) {
+bool WriteImageFile(const MonoPicture& picture, const PageOptions& page,
+                    const ImageEncoder& encoder, const std::string& path, std::string& error) {
     const std::string name = Quoted(path);
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     std::string why;
-    if (!encoder.Write(picture, encoded, why)) {
+    if (!encoder.Write(picture, encoded, why, page)) {
         error = "the " + encoder.name + " writer failed on " + name +
                 (why.empty() ? std::string() : ": " + why);
         return false;
@@ -57,7 +57,8 @@ bool WriteImageFile(const MonoPicture& picture, const ImageEncoder& encoder,
 
 } // namespace
 
-ExportResult SaveViewImage(const RasterView& raster, const std::string& requested) {
+ExportResult SaveViewImage(const RasterView& raster, const std::string& requested,
+                           const PageOptions& page) {
     ExportResult result;
     result.path = requested.empty() ? DefaultImageName() : requested;
     const ImageEncoder* encoder = FindImageEncoder(result.path);
@@ -75,15 +76,17 @@ ExportResult SaveViewImage(const RasterView& raster, const std::string& requeste
         result.error = Quoted(result.path) + " is a folder";
         return result;
     }
-    result.ok = WriteImageFile(RenderPictureBits(raster), *encoder, result.path, result.error);
+    result.ok =
+        WriteImageFile(RenderPictureBits(raster), page, *encoder, result.path, result.error);
     return result;
 }
 
-ExportResult SaveDumpImage(const RasterView& raster, const std::string& name) {
+ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
+                           const PageOptions& page) {
     if (!name.empty() && FindImageEncoder(name)) {
         const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
         if (!QDir().mkpath(folder))
             return {false, name, "cannot make the folder " + Quoted(folder.toStdString())};
     }
-    return SaveViewImage(raster, name);
+    return SaveViewImage(raster, name, page);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capture/screen_raster.h"
+#include "present/picture_page.h"
 
 struct ExportResult {
     bool ok = false;
@@ -13,15 +14,18 @@ struct ExportResult {
 
 // Writes the raster's picture (RenderPictureBits: m_nWidth x m_nRows, width
 // capped at 800, 1 x 1 when empty) to name, with the encoder that the
-// name's extension selects (encoder_table.h). An empty name becomes
+// name's extension selects (encoder_table.h); ".pdf" writes the printed
+// page, laid out as page says. An empty name becomes
 // "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. No
 // extension, an extension that names no format, a missing folder or an
 // encoder failure write nothing and give ok = false with the reason (for
 // an extension: which extensions work). The file is written under a
 // temporary name and renamed, so a failure leaves no broken file and an
 // existing file stays as it was.
-ExportResult SaveViewImage(const RasterView& raster, const std::string& name);
+ExportResult SaveViewImage(const RasterView& raster, const std::string& name,
+                           const PageOptions& page = {});
 
 // The automatic save of a finished dump: as SaveViewImage, but first makes
 // the name's missing folder (only when the extension names a format).
-ExportResult SaveDumpImage(const RasterView& raster, const std::string& name);
+ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
+                           const PageOptions& page = {});

@@ -33,14 +33,23 @@ inline MonoPicture MakeMonoPicture(int width, int height) {
     return picture;
 }
 
-// The drawing rules of the view: rows below m_nRows (at most 500), bytes
-// 0..71 of each row, raster column c at x = c - 1.
+// The drawing rules of the picture, rows below m_nRows (at most 500):
+// - the whole picture (the default): raster column c at x = c, for every
+//   column of m_nWidth, capped at the store's 800;
+// - the classic picture (raster.classic): bytes 0..71 of each row, raster
+//   column c at x = c - 1, so column 0 is never shown and x = 575 is
+//   always background.
 
-// The whole drawable raster, kDrawnColumns x min(m_nRows, 500); a null
-// picture (0 x 0) when there are no rows.
+// What the view paints: the picture (the classic one at kDrawnColumns
+// wide, whatever m_nWidth says); a null picture (0 x 0) when there are
+// no rows.
 MonoPicture RenderScreenBits(const RasterView& raster);
 
-// m_nWidth x m_nRows, the size the clipboard and the export use: the
-// width capped at 800 (the store's width), columns beyond the drawn 575
-// in the background; 1 x 1 background when either size is 0 or less.
+// m_nWidth x m_nRows, the picture the clipboard, the export and printing
+// use: the width capped at 800 (the store's width), the rows at 500;
+// 1 x 1 background when either size is 0 or less. In the classic picture
+// the columns beyond the drawn 575 are background.
 MonoPicture RenderPictureBits(const RasterView& raster);
+
+// The width RenderPictureBits gives, without drawing it.
+int PictureWidth(const RasterView& raster);

@@ -9,12 +9,11 @@
 // clipboard and printing: QImage::Format_Mono, colour 0 the background,
 // 1 black, with the same drawing rules and sizes.
 
-// The whole drawable raster, kDrawnColumns x min(m_nRows, 500); a null
-// image when there are no rows. This is what the view paints.
+// What the view paints (RenderScreenBits): the picture, or the classic
+// picture kDrawnColumns wide; a null image when there are no rows.
 QImage RenderScreen(const RasterView& raster, QColor background = Qt::white);
 
-// The picture of m_nWidth x m_nRows, the size the clipboard and the export
-// use: the width capped at 800 (the store's width), columns beyond the
-// drawn 575 in the background; 1 x 1 background when either size is 0 or
-// less.
+// The picture of m_nWidth x m_nRows (RenderPictureBits), the one the
+// clipboard, the export and printing use: the width capped at 800, 1 x 1
+// background when either size is 0 or less.
 QImage RenderPicture(const RasterView& raster, QColor background = Qt::white);

@@ -260,22 +260,33 @@ void TestRasterDecoder::samples() {
     QCOMPARE(app.m_nWidth, 640);
     QVERIFY(app.m_bNewPage);
 
-    // The picture the view and the export draw: raster column c at x = c - 1,
-    // only the first 576 columns.
+    // The whole picture shows every point where the store has it.
     const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.size(), QSize(640, int(rows)));
-    auto drawnBlack = [&](QPoint p) { return qGray(picture.pixel(p.x() - 1, p.y())) < 128; };
-    // Columns past the drawn 576 are background even where the store has black.
+    auto shownBlack = [](const QImage& image, int x, int y) {
+        return qGray(image.pixel(x, y)) < 128;
+    };
     for (QPoint p : black) {
         QVERIFY2(Black(app, p.y(), p.x()), qPrintable(QString("(%1,%2)").arg(p.x()).arg(p.y())));
-        if (p.x() >= 1)
-            QCOMPARE(drawnBlack(p), p.x() <= kDrawnColumns);
+        QVERIFY(shownBlack(picture, p.x(), p.y()));
     }
     for (QPoint p : white) {
         QVERIFY2(!Black(app, p.y(), p.x()), qPrintable(QString("(%1,%2)").arg(p.x()).arg(p.y())));
-        if (p.x() >= 1)
-            QVERIFY(!drawnBlack(p));
+        QVERIFY(!shownBlack(picture, p.x(), p.y()));
     }
+
+    // The classic picture: raster column c at x = c - 1, only the first 576
+    // columns; columns past them are background even where the store has
+    // black.
+    app.m_bClassicPicture = true;
+    const QImage classic = RenderPicture(app.Raster());
+    QCOMPARE(classic.size(), QSize(640, int(rows)));
+    for (QPoint p : black)
+        if (p.x() >= 1)
+            QCOMPARE(shownBlack(classic, p.x() - 1, p.y()), p.x() <= kDrawnColumns);
+    for (QPoint p : white)
+        if (p.x() >= 1)
+            QVERIFY(!shownBlack(classic, p.x() - 1, p.y()));
 }
 
 void TestRasterDecoder::sampleInPiecesEqualsWhole() {

@@ -3,10 +3,12 @@
 // refused and writes nothing; inputs that are no files and option values
 // that make no sense are refused; a failed write to stdout is a failure.
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 
+#include "base/profile.h"
 #include "present/present_fixture.h"
 #include "support/run_cli.h"
 #include "support/test_support.h"
@@ -25,9 +27,14 @@ private slots:
     void cliRefusesWhatIsNoFile_data();
     void cliRefusesWhatIsNoFile();
     void cliReportsAFailedOutput();
+    void cliDecodeWritesAPdfPage_data();
+    void cliDecodeWritesAPdfPage();
+    void cliDecodeClassic();
 
 private:
     CZorvikApp m_app;
+    // zorvik-cli reads the picture settings: never the user's.
+    TestSupport::IsolatedSettings m_settings;
     QTemporaryDir m_dir;
     QString m_dump;
 };
@@ -109,5 +116,55 @@ void TestCliDecode::cliReportsAFailedOutput() {
     QVERIFY(cli.readAllStandardError().contains("cannot write the output: No space left"));
 }
 
-QTEST_GUILESS_MAIN(TestCliDecode)
+void TestCliDecode::cliDecodeWritesAPdfPage_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("paperSize"); // PAPERSIZE, empty for the system's
+    QTest::newRow("tds420a, system paper") << "tek_tds420a_thinkjet.pcl" << QString();
+    QTest::newRow("r3273, letter") << "advantest_r3273_mono.pcl"
+                                   << "letter";
+    QTest::newRow("hp8563e, a5") << "hp8563e_print.pcl"
+                                 << "A5";
+}
+
+// zorvik-cli decode -o x.pdf writes the printed page, captioned with the
+// dump file's name, on the paper PAPERSIZE names.
+void TestCliDecode::cliDecodeWritesAPdfPage() {
+    QFETCH(QString, sample);
+    QFETCH(QString, paperSize);
+    if (!PdfPage::ToolsThere())
+        QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
+    if (TestSupport::SamplesDir().isEmpty())
+        QSKIP("the sample print-outs are not there");
+    const QByteArray oldPaper = qgetenv("PAPERSIZE");
+    const auto restore = qScopeGuard([&] { qputenv("PAPERSIZE", oldPaper); });
+    qputenv("PAPERSIZE", paperSize.toUtf8());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.pdf");
+    const CliRun run = RunCli({"decode", TestSupport::SamplesDir() + "/" + sample, "-o", pdf});
+    QVERIFY2(run.status == 0, run.err.constData());
+    CZorvikApp app;
+    PresentFixture::Decode(app, TestSupport::ReadSample(sample));
+    PresentFixture::CheckPdfPage(pdf, RenderPicture(app.Raster()), sample);
+}
+
+// --classic draws the classic picture for this run; the setting stays.
+void TestCliDecode::cliDecodeClassic() {
+    for (const bool classic : {false, true}) {
+        const QString out = m_dir.filePath(classic ? "classic.png" : "whole.png");
+        QStringList args{"decode", m_dump, "-o", out};
+        if (classic)
+            args << "--classic";
+        const CliRun run = RunCli(args, {}, 30000);
+        QVERIFY2(run.status == 0, run.err.constData());
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        PresentFixture::Decode(app, PresentFixture::PictureStream());
+        const QImage image(out);
+        QCOMPARE(image.size(), QSize(app.m_nWidth, int(app.m_nRows)));
+        QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
+    }
+    QVERIFY(!Profile::OpenSettingsStore().contains("Settings/ClassicPicture"));
+}
+
+QTEST_MAIN(TestCliDecode)
 #include "test_cli_decode.moc"

@@ -14,6 +14,7 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
+#include "present/raster_image.h"
 #include "support/app_on_pty.h"
 #include "support/pty_pair.h"
 
@@ -30,22 +31,29 @@ QByteArray Page(const QByteArray& fills) {
     return page + '\x0c';
 }
 
-// Whether picture pixel x of a row filled with `fill` is black: the picture
-// shows raster column x + 1, and only the first 576 columns.
-bool ExpectedBlack(char fill, int x) {
-    const int column = x + 1;
+// Whether picture pixel x of a 72-byte row filled with `fill` is black: the
+// picture shows raster column x; the classic one shows column x + 1, and
+// only the first 576 columns.
+bool ExpectedBlack(char fill, int x, bool classic) {
+    const int column = classic ? x + 1 : x;
     return column < kDrawnColumns && (uint8_t(fill) & (0x80 >> (column % 8)));
 }
 
 // Compares a saved image with the rows it should show.
-void CheckImage(const QString& path, const QByteArray& fills) {
+void CheckImage(const QString& path, const QByteArray& fills, bool classic = false) {
     const QImage image(path);
     QVERIFY2(!image.isNull(), qPrintable(path));
     QCOMPARE(image.size(), QSize(kDrawnColumns, int(fills.size())));
     for (int y = 0; y < fills.size(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((qGray(image.pixel(x, y)) < 128) != ExpectedBlack(fills[y], x))
+            if ((qGray(image.pixel(x, y)) < 128) != ExpectedBlack(fills[y], x, classic))
                 QFAIL(qPrintable(QString("pixel (%1,%2) of %3").arg(x).arg(y).arg(path)));
+}
+
+// A print-out: the sample when present, else a made-up page of `rows`.
+QByteArray PrintOut(const char* sample, int rows) {
+    const QByteArray bytes = TestSupport::ReadSample(sample);
+    return bytes.isEmpty() ? Page(QByteArray(rows, '\x5A')) : bytes;
 }
 
 QString Status(std::size_t size, int idle) {
@@ -78,6 +86,17 @@ struct Rig : TestSupport::AppOnPty {
         return pty.Write(bytes) &&
                TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size()));
     }
+    // A print larger than the terminal's buffer arrives over several ticks,
+    // as a real one does; the last tick brought bytes (idle 1).
+    bool SendOverTicks(const QByteArray& bytes) {
+        constexpr qsizetype kPiece = 2048;
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            if (!Send(bytes.mid(at, kPiece)))
+                return false;
+            Tick();
+        }
+        return true;
+    }
     QStringList StatusTexts() const {
         QStringList texts;
         for (const std::string& text : host.m_status)
@@ -97,7 +116,10 @@ class TestPollLoop : public QObject {
 
 private slots:
     void switchOn();
+    void dumpCycle_data();
     void dumpCycle();
+    void eachDumpStartsClean_data();
+    void eachDumpStartsClean();
     void dumpWithoutPageNeverSaved();
     void twoDumpsCloseTogetherAreOne();
     void switchOffKeepsBufferSwitchOnKeepsPicture();
@@ -139,8 +161,16 @@ void TestPollLoop::switchOn() {
     QVERIFY(rig.host.m_status.empty());
 }
 
+void TestPollLoop::dumpCycle_data() {
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("whole picture") << false;
+    QTest::newRow("classic picture") << true;
+}
+
 void TestPollLoop::dumpCycle() {
+    QFETCH(bool, classic);
     Rig rig;
+    rig.app.m_bClassicPicture = classic;
     QVERIFY(rig.SwitchOn());
     const QByteArray fills("\xF0\x0F\xAA");
     const QByteArray dump = Page(fills);
@@ -165,7 +195,7 @@ void TestPollLoop::dumpCycle() {
     QCOMPARE(StoredLastDump(), 2);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     QVERIFY(!rig.app.m_bNewPage);
-    CheckImage(rig.DumpPath(2), fills);
+    CheckImage(rig.DumpPath(2), fills, classic);
 
     rig.Tick(2);
     QCOMPARE(rig.host.m_saved.size(), 1u);
@@ -174,6 +204,44 @@ void TestPollLoop::dumpCycle() {
     QCOMPARE(rig.StatusTexts(),
              (QStringList{Status(n, 1), Status(n, 2), Status(n, 3), Status(n, 4), Status(n, 5),
                           Status(n, 6), Status(0, 7), Status(0, 8), Status(0, 9)}));
+}
+
+void TestPollLoop::eachDumpStartsClean_data() {
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("whole picture") << false;
+    QTest::newRow("classic picture") << true;
+}
+
+// A 338-row print after a 480-row one: each saved image is its own print.
+// The picture stays on screen after the buffer is emptied and is cleared
+// only when the next print's bytes arrive. The classic picture carries
+// the longer print's lower rows into the shorter one's image.
+void TestPollLoop::eachDumpStartsClean() {
+    QFETCH(bool, classic);
+    const QByteArray prints[] = {PrintOut("tek_tds420a_thinkjet.pcl", 5),
+                                 PrintOut("hp8563e_print.pcl", 3)};
+    Rig rig;
+    rig.app.m_bClassicPicture = classic;
+    QVERIFY(rig.SwitchOn());
+    CZorvikApp expected; // the pictures as the prints alone, or in a row
+    expected.m_bClassicPicture = classic;
+    for (int i = 0; i < 2; ++i) {
+        if (!classic) {
+            expected.m_Screen = {};
+            expected.m_nRows = 0;
+        }
+        expected.m_Capture.assign(prints[i].begin(), prints[i].end());
+        expected.DecodeCapture();
+        QVERIFY(rig.SendOverTicks(prints[i]));
+        rig.Tick(5); // idle 2 to 6: the buffer is emptied, the picture stays
+        QVERIFY(rig.app.m_Capture.empty());
+        QVERIFY(rig.app.m_Screen == expected.m_Screen);
+        QCOMPARE(rig.app.m_nRows, expected.m_nRows);
+        rig.Tick(); // idle 7: saved
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(i + 1));
+        const QImage saved = QImage(rig.DumpPath(2 + i)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved, RenderPicture(expected.Raster()).convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void TestPollLoop::dumpWithoutPageNeverSaved() {

@@ -7,6 +7,7 @@
 // the line on a real pty, the answer shown, Send keeping the dialog open).
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -79,6 +80,7 @@ private slots:
     void settingsBrowse();
     void settingsSetAddress_data();
     void settingsSetAddress();
+    void settingsPictureCheckboxes();
     void aboutTexts();
     void fixedFrames();
     void sendCommand();
@@ -175,6 +177,54 @@ void TestDialogs::settingsCancel() {
     QCOMPARE(app.m_nGpibId, -7);
     QVERIFY(!Stored(SettingsKeys::kPort).isValid());
     QVERIFY(!Stored(SettingsKeys::kId).isValid());
+    QVERIFY(!Stored(SettingsKeys::kClassicPicture).isValid());
+    // Nothing stored: the whole picture, scaled print.
+    CZorvikApp fresh;
+    fresh.m_bClassicPicture = fresh.m_bPrintOneDotPerPixel = true;
+    fresh.ReadSettings();
+    QVERIFY(!fresh.m_bClassicPicture && !fresh.m_bPrintOneDotPerPixel);
+}
+
+// The two picture settings: checkboxes at the end of the form, filled from
+// the application; Save stores them and redraws the picture when the
+// classic one was switched; a fresh start reads them back.
+void TestDialogs::settingsPictureCheckboxes() {
+    TestSupport::IsolatedSettings isolated;
+    RecordingHost host;
+    CZorvikApp app;
+    app.SetHost(&host);
+    app.m_bClassicPicture = true;
+    ZorvikSettings dialog(app);
+    dialog.show();
+    auto* classic = Child<QCheckBox>(dialog, "m_checkClassicPicture");
+    auto* oneDot = Child<QCheckBox>(dialog, "m_checkPrintOneDotPerPixel");
+    QCOMPARE(classic->text(), QString("Classic 576-column picture"));
+    QCOMPARE(oneDot->text(), QString("One printer dot per pixel"));
+    QVERIFY(classic->isChecked());
+    QVERIFY(!oneDot->isChecked());
+    QVERIFY(oneDot->y() > classic->y());
+    QVERIFY(classic->y() > Child<QLineEdit>(dialog, "m_editDumpFile")->y());
+
+    // On the box itself: a checkbox spanning a wide column takes clicks on
+    // its box and label only.
+    for (QCheckBox* box : {classic, oneDot})
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+    QVERIFY(!app.m_bClassicPicture);
+    QVERIFY(app.m_bPrintOneDotPerPixel);
+    QCOMPARE(host.m_repaints, 1);
+    QCOMPARE(Stored(SettingsKeys::kClassicPicture), QVariant(false));
+    QCOMPARE(Stored(SettingsKeys::kPrintOneDotPerPixel), QVariant(true));
+    CZorvikApp restarted;
+    restarted.ReadSettings();
+    QVERIFY(!restarted.m_bClassicPicture);
+    QVERIFY(restarted.m_bPrintOneDotPerPixel);
+
+    // Saved again unchanged: nothing to redraw.
+    ZorvikSettings again(app);
+    again.show();
+    QTest::mouseClick(Child<QPushButton>(again, "m_btnSave"), Qt::LeftButton);
+    QCOMPARE(host.m_repaints, 1);
 }
 
 // The port field lists the ports of the device tree, by-id names with their

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -215,7 +217,7 @@ private slots:
         QVERIFY(!Start());
         m_f->app.m_nRows = 2;
         m_f->app.m_nWidth = 16;
-        m_f->app.m_Screen[1][0] = 0x40; // column 1 of row 1: x = 0
+        m_f->app.m_Screen[1][0] = 0x80; // column 0 of row 1: x = 0
         QGuiApplication::clipboard()->clear();
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
@@ -738,6 +740,19 @@ private slots:
         QVERIFY(m_f->boxes.isEmpty());
     }
 
+    // With no printer set up, printing goes to a PDF on the system's paper,
+    // as the PDF export does.
+    void printerWithoutAPrinterTakesTheSystemPaper() {
+        const QByteArray old = qgetenv("PAPERSIZE");
+        const auto restore = qScopeGuard([&] { qputenv("PAPERSIZE", old); });
+        qputenv("PAPERSIZE", "letter");
+        QVERIFY(!Start());
+        QPrinter& printer = m_f->shell.Printer();
+        if (!printer.printerName().isEmpty())
+            QSKIP("a printer is set up here: its paper counts");
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+    }
+
     void saveImageAs() {
         ModalAnswerer answerer;
         QVERIFY(!Start());
@@ -751,15 +766,21 @@ private slots:
         const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
         QCOMPARE(seen.nameFilters,
                  QStringList{"Please add extensions at the end of file name "
-                             "(*.png,*.gif,*.jpeg,*.bmp) (*.png *.gif *.jpeg *.bmp)"});
+                             "(*.png,*.gif,*.jpeg,*.bmp,*.pdf) (*.png *.gif *.jpeg *.bmp *.pdf)"});
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
         QVERIFY(seen.defaultSuffix.isEmpty());
         QVERIFY(seen.confirmsOverwrite);
         QVERIFY(m_f->boxes.isEmpty());
         const QImage saved(FilePath("shot.PNG"), "png");
         QCOMPARE(saved.size(), QSize(40, 3));
-        QCOMPARE(qGray(saved.pixel(7, 2)), 0);
-        QVERIFY(qGray(saved.pixel(6, 2)) > 128);
+        QCOMPARE(qGray(saved.pixel(8, 2)), 0);
+        QVERIFY(qGray(saved.pixel(7, 2)) > 128);
+
+        // ".pdf" saves the printed page.
+        answerer.QueueFileName(FilePath("shot.pdf"));
+        m_f->shell.RunCommand(ID_SAVE_IMAGE);
+        QVERIFY(m_f->boxes.isEmpty());
+        QVERIFY(TestSupport::ReadFile(FilePath("shot.pdf")).startsWith("%PDF-"));
 
         // A name that selects no format: nothing written, a box says why.
         answerer.QueueFileName(FilePath("shot.txt"));
@@ -771,15 +792,34 @@ private slots:
         // Cancel saves nothing and says nothing.
         const QStringList before = QDir(m_f->files.path()).entryList(QDir::Files);
         m_f->shell.RunCommand(ID_SAVE_IMAGE);
-        QCOMPARE(answerer.fileDialogs.size(), 3);
+        QCOMPARE(answerer.fileDialogs.size(), 4);
         QCOMPARE(QDir(m_f->files.path()).entryList(QDir::Files), before);
         QCOMPARE(m_f->boxes.size(), 1);
+    }
+
+    // The window's first size follows the picture's width, and a wider
+    // picture widens it.
+    void windowFollowsThePictureWidth() {
+        Profile::WriteProfileBool(SettingsKeys::kSection, SettingsKeys::kClassicPicture, true);
+        QVERIFY(!Start());
+        QVERIFY(m_f->app.m_bClassicPicture);
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        QCOMPARE(Frame().View().width(), 576);
+        m_f->app.m_bClassicPicture = false;
+        m_f->app.m_nRows = 2;
+        m_f->app.m_nWidth = 640;
+        m_f->shell.Host()->Repaint();
+        QTRY_COMPARE(Frame().View().width(), 640);
+        m_f->app.m_nWidth = 576;
+        m_f->shell.Host()->Repaint();
+        QTest::qWait(50);
+        QCOMPARE(Frame().View().width(), 640); // never narrowed
     }
 
     void windowShowsAWholeRasterAndRemembersItsPlace() {
         QVERIFY(!Start());
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
-        QVERIFY(Frame().View().width() >= 576);
+        QVERIFY(Frame().View().width() >= CZorvikView::kFirstViewWidth);
         QVERIFY(Frame().View().height() >= 500);
         Frame().resize(700, 650);
         Frame().close();

@@ -1,6 +1,8 @@
 // The screen view: its drawing rules on screen, the clipboard copy, and
 // printing to a real PDF file read back with poppler.
 #include <QClipboard>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +13,7 @@
 #include "core/zorvik_doc.h"
 #include "gui/zorvik_view.h"
 #include "present/raster_image.h"
+#include "support/pdf_page.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,7 +60,7 @@ private slots:
         m_doc = std::make_unique<CZorvikDoc>(*m_app);
         m_view = std::make_unique<CZorvikView>(*m_app);
         m_view->SetDocument(m_doc.get());
-        m_view->resize(640, 520);
+        m_view->resize(820, 520);
     }
     void cleanup() {
         m_view.reset();
@@ -66,25 +69,39 @@ private slots:
     }
 
     void drawingRules_data() {
+        QTest::addColumn<bool>("classic");
         QTest::addColumn<int>("rows"); // m_nRows
         QTest::addColumn<int>("row");  // the one raster pixel set
         QTest::addColumn<int>("column");
         QTest::addColumn<QPoint>("shown"); // where it shows, (-1, -1) for nowhere
         const QPoint nowhere(-1, -1);
-        QTest::newRow("column 0 falls at x -1") << 1 << 0 << 0 << nowhere;
-        QTest::newRow("column 1 at x 0") << 1 << 0 << 1 << QPoint(0, 0);
-        QTest::newRow("column 575 at x 574") << 3 << 2 << 575 << QPoint(574, 2);
-        QTest::newRow("byte 72 never drawn") << 1 << 0 << 576 << nowhere;
-        QTest::newRow("byte 99 never drawn") << 1 << 0 << 799 << nowhere;
-        QTest::newRow("row at m_nRows not drawn") << 5 << 5 << 9 << nowhere;
-        QTest::newRow("row 499 drawn under m_nRows 600") << 600 << 499 << 9 << QPoint(8, 499);
-        QTest::newRow("no rows, nothing drawn") << 0 << 0 << 9 << nowhere;
+        // The whole picture: column c at x = c, all 800 columns.
+        QTest::newRow("column 0 at x 0") << false << 1 << 0 << 0 << QPoint(0, 0);
+        QTest::newRow("column 575 at x 575") << false << 3 << 2 << 575 << QPoint(575, 2);
+        QTest::newRow("byte 72 drawn") << false << 1 << 0 << 576 << QPoint(576, 0);
+        QTest::newRow("byte 99 drawn") << false << 1 << 0 << 799 << QPoint(799, 0);
+        QTest::newRow("whole: row at m_nRows not drawn") << false << 5 << 5 << 9 << nowhere;
+        QTest::newRow("whole: row 499 drawn under m_nRows 600")
+            << false << 600 << 499 << 9 << QPoint(9, 499);
+        QTest::newRow("whole: no rows, nothing drawn") << false << 0 << 0 << 9 << nowhere;
+        // The classic picture: column c at x = c - 1, 576 columns.
+        QTest::newRow("column 0 falls at x -1") << true << 1 << 0 << 0 << nowhere;
+        QTest::newRow("column 1 at x 0") << true << 1 << 0 << 1 << QPoint(0, 0);
+        QTest::newRow("column 575 at x 574") << true << 3 << 2 << 575 << QPoint(574, 2);
+        QTest::newRow("byte 72 never drawn") << true << 1 << 0 << 576 << nowhere;
+        QTest::newRow("byte 99 never drawn") << true << 1 << 0 << 799 << nowhere;
+        QTest::newRow("row at m_nRows not drawn") << true << 5 << 5 << 9 << nowhere;
+        QTest::newRow("row 499 drawn under m_nRows 600")
+            << true << 600 << 499 << 9 << QPoint(8, 499);
+        QTest::newRow("no rows, nothing drawn") << true << 0 << 0 << 9 << nowhere;
     }
     void drawingRules() {
+        QFETCH(bool, classic);
         QFETCH(int, rows);
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QPoint, shown);
+        m_app->m_bClassicPicture = classic;
         m_app->m_nRows = static_cast<uint32_t>(rows);
         m_app->m_nWidth = 800;
         m_app->m_Screen[row][column / 8] = static_cast<uint8_t>(0x80 >> (column % 8));
@@ -93,12 +110,27 @@ private slots:
         QCOMPARE(black, shown == QPoint(-1, -1) ? QList<QPoint>() : QList<QPoint>{shown});
         // Everything else is the window colour.
         const QRgb base = m_view->palette().color(QPalette::Base).rgb();
-        QCOMPARE(screen.pixel(575, 0), base);
-        QCOMPARE(screen.pixel(639, 519), base);
+        if (classic)
+            QCOMPARE(screen.pixel(575, 0), base);
+        QCOMPARE(screen.pixel(819, 519), base);
+    }
+
+    // The view asks for the picture's width; the classic one for 576.
+    void sizeFollowsThePicture() {
+        QCOMPARE(m_view->sizeHint(), QSize(CZorvikView::kFirstViewWidth, 500));
+        m_app->m_nRows = 3;
+        m_app->m_nWidth = 1280;
+        QCOMPARE(m_view->sizeHint(), QSize(800, 500));
+        m_app->m_nWidth = 576;
+        QCOMPARE(m_view->sizeHint(), QSize(576, 500));
+        m_app->m_bClassicPicture = true;
+        m_app->m_nWidth = 640;
+        QCOMPARE(m_view->sizeHint(), QSize(576, 500));
     }
 
     void nothingWithoutADocument() {
         m_app->m_nRows = 2;
+        m_app->m_nWidth = 576;
         m_app->m_Screen[0].fill(0xFF);
         QVERIFY(!BlackPixels(m_view->grab().toImage()).isEmpty());
         m_view->SetDocument(nullptr);
@@ -138,11 +170,15 @@ private slots:
         }
     }
 
+    // "One printer dot per pixel" with the classic picture prints as the
+    // old program did.
     void printsOnePageAtOneDotPerPixel() {
         const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
         const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
         if (pdftoppm.isEmpty() || pdfinfo.isEmpty())
             QSKIP("poppler-utils (pdftoppm, pdfinfo) are not installed");
+        m_app->m_bClassicPicture = true;
+        m_app->m_bPrintOneDotPerPixel = true;
         if (!LoadSample(*m_doc, "hp8563e_print.pcl"))
             QSKIP("the sample print-outs are not there");
         QTemporaryDir dir;
@@ -203,6 +239,80 @@ private slots:
         QVERIFY(set > 5000);
         QCOMPARE(missing, 0);
         QCOMPARE(extra, 0);
+    }
+
+    // The default page: the whole picture scaled across the printable
+    // width at whole dots per pixel, top and centred, the document's name
+    // below it.
+    void printsTheScaledPage_data() {
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("tds420a") << "tek_tds420a_thinkjet.pcl";
+        QTest::newRow("r3273") << "advantest_r3273_mono.pcl";
+    }
+    void printsTheScaledPage() {
+        QFETCH(QString, sample);
+        if (!PdfPage::ToolsThere())
+            QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
+        if (!LoadSample(*m_doc, sample))
+            QSKIP("the sample print-outs are not there");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("page.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        m_view->OnFilePrintDirect(printer);
+
+        QCOMPARE(PdfPage::Pages(pdf), 1);
+        QCOMPARE(PdfPage::Text(pdf), sample);
+        const int dpi = printer.resolution();
+        const QRect printable = printer.pageLayout().paintRectPixels(dpi);
+        const QImage picture = RenderPicture(m_app->Raster());
+        QCOMPARE(picture.width(), 640);
+        const int band = printable.width() * picture.height() / picture.width() + dpi;
+        const QImage area =
+            PdfPage::Render(pdf, dpi, QRect(printable.topLeft(), QSize(printable.width(), band)));
+        QVERIFY(!area.isNull());
+        PdfPage::Placement placement;
+        const QString wrong =
+            PdfPage::CheckScaledPicture(area, printable.width(), picture, &placement);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(placement.dots > 1);
+        QVERIFY(PdfPage::InkInRows(area, placement.bottom, placement.bottom + dpi / 2));
+    }
+
+    // Print Preview shows the page printing puts on paper: one page, the
+    // picture on it (dark stripes across most of the page's width).
+    void previewShowsTheOnePage() {
+        m_app->m_nRows = 40;
+        m_app->m_nWidth = 640;
+        for (int r = 0; r < 40; ++r)
+            m_app->m_Screen[r].fill(r % 4 < 2 ? 0xFF : 0x00);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        int pages = -1;
+        QImage shown;
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) {
+                widget->fitToWidth();
+                pages = widget->pageCount();
+                shown = widget->grab().toImage();
+            }
+            preview->reject();
+        });
+        m_view->OnFilePrintPreview(printer);
+        QCOMPARE(pages, 1);
+        // The longest dark run in a row of the preview: the picture's black
+        // rows span nearly the whole page.
+        int longest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0, run = 0; x < shown.width(); ++x) {
+                run = qGray(shown.pixel(x, y)) < 96 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        QVERIFY2(longest > shown.width() / 2, qPrintable(QString::number(longest)));
     }
 
     void printJobThatCannotStartSaysSo() {

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QPdfWriter>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "core/zorvik_app.h"
 #include "present/encoder_table.h"
+#include "present/picture_page.h"
 #include "present/raster_image.h"
+#include "support/pdf_page.h"
 #include "support/test_support.h"
 
 namespace PresentFixture {
@@ -40,11 +46,13 @@ inline void Decode(CZorvikApp& app, const QByteArray& stream) {
     app.DecodeCapture();
 }
 
-// The view's drawing rule, written out pixel by pixel: picture x shows
-// raster column x + 1 when that column is one of the 576 drawn ones.
+// The drawing rule, written out pixel by pixel: picture x shows raster
+// column x; in the classic picture it shows column x + 1 when that column is
+// one of the 576 drawn ones.
 inline bool ExpectedDark(const CZorvikApp& app, int x, int y) {
-    const int c = x + 1;
-    if (y >= 500 || c >= 576)
+    const int c = app.m_bClassicPicture ? x + 1 : x;
+    const int columns = app.m_bClassicPicture ? 576 : std::min(app.m_nWidth, 800);
+    if (y >= 500 || y >= static_cast<int>(app.m_nRows) || c >= columns)
         return false;
     return (app.m_Screen[y][c / 8] >> (7 - c % 8)) & 1;
 }
@@ -80,19 +88,59 @@ inline void CheckReadBack(const CZorvikApp& app, const QString& path, const QStr
         QCOMPARE(wrong, 0);
 }
 
-// Every extension of the encoder table, one data row each, with its
+// Page formats write the printed page, not an image; they are read back
+// with poppler (CheckPdfPage).
+inline bool IsPage(const ImageEncoder& encoder) {
+    return encoder.name == "PDF";
+}
+
+// Every image extension of the encoder table, one data row each, with its
 // encoder's name.
 inline void AddRowPerExtension() {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("encoder");
     for (const ImageEncoder& encoder : ImageEncoders())
-        for (const std::string& ext : encoder.extensions)
+        for (const std::string& ext :
+             IsPage(encoder) ? std::vector<std::string>{} : encoder.extensions)
             QTest::newRow(ext.c_str())
                 << QString::fromStdString(ext) << QString::fromStdString(encoder.name);
 }
 
 inline QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The PDF writer's printable area on the default paper, in dots.
+inline QRect PdfPrintableArea(int& dpi) {
+    QBuffer buffer;
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(DefaultPaperSize());
+    dpi = writer.resolution();
+    return writer.pageLayout().paintRectPixels(dpi);
+}
+
+// A PDF written from the picture: one page of the default paper, the
+// picture scaled across the printable area and the caption below it.
+inline void CheckPdfPage(const QString& pdf, const QImage& picture, const QString& caption) {
+    QCOMPARE(PdfPage::Pages(pdf), 1);
+    const QSizeF paper = DefaultPaperSize().size(QPageSize::Point);
+    const QSizeF size = PdfPage::PageSizePoints(pdf);
+    QVERIFY2(std::abs(size.width() - paper.width()) < 1 &&
+                 std::abs(size.height() - paper.height()) < 1,
+             qPrintable(QString("%1 x %2 pt").arg(size.width()).arg(size.height())));
+    QCOMPARE(PdfPage::Text(pdf), caption);
+    int dpi = 0;
+    const QRect printable = PdfPrintableArea(dpi);
+    // The picture and its caption fill the top of the printable area.
+    const int band = printable.width() * picture.height() / picture.width() + dpi;
+    const QImage area =
+        PdfPage::Render(pdf, dpi, QRect(printable.topLeft(), QSize(printable.width(), band)));
+    QVERIFY(!area.isNull());
+    PdfPage::Placement placement;
+    const QString wrong = PdfPage::CheckScaledPicture(area, printable.width(), picture, &placement);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(PdfPage::InkInRows(area, placement.bottom, placement.bottom + dpi / 2),
+             !caption.isEmpty());
 }
 
 // Limits the size of files this process writes, so a write fails part

@@ -9,8 +9,10 @@
 #include "present/encoder_table.h"
 #include "present/image_export.h"
 #include "present/mono_qimage.h"
+#include "present/picture_page.h"
 #include "present/raster_image.h"
 #include "present_fixture.h"
+#include "support/pdf_page.h"
 #include "support/test_support.h"
 
 using PresentFixture::CheckReadBack;
@@ -33,6 +35,8 @@ private slots:
     void failedEncodeKeepsTheOldFile();
     void emptyNameIsTimestampedJpeg();
     void dumpSaveMakesTheFolder();
+    void pdfPage_data();
+    void pdfPage();
 
 private:
     CZorvikApp m_app;
@@ -60,7 +64,8 @@ void TestImageExport::tableOrder() {
     sorted.sort();
     QCOMPARE(rest, sorted);
     QCOMPARE(exts.removeDuplicates(), 0);
-    for (const char* ext : {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm"})
+    for (const char* ext :
+         {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm", ".pdf"})
         QVERIFY2(exts.contains(ext), ext);
 }
 
@@ -237,5 +242,26 @@ void TestImageExport::dumpSaveMakesTheFolder() {
     QVERIFY(!QDir(dir.filePath("c")).exists());
 }
 
-QTEST_GUILESS_MAIN(TestImageExport)
+// "Save Image as" and the dump save write the printed page for ".pdf":
+// the picture scaled to the printable width of the default paper, its
+// caption below.
+void TestImageExport::pdfPage_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("with caption") << "hp8563e_print.pcl";
+    QTest::newRow("no caption") << "";
+}
+
+void TestImageExport::pdfPage() {
+    QFETCH(QString, caption);
+    if (!PdfPage::ToolsThere())
+        QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("page.PDF");
+    const ExportResult result =
+        SaveViewImage(m_app.Raster(), pdf.toStdString(), {caption.toStdString(), false});
+    QVERIFY2(result.ok, result.error.c_str());
+    PresentFixture::CheckPdfPage(pdf, RenderPicture(m_app.Raster()), caption);
+}
+
+QTEST_MAIN(TestImageExport)
 #include "test_image_export.moc"

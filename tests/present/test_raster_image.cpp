@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <bit>
 #include <climits>
 
 #include "present/raster_image.h"
@@ -19,6 +20,14 @@ int DarkPixels(const QImage& image) {
     return dark;
 }
 
+const char* ModeName(bool classic) {
+    return classic ? "classic" : "whole";
+}
+
+// The three real print-outs whose rows are 640 pixels wide.
+const char* const kSamples[] = {"hp8563e_print.pcl", "tek_tds420a_thinkjet.pcl",
+                                "advantest_r3273_mono.pcl"};
+
 } // namespace
 
 class TestRasterImage : public QObject {
@@ -27,15 +36,19 @@ class TestRasterImage : public QObject {
 private slots:
     void pictureSize_data();
     void pictureSize();
-    void columnShiftAndDrawnBytes();
+    void wholePictureColumns();
+    void classicColumnShiftAndDrawnBytes();
     void rowsPastTheStoreAreNeverDrawn();
     void screenImageForTheView();
     void picturesFollowTheDrawingRule_data();
     void picturesFollowTheDrawingRule();
+    void blackPixelsOfTheSamples_data();
+    void blackPixelsOfTheSamples();
 };
 
 // The picture is m_nWidth x m_nRows, the width capped at the store's 800
 // columns and the rows at its 500; an empty or negative size gives 1 x 1.
+// The classic picture has the same size.
 void TestRasterImage::pictureSize_data() {
     QTest::addColumn<int32_t>("width");
     QTest::addColumn<uint32_t>("rows");
@@ -56,28 +69,59 @@ void TestRasterImage::pictureSize() {
     QFETCH(int32_t, width);
     QFETCH(uint32_t, rows);
     QFETCH(QSize, size);
-    CZorvikApp app;
-    for (auto& row : app.m_Screen)
-        row.fill(0xFF);
-    app.m_nWidth = width;
-    app.m_nRows = rows;
-    const QImage picture = RenderPicture(app.Raster(), QColor(0x11, 0x22, 0x33));
-    QCOMPARE(picture.size(), size);
-    QCOMPARE(picture.format(), QImage::Format_Mono);
-    QCOMPARE(picture.color(0), qRgb(0x11, 0x22, 0x33));
-    QCOMPARE(picture.color(1), qRgb(0, 0, 0));
-    if (size == QSize(1, 1))
-        QVERIFY(!IsDark(picture, 0, 0));
-    else // an all-black store: dark up to x = 574, background from 575 on
-        QCOMPARE(DarkPixels(picture), std::min(size.width(), 575) * size.height());
-    // Bits past the width in the last byte stay clear (encoders that copy
-    // whole bytes write no stray pixels).
-    if (size.width() % 8)
-        QCOMPARE(picture.constScanLine(0)[size.width() / 8] & (0xFF >> (size.width() % 8)), 0);
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        for (auto& row : app.m_Screen)
+            row.fill(0xFF);
+        app.m_nWidth = width;
+        app.m_nRows = rows;
+        const QImage picture = RenderPicture(app.Raster(), QColor(0x11, 0x22, 0x33));
+        QCOMPARE(picture.size(), size);
+        QCOMPARE(picture.format(), QImage::Format_Mono);
+        QCOMPARE(picture.color(0), qRgb(0x11, 0x22, 0x33));
+        QCOMPARE(picture.color(1), qRgb(0, 0, 0));
+        // An all-black store: the whole picture is black; the classic one
+        // up to x = 574 and background from 575 on.
+        const int darkColumns = classic ? std::min(size.width(), 575) : size.width();
+        if (size == QSize(1, 1))
+            QVERIFY(!IsDark(picture, 0, 0));
+        else
+            QVERIFY2(DarkPixels(picture) == darkColumns * size.height(), ModeName(classic));
+        // Bits past the width in the last byte stay clear (encoders that
+        // copy whole bytes write no stray pixels).
+        if (size.width() % 8)
+            QCOMPARE(picture.constScanLine(0)[size.width() / 8] & (0xFF >> (size.width() % 8)), 0);
+    }
 }
 
-void TestRasterImage::columnShiftAndDrawnBytes() {
+// Raster column c at x = c, for every column of m_nWidth and no further.
+void TestRasterImage::wholePictureColumns() {
     CZorvikApp app;
+    app.m_nWidth = 800;
+    app.m_nRows = 4;
+    app.m_Screen[0][0] = 0x80;  // column 0: the R3273's frame line
+    app.m_Screen[1][71] = 0x01; // column 575
+    app.m_Screen[2][72] = 0x80; // column 576: beyond the classic picture
+    app.m_Screen[3][99] = 0x01; // column 799, the store's last
+    QImage picture = RenderPicture(app.Raster());
+    QCOMPARE(DarkPixels(picture), 4);
+    QVERIFY(IsDark(picture, 0, 0));
+    QVERIFY(IsDark(picture, 575, 1));
+    QVERIFY(IsDark(picture, 576, 2));
+    QVERIFY(IsDark(picture, 799, 3));
+
+    app.m_nWidth = 640;
+    app.m_Screen[3][79] = 0x01; // column 639, the last of 640
+    picture = RenderPicture(app.Raster());
+    QCOMPARE(picture.width(), 640);
+    QCOMPARE(DarkPixels(picture), 4);
+    QVERIFY(IsDark(picture, 639, 3));
+}
+
+void TestRasterImage::classicColumnShiftAndDrawnBytes() {
+    CZorvikApp app;
+    app.m_bClassicPicture = true;
     app.m_nWidth = 800;
     app.m_nRows = 4;
     app.m_Screen[0][0] = 0x80; // raster column 0: never painted
@@ -95,51 +139,108 @@ void TestRasterImage::columnShiftAndDrawnBytes() {
 // The decoder never gets past row 499; a larger m_nRows still reads only
 // the store.
 void TestRasterImage::rowsPastTheStoreAreNeverDrawn() {
-    CZorvikApp app;
-    app.m_Screen[499][1] = 0xFF;
-    app.m_nWidth = 576;
-    app.m_nRows = 501;
-    const QImage picture = RenderPicture(app.Raster());
-    QCOMPARE(picture.height(), 500);
-    QCOMPARE(DarkPixels(picture), 8);
-    QVERIFY(IsDark(picture, 7, 499));
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        app.m_Screen[499][1] = 0xFF; // columns 8..15
+        app.m_nWidth = 576;
+        app.m_nRows = 501;
+        const QImage picture = RenderPicture(app.Raster());
+        QCOMPARE(picture.height(), 500);
+        QCOMPARE(DarkPixels(picture), 8);
+        QVERIFY2(IsDark(picture, classic ? 7 : 8, 499), ModeName(classic));
+    }
 }
 
-// The view paints kDrawnColumns x min(m_nRows, 500), whatever m_nWidth
-// says, and nothing before the first row.
+// The view paints the picture, the classic view kDrawnColumns x
+// min(m_nRows, 500) whatever m_nWidth says, and nothing before the first
+// row.
 void TestRasterImage::screenImageForTheView() {
-    CZorvikApp app;
-    app.m_nWidth = -5;
-    QVERIFY(RenderScreen(app.Raster()).isNull());
-    app.m_nRows = 3;
-    app.m_Screen[2][10] = 0xFF;
-    app.m_Screen[2][80] = 0xFF;
-    const QImage screen = RenderScreen(app.Raster(), Qt::gray);
-    QCOMPARE(screen.size(), QSize(576, 3));
-    QCOMPARE(screen.color(0), QColor(Qt::gray).rgb());
-    QCOMPARE(DarkPixels(screen), 8);
-    QVERIFY(IsDark(screen, 79, 2));
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        app.m_nWidth = -5;
+        QVERIFY(RenderScreen(app.Raster()).isNull());
+        app.m_nRows = 3;
+        app.m_Screen[2][10] = 0xFF;
+        app.m_Screen[2][80] = 0xFF;
+        QCOMPARE(RenderScreen(app.Raster()).size(), classic ? QSize(576, 3) : QSize(1, 1));
+        app.m_nWidth = 800;
+        const QImage screen = RenderScreen(app.Raster(), Qt::gray);
+        QCOMPARE(screen.size(), classic ? QSize(576, 3) : QSize(800, 3));
+        QCOMPARE(screen.color(0), QColor(Qt::gray).rgb());
+        QCOMPARE(DarkPixels(screen), classic ? 8 : 16);
+        QVERIFY(IsDark(screen, classic ? 79 : 80, 2));
+        QCOMPARE(screen.convertToFormat(QImage::Format_RGB32),
+                 RenderPicture(app.Raster(), Qt::gray)
+                     .copy(0, 0, screen.width(), 3)
+                     .convertToFormat(QImage::Format_RGB32));
+    }
 }
 
-// Whole pictures, pixel by pixel, against the drawing rule written out.
+// Whole pictures, pixel by pixel, against the drawing rule written out:
+// on the real print-outs the whole picture is the raster itself.
 void TestRasterImage::picturesFollowTheDrawingRule_data() {
     QTest::addColumn<QByteArray>("stream");
-    QTest::newRow("made-up 500 rows of 100 bytes") << PresentFixture::MakeStream(500, 100);
-    for (const char* name : {"hp8563e_print.pcl", "tek_tds420a_thinkjet.pcl"}) {
-        const QByteArray sample = TestSupport::ReadSample(name);
-        if (!sample.isEmpty())
-            QTest::newRow(name) << sample;
+    QTest::addColumn<bool>("classic");
+    for (const bool classic : {false, true}) {
+        QTest::addRow("made-up 500 rows of 100 bytes, %s", ModeName(classic))
+            << PresentFixture::MakeStream(500, 100) << classic;
+        for (const char* name : kSamples) {
+            const QByteArray sample = TestSupport::ReadSample(name);
+            if (!sample.isEmpty())
+                QTest::addRow("%s, %s", name, ModeName(classic)) << sample << classic;
+        }
     }
 }
 
 void TestRasterImage::picturesFollowTheDrawingRule() {
     QFETCH(QByteArray, stream);
+    QFETCH(bool, classic);
     CZorvikApp app;
+    app.m_bClassicPicture = classic;
     PresentFixture::Decode(app, stream);
     const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.size(), QSize(std::min(app.m_nWidth, 800), static_cast<int>(app.m_nRows)));
     QCOMPARE(PresentFixture::MismatchedPixels(app, picture), 0);
     QVERIFY(DarkPixels(picture) > 0);
+}
+
+// The black pixels each real print-out shows in the classic picture and in
+// the whole one: the whole picture shows every black pixel of the raster.
+void TestRasterImage::blackPixelsOfTheSamples_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("classicBlack");
+    QTest::addColumn<int>("wholeBlack");
+    QTest::newRow("HP 8563E") << kSamples[0] << 26661 << 26669;
+    QTest::newRow("TDS420A") << kSamples[1] << 21751 << 28822;
+    QTest::newRow("R3273") << kSamples[2] << 38828 << 42507;
+}
+
+void TestRasterImage::blackPixelsOfTheSamples() {
+    QFETCH(QString, sample);
+    QFETCH(int, classicBlack);
+    QFETCH(int, wholeBlack);
+    const QByteArray stream = TestSupport::ReadSample(sample);
+    if (stream.isEmpty())
+        QSKIP("the sample print-outs are not there");
+    int black[2] = {};
+    int rasterBlack = 0;
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        PresentFixture::Decode(app, stream);
+        black[classic] = DarkPixels(RenderPicture(app.Raster()));
+        rasterBlack = 0;
+        for (uint32_t r = 0; r < app.m_nRows; ++r)
+            for (int b = 0; b < app.m_nWidth / 8; ++b)
+                rasterBlack += std::popcount(app.m_Screen[r][static_cast<std::size_t>(b)]);
+    }
+    qInfo("%s: %d black pixels in the classic picture, %d in the whole one, %d in the raster",
+          qPrintable(sample), black[1], black[0], rasterBlack);
+    QCOMPARE(black[0], rasterBlack);
+    QCOMPARE(black[1], classicBlack);
+    QCOMPARE(black[0], wholeBlack);
 }
 
 QTEST_GUILESS_MAIN(TestRasterImage)

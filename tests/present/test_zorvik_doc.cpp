@@ -49,8 +49,10 @@ private slots:
     void saveWritesCountThenBytes();
     void printerStreamOpensAsItsBytes_data();
     void printerStreamOpensAsItsBytes();
-    void emptyFileChangesOnlyTheName();
-    void newDocumentKeepsEverything();
+    void emptyFileKeepsTheBuffer();
+    void newDocumentKeepsTheBuffer();
+    void openStartsAClearPicture();
+    void captionIsTheNameOrTheCaptureTime();
     void openErrorsLeaveEverything_data();
     void openErrorsLeaveEverything();
     void saveErrorsKeepTheOldFile_data();
@@ -127,39 +129,101 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     QCOMPARE(doc.GetTitle(), std::string("stream.pcl"));
 }
 
-void TestZorvikDoc::emptyFileChangesOnlyTheName() {
-    CZorvikApp app;
-    PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
-    const auto capture = app.m_Capture;
-    const auto screen = app.m_Screen;
-    const int32_t decoded = app.m_nDecoded;
-    const QString path = m_dir.filePath("empty.dmp");
-    WriteFile(path, {});
-    CZorvikDoc doc(app);
-    doc.OnOpenDocument(path.toStdString());
-    QCOMPARE(doc.GetPathName(), path.toStdString());
-    QCOMPARE(app.m_Capture, capture);
-    QVERIFY(app.m_Screen == screen);
-    QCOMPARE(app.m_nRows, 4u);
-    QCOMPARE(app.m_nDecoded, decoded);
+// An empty file leaves the capture buffer; the picture starts anew, but
+// the classic picture carries its raster over.
+void TestZorvikDoc::emptyFileKeepsTheBuffer() {
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
+        const auto capture = app.m_Capture;
+        const auto screen = app.m_Screen;
+        const int32_t decoded = app.m_nDecoded;
+        const QString path = m_dir.filePath("empty.dmp");
+        WriteFile(path, {});
+        CZorvikDoc doc(app);
+        doc.OnOpenDocument(path.toStdString());
+        QCOMPARE(doc.GetPathName(), path.toStdString());
+        QCOMPARE(app.m_Capture, capture);
+        QCOMPARE(app.m_nDecoded, decoded);
+        QCOMPARE(app.m_Screen == screen, classic);
+        QCOMPARE(app.m_nRows, classic ? 4u : 0u);
+        QCOMPARE(app.m_bNewPage, classic);
+    }
 }
 
-// New clears nothing: the old buffer is what the next Save writes.
-void TestZorvikDoc::newDocumentKeepsEverything() {
+// New keeps the capture buffer: it is what the next Save writes. The
+// picture starts blank; the classic picture stays.
+void TestZorvikDoc::newDocumentKeepsTheBuffer() {
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
+        const auto capture = app.m_Capture;
+        CZorvikDoc doc(app);
+        doc.SetPathName("/somewhere/old.dmp");
+        QVERIFY(doc.OnNewDocument());
+        QCOMPARE(doc.GetPathName(), std::string());
+        QCOMPARE(doc.GetTitle(), std::string("Untitled"));
+        QCOMPARE(app.m_Capture, capture);
+        QCOMPARE(app.m_nRows, classic ? 2u : 0u);
+        QCOMPARE(app.m_nWidth, classic ? 576 : 0);
+        QCOMPARE(app.m_Screen[1][0] != 0, classic);
+        QCOMPARE(app.m_bNewPage, classic);
+        const QString path = m_dir.filePath("after-new.dmp");
+        doc.OnSaveDocument(path.toStdString());
+        QCOMPARE(ReadFile(path).mid(2), QByteArray(reinterpret_cast<const char*>(capture.data()),
+                                                   static_cast<qsizetype>(capture.size())));
+    }
+}
+
+// Opening a shorter dump after a longer one shows only the shorter one;
+// the classic picture keeps the longer one's lower rows.
+void TestZorvikDoc::openStartsAClearPicture() {
+    const QString longer = m_dir.filePath("longer.pcl"), shorter = m_dir.filePath("shorter.pcl");
+    WriteFile(longer, PresentFixture::MakeStream(6, 80));
+    WriteFile(shorter, PresentFixture::MakeStream(3, 72));
+    for (const bool classic : {false, true}) {
+        CZorvikApp app;
+        app.m_bClassicPicture = classic;
+        CZorvikDoc doc(app);
+        doc.OnOpenDocument(longer.toStdString());
+        const auto longerScreen = app.m_Screen;
+        doc.OnOpenDocument(shorter.toStdString());
+        QCOMPARE(app.m_nRows, classic ? 6u : 3u);
+        QCOMPARE(app.m_nWidth, 576);
+        CZorvikApp alone;
+        PresentFixture::Decode(alone, PresentFixture::MakeStream(3, 72));
+        for (int r = 0; r < 6; ++r) {
+            const ScreenRow& expected = r < 3     ? alone.m_Screen[r]
+                                        : classic ? longerScreen[r]
+                                                  : ScreenRow{};
+            // Bytes 72..79 of the first rows: the longer dump's, carried
+            // over in the classic picture only.
+            ScreenRow row = expected;
+            if (r < 3 && classic)
+                std::copy(longerScreen[r].begin() + 72, longerScreen[r].end(), row.begin() + 72);
+            QVERIFY2(app.m_Screen[r] == row, qPrintable(QString("row %1").arg(r)));
+        }
+    }
+}
+
+// The printed page's caption: the document's file name, else when the
+// last dump began to arrive, else nothing.
+void TestZorvikDoc::captionIsTheNameOrTheCaptureTime() {
     CZorvikApp app;
-    PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
-    const auto capture = app.m_Capture;
     CZorvikDoc doc(app);
-    doc.SetPathName("/somewhere/old.dmp");
-    QVERIFY(doc.OnNewDocument());
-    QCOMPARE(doc.GetPathName(), std::string());
-    QCOMPARE(doc.GetTitle(), std::string("Untitled"));
-    QCOMPARE(app.m_Capture, capture);
-    QCOMPARE(app.m_nRows, 2u);
-    const QString path = m_dir.filePath("after-new.dmp");
-    doc.OnSaveDocument(path.toStdString());
-    QCOMPARE(ReadFile(path).mid(2), QByteArray(reinterpret_cast<const char*>(capture.data()),
-                                               static_cast<qsizetype>(capture.size())));
+    QCOMPARE(doc.PictureCaption(), std::string());
+    const QByteArray page = PresentFixture::MakeStream(1, 72);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    app.AppendCapture(reinterpret_cast<const uint8_t*>(page.constData()), std::size_t(page.size()));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const QString caption = QString::fromStdString(doc.PictureCaption());
+    QVERIFY2(caption.startsWith("Captured "), qPrintable(caption));
+    const QDateTime when = QDateTime::fromString(caption.mid(9), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY2(when >= before && when <= after, qPrintable(caption));
+    doc.SetPathName("/bench/scope shot.pcl");
+    QCOMPARE(doc.PictureCaption(), std::string("scope shot.pcl"));
 }
 
 void TestZorvikDoc::openErrorsLeaveEverything_data() {

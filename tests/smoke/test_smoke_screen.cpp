@@ -1,6 +1,7 @@
 // Smoke test on a real X server (Xvfb): the desktop program started with a
-// real print-out on its command line shows the raster on screen, found in
-// a screenshot of the whole display, pixel for pixel.
+// real print-out on its command line shows the whole picture on screen (the
+// TDS420A's rows are 640 pixels wide, its soft-key menu right of column
+// 576), found in a screenshot of the whole display, pixel for pixel.
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -70,14 +71,14 @@ private slots:
         const QString samples = TestSupport::SamplesDir();
         if (samples.isEmpty())
             QSKIP("the sample print-outs are not there");
-        const QString sample = samples + "/hp8563e_print.pcl";
+        const QString sample = samples + "/tek_tds420a_thinkjet.pcl";
         TestSupport::IsolatedSettings settings;
 
         CZorvikApp app;
         CZorvikDoc doc(app);
         doc.OnOpenDocument(sample.toStdString());
         const QImage picture = RenderScreen(app.Raster());
-        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), QSize(640, 480));
 
         QProcess gui;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,158 @@
+#include "present/picture_page.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/file_io.h"
+
+namespace {
+
+constexpr qreal kCaptionPoints = 8;
+constexpr const char* kPaperSizeFile = "/etc/papersize";
+
+QFont CaptionFont() {
+    QFont font;
+    font.setPointSizeF(kCaptionPoints);
+    return font;
+}
+
+// The paper called `name` ("a4", "Letter", ...), or an invalid size.
+QPageSize PaperNamed(QString name) {
+    name = name.trimmed();
+    if (name.isEmpty())
+        return {};
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+        const auto size = static_cast<QPageSize::PageSizeId>(id);
+        if (size != QPageSize::Custom &&
+            QPageSize::key(size).compare(name, Qt::CaseInsensitive) == 0)
+            return QPageSize(size);
+    }
+    return {};
+}
+
+// The first line of /etc/papersize that is not a comment.
+QString PaperSizeFileName() {
+    std::vector<uint8_t> bytes;
+    FileError error;
+    if (!ReadWholeFile(kPaperSizeFile, bytes, error))
+        return {};
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size()));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(QLatin1Char('#')))
+            return line;
+    return {};
+}
+
+// The picture at the placement's size: as it is when scaled by a whole
+// factor (the page device scales it without smoothing), else scaled down
+// smoothly here in grey levels.
+QImage PictureAtSize(const QImage& picture, QSize size) {
+    const int dots = size.width() / picture.width();
+    if (dots >= 1 && size == picture.size() * dots)
+        return picture;
+    return picture.convertToFormat(QImage::Format_Grayscale8)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+QRect PicturePlacement(QSize picture, QSize area, int below, bool oneDotPerPixel) {
+    if (picture.isEmpty() || area.isEmpty())
+        return {};
+    if (oneDotPerPixel)
+        return QRect(QPoint(0, 0), picture);
+    const int height = area.height() - std::max(below, 0);
+    if (height <= 0)
+        return {};
+    const double fit =
+        std::min(double(area.width()) / picture.width(), double(height) / picture.height());
+    QSize size;
+    if (fit >= 1) {
+        const int dots = static_cast<int>(std::floor(fit));
+        size = picture * dots;
+    } else {
+        size = QSize(std::max(1, static_cast<int>(picture.width() * fit)),
+                     std::max(1, static_cast<int>(picture.height() * fit)));
+    }
+    return QRect(QPoint((area.width() - size.width()) / 2, 0), size);
+}
+
+void PaintPicturePage(QPainter& painter, const QImage& picture, const PageOptions& options) {
+    const QSize area(painter.device()->width(), painter.device()->height());
+    const QString caption = QString::fromStdString(options.caption);
+    const QFont font = CaptionFont();
+    const QFontMetrics metrics(font, painter.device());
+    const int gap = metrics.height() / 2;
+    const int below = caption.isEmpty() ? 0 : gap + metrics.height();
+
+    int captionTop = 0;
+    if (!picture.isNull()) {
+        const QRect target = PicturePlacement(picture.size(), area, below, options.oneDotPerPixel);
+        if (!target.isEmpty()) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(target, PictureAtSize(picture, target.size()));
+            painter.restore();
+            captionTop = target.bottom() + 1 + gap;
+        }
+    }
+    if (caption.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    // Under the picture: centred below the scaled one, from the left edge
+    // below the one in the corner.
+    const QRect line(0, captionTop, area.width(), metrics.height());
+    const Qt::Alignment across = options.oneDotPerPixel ? Qt::AlignLeft : Qt::AlignHCenter;
+    painter.drawText(line, across | Qt::AlignTop,
+                     metrics.elidedText(caption, Qt::ElideMiddle, area.width()));
+    painter.restore();
+}
+
+QPageSize DefaultPaperSize() {
+    for (const QString& name : {qEnvironmentVariable("PAPERSIZE"), PaperSizeFileName()}) {
+        const QPageSize size = PaperNamed(name);
+        if (size.isValid())
+            return size;
+    }
+    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+                         ? QPageSize::Letter
+                         : QPageSize::A4);
+}
+
+bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
+                     std::string& error) {
+    // The caption's fonts come with the GUI application; without one Qt
+    // would end the program at the first text.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        error = "PDF pages can only be written by a program with Qt's fonts loaded";
+        return false;
+    }
+    QPdfWriter writer(&device);
+    writer.setCreator(QStringLiteral("Zorvik"));
+    writer.setTitle(QString::fromStdString(options.caption));
+    if (!writer.setPageSize(DefaultPaperSize())) {
+        error = "the PDF writer refused the paper size";
+        return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        error = "the PDF writer could not start the page";
+        return false;
+    }
+    PaintPicturePage(painter, picture, options);
+    if (!painter.end()) {
+        error = "the PDF writer could not finish the page";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QPageSize>
+#include <QRect>
+#include <string>
+
+class QIODevice;
+class QPainter;
+
+// The printed page of the picture, shared by printing, its preview and the
+// PDF export, so that all three put the same page on paper.
+struct PageOptions {
+    // Printed below the picture in small type; empty for none.
+    std::string caption;
+    // The old placement: one device dot per raster pixel at the top-left of
+    // the printable area, in place of the picture scaled to the page.
+    bool oneDotPerPixel = false;
+};
+
+// Where a picture of size `picture` lands on a printable area of size
+// `area` (device dots) when `below` dots under it are kept for the
+// caption. Scaled: the largest size that fits, keeping the aspect, at a
+// whole number of dots per pixel when that is at least 1 (crisp pixels),
+// at the top and centred. One dot per pixel: the picture's own size at the
+// top-left. An empty picture or area gives an empty rectangle.
+QRect PicturePlacement(QSize picture, QSize area, int below, bool oneDotPerPixel);
+
+// Paints the page on a started painter whose device is a page in device
+// dots with its origin at the top-left of the printable area (a QPrinter,
+// its preview, a QPdfWriter). A null picture paints only the caption.
+// Pictures scaled by a whole factor are drawn without smoothing; a picture
+// larger than the page is scaled down smoothly.
+void PaintPicturePage(QPainter& painter, const QImage& picture, const PageOptions& options);
+
+// The system's default paper: the PAPERSIZE environment variable, else
+// /etc/papersize, else the locale's (Letter where US measures are used, A4
+// elsewhere). A name that is no known paper is passed over.
+QPageSize DefaultPaperSize();
+
+// Writes the page as a one-page PDF through Qt's PDF writer onto device,
+// on the default paper with the writer's own margins and resolution. It
+// needs a QGuiApplication (for the caption's fonts). False with the reason
+// in error.
+bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
+                     std::string& error);

@@ -63,9 +63,7 @@ void CZorvikApp::PollPort() {
         // A hung-up line can report bytes waiting and give none: stop there.
         if (got == 0)
             break;
-        m_Capture.insert(m_Capture.end(), chunk.begin(), chunk.begin() + got);
-        if (m_Capture.size() >= m_nCaptureLimit)
-            EmptyFullCapture();
+        AppendCapture({chunk.data(), got});
         status = m_Port.ClearError();
     }
     ++m_nIdle;
@@ -78,6 +76,13 @@ void CZorvikApp::PollPort() {
         DecodeCapture();
     if (m_nIdle >= kIdleSave && m_bNewPage)
         SaveDump();
+}
+
+// Bytes from the adapter, read by the poll or by a Send while "Comm" is on.
+void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {
+    m_Capture.insert(m_Capture.end(), bytes.begin(), bytes.end());
+    if (m_Capture.size() >= m_nCaptureLimit)
+        EmptyFullCapture();
 }
 
 // A peer that never pauses would grow the buffer without end: at the limit

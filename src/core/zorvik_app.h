@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/screen_raster.h"
+#include "link/send_exchange.h"
 #include "link/serial_port.h"
 
 class IAppHost;
@@ -45,6 +48,15 @@ public:
     // The screen raster as the picture is drawn from it.
     RasterView Raster() const { return {m_Screen, m_nRows, m_nWidth}; }
 
+    // --- Send command ---
+    // Sends one typed line to the adapter and returns the text for the
+    // results area (see RunSendExchange). While "Comm" is on, every byte the
+    // exchange reads also goes to the capture buffer, so that a dump
+    // arriving meanwhile stays whole and is saved as usual. The instrument
+    // answers only after such a print, so the exchange waits for it to end,
+    // and the answer shown is what comes after it.
+    std::string SendCommandLine(std::string_view text, const ExchangeTiming& timing = {});
+
     // --- instrument state ---
     void OnSaveState();
     bool OnUpdateSaveState() const { return m_bSavingState; }
@@ -81,6 +93,7 @@ private:
     void SwitchOn();
     void SwitchOff();
     void SaveDump();
+    void AppendCapture(std::span<const uint8_t> bytes);
     void EmptyFullCapture();
     std::optional<int> FreeDumpNumber(int first) const;
     void StartStateCapture();

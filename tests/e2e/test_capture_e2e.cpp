@@ -16,49 +16,16 @@
 
 #include "core/zorvik_app.h"
 #include "link/adapter_lines.h"
-#include "present/raster_image.h"
+#include "support/simulator.h"
 
 namespace {
 
-constexpr int kStartMs = 10000;
+using TestSupport::Binary;
+using TestSupport::FirstDifference;
+using TestSupport::Simulator;
+
+constexpr int kStartMs = TestSupport::kSimStartMs;
 constexpr int kCaptureMs = 60000;
-
-QString Binary(const char* variable) {
-    return QString::fromLocal8Bit(qgetenv(variable));
-}
-
-// A running zorvik-sim; stopped when the object goes.
-class Simulator {
-public:
-    ~Simulator() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-    // Starts it and reads the pty's path from its first line.
-    bool Start(const QStringList& args) {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(Binary("ZORVIK_SIM"), args);
-        if (!m_process.waitForStarted(kStartMs))
-            return false;
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(kStartMs))
-                return false;
-        m_port = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return !m_port.isEmpty();
-    }
-
-    QString Port() const { return m_port; }
-    QProcess& Process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QString m_port;
-};
 
 // zorvik-cli with its settings store and home folder inside dir.
 class Cli {
@@ -108,33 +75,6 @@ QList<QPair<int, int>> StatusLines(const QString& text) {
     return out;
 }
 
-// The picture of print n as the core decodes and draws it.
-QImage ExpectedPicture(const QString& dir, int printNumber) {
-    const QString file = dir + "/print.pcl";
-    QProcess sim;
-    sim.start(Binary("ZORVIK_SIM"),
-              {"--write-print", file, "--print-number", QString::number(printNumber)});
-    if (!sim.waitForFinished(kStartMs) || sim.exitCode() != 0)
-        return {};
-    QFile print(file);
-    if (!print.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = print.readAll();
-    auto app = std::make_unique<CZorvikApp>();
-    app->m_Capture.assign(bytes.begin(), bytes.end());
-    app->DecodeCapture();
-    return RenderPicture(app->Raster()).convertToFormat(QImage::Format_RGB32);
-}
-
-// The first pixel where two pictures differ, for the failure message.
-QString FirstDifference(const QImage& a, const QImage& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QString("first difference at (%1, %2)").arg(x).arg(y);
-    return {};
-}
-
 } // namespace
 
 class TestCaptureE2e : public QObject {
@@ -167,7 +107,7 @@ private slots:
         QFETCH(int, minReceivingTicks);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QImage expected = ExpectedPicture(dir.path(), 1);
+        const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1);
         QVERIFY(!expected.isNull());
 
         Simulator sim;

@@ -14,8 +14,11 @@ struct Pacing {
     std::optional<std::size_t> vanishAfter; // stop after this many bytes of a print
 };
 
-// The bytes waiting for the client, in order. Answers go as fast as the
-// line takes them; prints follow the pacing.
+// The bytes waiting for the client, strictly in the order they were
+// queued. An answer queued while a print is going out therefore waits until
+// the whole print has been sent, as a real instrument answers a command
+// only once its print has ended. Answers go as fast as the line takes
+// them; prints follow the pacing.
 class OutputQueue {
 public:
     using Clock = std::chrono::steady_clock;

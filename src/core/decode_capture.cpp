@@ -21,8 +21,8 @@ void CZorvikApp::StartNewPicture() {
     m_bNewPage = false;
 }
 
-void CZorvikApp::AppendCapture(const uint8_t* bytes, std::size_t count) {
-    if (count == 0)
+void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {
+    if (bytes.empty())
         return;
     // The buffer was emptied after the last dump (or at switch-on): these
     // are the next dump's first bytes. The earlier picture stayed on
@@ -31,7 +31,9 @@ void CZorvikApp::AppendCapture(const uint8_t* bytes, std::size_t count) {
         m_tCaptured = std::chrono::system_clock::now();
         StartNewPicture();
     }
-    m_Capture.insert(m_Capture.end(), bytes, bytes + count);
+    m_Capture.insert(m_Capture.end(), bytes.begin(), bytes.end());
+    if (m_Capture.size() >= m_nCaptureLimit)
+        EmptyFullCapture();
 }
 
 std::string CZorvikApp::CaptureCaption() const {

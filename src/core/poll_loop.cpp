@@ -74,9 +74,7 @@ void CZorvikApp::PollPort() {
         if (got == 0)
             break;
         arrived = true;
-        AppendCapture(chunk.data(), got);
-        if (m_Capture.size() >= m_nCaptureLimit)
-            EmptyFullCapture();
+        AppendCapture({chunk.data(), got});
         status = m_Port.ClearError();
     }
     ++m_nIdle;

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/screen_raster.h"
+#include "link/send_exchange.h"
 #include "link/serial_port.h"
 #include "present/picture_page.h"
 
@@ -47,11 +50,12 @@ public:
     std::string DumpFileName(int number) const;
     // The screen raster as the picture is drawn from it.
     RasterView Raster() const { return {m_Screen, m_nRows, m_nWidth, m_bClassicPicture}; }
-    // Appends bytes read from the port to the capture buffer. Bytes that
-    // arrive in an emptied buffer begin the next dump: its capture time is
-    // taken and the picture starts anew (StartNewPicture), so no row of an
-    // earlier dump shows in it.
-    void AppendCapture(const uint8_t* bytes, std::size_t count);
+    // Appends bytes read from the port, by the poll or by a Send while
+    // "Comm" is on, to the capture buffer. Bytes that arrive in an emptied
+    // buffer begin the next dump: its capture time is taken and the picture
+    // starts anew (StartNewPicture), so no row of an earlier dump shows in
+    // it. A buffer at the capture limit is emptied (EmptyFullCapture).
+    void AppendCapture(std::span<const uint8_t> bytes);
     // A new picture begins (the next dump, an opened document, File New):
     // the screen raster, m_nRows, m_nWidth and the new-page flag are
     // cleared (a blank picture has no page to save). The classic picture
@@ -65,6 +69,15 @@ public:
     PageOptions PrintedPage(std::string caption) const {
         return {std::move(caption), m_bPrintOneDotPerPixel};
     }
+
+    // --- Send command ---
+    // Sends one typed line to the adapter and returns the text for the
+    // results area (see RunSendExchange). While "Comm" is on, every byte the
+    // exchange reads also goes to the capture buffer, so that a dump
+    // arriving meanwhile stays whole and is saved as usual. The instrument
+    // answers only after such a print, so the exchange waits for it to end,
+    // and the answer shown is what comes after it.
+    std::string SendCommandLine(std::string_view text, const ExchangeTiming& timing = {});
 
     // --- instrument state ---
     void OnSaveState();

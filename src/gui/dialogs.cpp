@@ -2,6 +2,7 @@
 
 #include "gui/about_dialog.h"
 #include "gui/send_command_dialog.h"
+#include "gui/send_history.h"
 #include "gui/settings_dialog.h"
 #include "link/command_translator.h"
 
@@ -11,7 +12,7 @@ void ShowSettingsDialog(CZorvikApp& app, QWidget* parent) {
 }
 
 void ShowSendCommandDialog(CZorvikApp& app, QWidget* parent) {
-    CSendGPIB dialog(app, TheCommandTranslator(), parent);
+    CSendGPIB dialog(app, TheCommandTranslator(), TheSendHistory(), parent);
     dialog.exec();
 }
 

@@ -1,16 +1,25 @@
 #include "gui/send_command_dialog.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "core/zorvik_app.h"
+#include "gui/send_history.h"
 #include "link/command_translator.h"
 #include "ui_send_command_dialog.h"
 
-CSendGPIB::CSendGPIB(CZorvikApp& app, CommandTranslator& translator, QWidget* parent)
+CSendGPIB::CSendGPIB(CZorvikApp& app, CommandTranslator& translator, SendHistory& history,
+                     QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CSendGPIB>()), m_app(app),
-      m_translator(translator) {
+      m_translator(translator), m_history(history) {
     m_ui->setupUi(this);
+    // Answers are columns of figures and instrument texts: fixed pitch,
+    // long lines scroll rather than widen the dialog.
+    m_ui->m_Result->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_ui->m_editCommand->installEventFilter(this);
+    m_history.Restart();
     connect(m_ui->m_btnSend, &QPushButton::clicked, this, &CSendGPIB::OnSend);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -18,19 +27,34 @@ CSendGPIB::CSendGPIB(CZorvikApp& app, CommandTranslator& translator, QWidget* pa
 CSendGPIB::~CSendGPIB() = default;
 
 void CSendGPIB::OnSend() {
+    const QString typed = m_ui->m_editCommand->text();
+    m_history.Add(typed);
     // The text in the adapter's 8-bit framing.
-    const QByteArray text = m_ui->m_editCommand->text().toLatin1();
+    const QByteArray text = typed.toLatin1();
     m_translator.ClearLineBuffer();
     m_translator.TranslateCommands(text.constData(), static_cast<int>(text.size()));
     m_ui->m_Result->clear();
     m_ui->m_Result->repaint();
 
     // The exchange runs here on the user-interface thread, so no poll tick
-    // takes the answer's bytes meanwhile.
+    // runs meanwhile; while "Comm" is on, what it reads goes to the capture
+    // buffer as well.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string shown =
-        RunSendExchange(m_app.m_Port, m_app.m_strPort, text.toStdString(), m_Timing);
+    const std::string shown = m_app.SendCommandLine(text.toStdString(), m_Timing);
     QGuiApplication::restoreOverrideCursor();
-    m_ui->m_Result->setText(
+    m_ui->m_Result->setPlainText(
         QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
+}
+
+bool CSendGPIB::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_ui->m_editCommand || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return QDialog::eventFilter(watched, event);
+    const std::optional<QString> line =
+        key == Qt::Key_Up ? m_history.Older(m_ui->m_editCommand->text()) : m_history.Newer();
+    if (line)
+        m_ui->m_editCommand->setText(*line);
+    return true;
 }

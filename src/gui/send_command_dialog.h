@@ -7,8 +7,7 @@
 
 class CZorvikApp;
 class CommandTranslator;
-class QLabel;
-class QLineEdit;
+class SendHistory;
 namespace Ui {
 class CSendGPIB;
 }
@@ -16,11 +15,13 @@ class CSendGPIB;
 // "Send command": the user types GPIB traffic and "++" adapter commands.
 // Send runs the text through the command translator (its settings live for
 // the whole run), sends it to the adapter as one line and shows the answer
-// below. Send never closes the dialog; Enter presses it.
+// below in a scrolling fixed-pitch area. Send never closes the dialog;
+// Enter presses it. Up and Down in the box walk the lines sent in this run.
 class CSendGPIB : public QDialog {
     Q_OBJECT
 public:
-    CSendGPIB(CZorvikApp& app, CommandTranslator& translator, QWidget* parent = nullptr);
+    CSendGPIB(CZorvikApp& app, CommandTranslator& translator, SendHistory& history,
+              QWidget* parent = nullptr);
     ~CSendGPIB() override;
 
     void OnSend();
@@ -28,8 +29,12 @@ public:
     // How long a Send waits for an answer (tests shorten it).
     ExchangeTiming m_Timing;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<Ui::CSendGPIB> m_ui;
     CZorvikApp& m_app;
     CommandTranslator& m_translator;
+    SendHistory& m_history;
 };

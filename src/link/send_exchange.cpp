@@ -18,9 +18,9 @@ unsigned MsBetween(Clock::time_point from, Clock::time_point to) {
     return ms <= 0 ? 0 : static_cast<unsigned>(ms);
 }
 
-// How long to wait for the next bytes; 0 when the answer is complete.
-unsigned NextWait(const ExchangeTiming& timing, bool answered, Clock::time_point start,
-                  Clock::time_point lastByte) {
+// How long to wait for the next bytes of the answer; 0 when it is complete.
+unsigned AnswerWait(const ExchangeTiming& timing, bool answered, Clock::time_point start,
+                    Clock::time_point lastByte) {
     const auto now = Clock::now();
     const unsigned elapsed = MsBetween(start, now);
     if (elapsed >= timing.totalMs)
@@ -32,15 +32,32 @@ unsigned NextWait(const ExchangeTiming& timing, bool answered, Clock::time_point
     return std::min(limit - waited, timing.totalMs - elapsed);
 }
 
+// How long to wait for the next bytes of a print under way; 0 when the
+// print has stalled or the Send has waited long enough.
+unsigned PrintWait(const ExchangeTiming& timing, Clock::time_point sent,
+                   Clock::time_point lastByte) {
+    const auto now = Clock::now();
+    const unsigned elapsed = MsBetween(sent, now);
+    const unsigned quiet = MsBetween(lastByte, now);
+    if (elapsed >= timing.printTotalMs || quiet >= timing.printQuietMs)
+        return 0;
+    return std::min(timing.printQuietMs - quiet, timing.printTotalMs - elapsed);
+}
+
 } // namespace
 
 std::string ShowableAnswer(std::string_view bytes) {
     std::string shown;
     shown.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
+            shown += static_cast<char>(byte);
+            continue;
+        }
+        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            shown += '\n';
+            ++i;
             continue;
         }
         shown += "\\x";
@@ -52,36 +69,49 @@ std::string ShowableAnswer(std::string_view bytes) {
     return shown;
 }
 
-std::string ExchangeLine(CSerialPort& port, std::string_view text, const ExchangeTiming& timing) {
+std::string ExchangeLine(CSerialPort& port, std::string_view text, const ExchangeTiming& timing,
+                         const ExchangeReader& reader) {
     std::string line(text);
     line += kLineEnd;
     port.SetTimeouts({0, 0, 0, 0, kWriteLimitMs});
     port.Write(line.data(), line.size());
 
     std::string answer;
-    char chunk[512];
-    const auto start = Clock::now();
-    auto lastByte = start;
-    while (answer.size() < timing.maxBytes) {
-        const unsigned wait = NextWait(timing, !answer.empty(), start, lastByte);
-        if (wait == 0)
+    uint8_t chunk[512];
+    const auto sent = Clock::now();
+    auto answerStart = sent; // the answer's wait starts here, or when a print ends
+    auto lastByte = sent;
+    bool inPrint = reader && reader({}).printGoesOn;
+    for (;;) {
+        const std::size_t room =
+            inPrint ? sizeof chunk : std::min(sizeof chunk, timing.maxBytes - answer.size());
+        const unsigned wait = inPrint ? PrintWait(timing, sent, lastByte)
+                                      : AnswerWait(timing, !answer.empty(), answerStart, lastByte);
+        if (wait == 0 || room == 0)
             break;
         // Returns as soon as some bytes have come, or empty after wait.
         port.SetTimeouts({1, 0, wait, 0, kWriteLimitMs});
-        const std::size_t got =
-            port.Read(chunk, std::min(sizeof chunk, timing.maxBytes - answer.size()));
+        const std::size_t got = port.Read(chunk, room);
         if (got == 0)
             break;
-        answer.append(chunk, got);
         lastByte = Clock::now();
+        const ExchangeRun run = reader ? reader({chunk, got}) : ExchangeRun{};
+        const std::size_t from = std::min(run.answerFrom, got);
+        const std::size_t keep = std::min(got - from, timing.maxBytes - answer.size());
+        answer.append(reinterpret_cast<const char*>(chunk) + from, keep);
+        if (inPrint && !run.printGoesOn)
+            answerStart = lastByte;
+        inPrint = run.printGoesOn;
     }
     return answer;
 }
 
 std::string RunSendExchange(CSerialPort& port, const std::string& portName, std::string_view text,
-                            const ExchangeTiming& timing) {
+                            const ExchangeTiming& timing, const ExchangeReader& reader) {
     std::string answer;
     const std::optional<std::string> failure =
-        UseProgramPort(port, portName, [&] { answer = ExchangeLine(port, text, timing); });
-    return failure ? *failure : ShowableAnswer(answer);
+        UseProgramPort(port, portName, [&] { answer = ExchangeLine(port, text, timing, reader); });
+    if (failure)
+        return *failure;
+    return answer.empty() ? std::string(kNoAnswerText) : ShowableAnswer(answer);
 }

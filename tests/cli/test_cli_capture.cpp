@@ -61,33 +61,6 @@ QList<QPair<int, int>> StatusLines(const QString& text) {
     return out;
 }
 
-// The picture of print n as the core decodes and draws it.
-QImage ExpectedPicture(const QString& dir, int printNumber) {
-    const QString file = dir + "/print.pcl";
-    QProcess sim;
-    sim.start(TestSupport::BuiltProgram("ZORVIK_SIM"),
-              {"--write-print", file, "--print-number", QString::number(printNumber)});
-    if (!sim.waitForFinished(kStartMs) || sim.exitCode() != 0)
-        return {};
-    QFile print(file);
-    if (!print.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = print.readAll();
-    auto app = std::make_unique<CZorvikApp>();
-    app->m_Capture.assign(bytes.begin(), bytes.end());
-    app->DecodeCapture();
-    return RenderPicture(app->Raster()).convertToFormat(QImage::Format_RGB32);
-}
-
-// The first pixel where two pictures differ, for the failure message.
-QString FirstDifference(const QImage& a, const QImage& b) {
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QString("first difference at (%1, %2)").arg(x).arg(y);
-    return {};
-}
-
 } // namespace
 
 class TestCliCapture : public QObject {
@@ -121,7 +94,7 @@ private slots:
         QFETCH(int, minReceivingTicks);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QImage expected = ExpectedPicture(dir.path(), 1);
+        const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1);
         QVERIFY(!expected.isNull());
 
         SimProcess sim(simArgs);
@@ -149,7 +122,7 @@ private slots:
         QVERIFY(!actual.isNull());
         actual = actual.convertToFormat(QImage::Format_RGB32);
         QCOMPARE(actual.size(), expected.size());
-        QVERIFY2(actual == expected, qPrintable(FirstDifference(actual, expected)));
+        QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
         QCOMPARE(
             QSettings(SettingsFile(dir.path()), QSettings::IniFormat).value("Settings/Lastdump"),
             QVariant(2));

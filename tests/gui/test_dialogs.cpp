@@ -4,16 +4,26 @@
 // from the ports of a made-up device tree, the address set on the adapter
 // through a real pty, the next dump's name and the pattern's warnings, the
 // folder picked), About (its texts) and Send command (translator settings,
-// the line on a real pty, the answer shown, Send keeping the dialog open).
+// the line on a real pty, the answer shown, Send keeping the dialog open,
+// the history of sent lines, and a Send while a dump arrives from
+// zorvik-sim).
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
@@ -23,12 +33,14 @@
 #include "gui/about_dialog.h"
 #include "gui/port_combo_box.h"
 #include "gui/send_command_dialog.h"
+#include "gui/send_history.h"
 #include "gui/settings_dialog.h"
 #include "link/command_translator.h"
 #include "modal_answerer.h"
 #include "support/app_on_pty.h"
 #include "support/fake_device_tree.h"
 #include "support/pty_pair.h"
+#include "support/sim_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -85,6 +97,8 @@ private slots:
     void fixedFrames();
     void sendCommand();
     void sendWithoutPort();
+    void sendHistory();
+    void sendDuringDump();
 };
 
 void TestDialogs::settingsFilledFromApp() {
@@ -409,20 +423,29 @@ void TestDialogs::fixedFrames() {
 }
 
 // Enter in the box presses Send: the translator takes the keyword, the
-// line goes to the adapter with CR LF, the answer is shown, and the dialog
-// stays open for the next text.
+// line goes to the adapter with CR LF, the answer is shown in a read-only
+// fixed-pitch area with CR LF as a line break, and the dialog stays open
+// for the next text. A long answer line scrolls: the dialog keeps its size.
 void TestDialogs::sendCommand() {
     TestSupport::AppOnPty rig;
     QVERIFY(rig.pty.IsValid());
     CommandTranslator translator;
-    CSendGPIB dialog(rig.app, translator);
+    SendHistory history;
+    CSendGPIB dialog(rig.app, translator, history);
     dialog.m_Timing = {300, 150, 2000, 4096};
     QCOMPARE(dialog.windowTitle(), QString("Send command"));
     QCOMPARE(
         Child<QLabel>(dialog, "m_Prompt")->text(),
         QString("Enter GPIB-commands in box, then hit send. Results, if any, are shown below."));
     QVERIFY(Child<QPushButton>(dialog, "m_btnSend")->isDefault());
+    auto* result = Child<QPlainTextEdit>(dialog, "m_Result");
+    QVERIFY(result->isReadOnly());
+    QCOMPARE(result->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(result->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize shownSize = dialog.size();
+    QVERIFY(dialog.frameGeometry().width() <= dialog.screen()->availableGeometry().width());
 
     QByteArray received;
     std::thread peer([&] {
@@ -436,15 +459,29 @@ void TestDialogs::sendCommand() {
 
     QCOMPARE(received, QByteArray("++addr 7\r\n"));
     QCOMPARE(translator.AdapterAddr, uint8_t{7});
-    QCOMPARE(Child<QLabel>(dialog, "m_Result")->text(), QString("OK 7\\x0D\\x0A\n"));
+    QCOMPARE(result->toPlainText(), QString("OK 7\n"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), QString("++addr 7"));
     QVERIFY(!rig.app.m_Port.IsOpen());
 
-    // The next Send empties the area; no answer leaves it empty.
+    // The next Send empties the area and says when nothing came back.
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
-    QCOMPARE(Child<QLabel>(dialog, "m_Result")->text(), QString());
+    QCOMPARE(result->toPlainText(), QString("(sent; no answer)"));
     QVERIFY(dialog.isVisible());
+
+    // A state answer is one line thousands of pixels wide.
+    const QByteArray longLine(3000, 'A');
+    std::thread talker([&] {
+        rig.pty.Read(10);
+        rig.pty.Write(longLine + "\r\n");
+    });
+    edit->setText("TC;");
+    QTest::keyClick(edit, Qt::Key_Return);
+    talker.join();
+    QApplication::processEvents();
+    QCOMPARE(result->toPlainText(), QString::fromLatin1(longLine + "\n"));
+    QCOMPARE(dialog.size(), shownSize);
+    QVERIFY(result->horizontalScrollBar()->maximum() > 0);
 
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnCancel"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -455,14 +492,109 @@ void TestDialogs::sendWithoutPort() {
     CZorvikApp app;
     app.m_strPort = "/dev/does-not-exist";
     CommandTranslator translator;
-    CSendGPIB dialog(app, translator);
+    SendHistory history;
+    CSendGPIB dialog(app, translator, history);
     dialog.show();
     Child<QLineEdit>(dialog, "m_editCommand")->setText("++auto 1");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
-    const QString result = Child<QLabel>(dialog, "m_Result")->text();
+    const QString result = Child<QPlainTextEdit>(dialog, "m_Result")->toPlainText();
     QVERIFY2(result.startsWith("Cannot open /dev/does-not-exist: No such file or directory. "),
              qPrintable(result));
     QCOMPARE(translator.AdapterFlags, CommandTranslator::kFlagAuto);
+}
+
+// Up and Down in the box walk the lines sent, for the whole run: a repeat
+// and an empty line are not kept, and Down past the newest gives back the
+// text that was being typed.
+void TestDialogs::sendHistory() {
+    CZorvikApp app;
+    app.m_strPort = "/dev/does-not-exist";
+    CommandTranslator translator;
+    SendHistory history;
+    const auto press = [](QLineEdit* edit, Qt::Key key) {
+        QTest::keyClick(edit, key);
+        return edit->text();
+    };
+    {
+        CSendGPIB dialog(app, translator, history);
+        dialog.show();
+        auto* edit = Child<QLineEdit>(dialog, "m_editCommand");
+        QCOMPARE(press(edit, Qt::Key_Up), QString()); // nothing sent yet
+        for (const char* line : {"ID;", "TC;", "TC;", ""}) {
+            edit->setText(line);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        edit->setText("RS");
+        QCOMPARE(press(edit, Qt::Key_Up), QString("TC;"));
+        QCOMPARE(press(edit, Qt::Key_Up), QString("ID;"));
+        QCOMPARE(press(edit, Qt::Key_Up), QString("ID;"));
+        QCOMPARE(press(edit, Qt::Key_Down), QString("TC;"));
+        QCOMPARE(press(edit, Qt::Key_Down), QString("RS"));
+        QCOMPARE(press(edit, Qt::Key_Down), QString("RS"));
+    }
+    QCOMPARE(history.Lines(), QStringList({"ID;", "TC;"}));
+    CSendGPIB again(app, translator, history);
+    again.show();
+    auto* edit = Child<QLineEdit>(again, "m_editCommand");
+    QCOMPARE(press(edit, Qt::Key_Up), QString("TC;"));
+}
+
+// A Send while "Comm" is on and a trickled print is arriving: the answer,
+// which the instrument gives only after its print, is shown, and the dump
+// loses no byte to the exchange: its saved image is the simulator's print.
+void TestDialogs::sendDuringDump() {
+    if (TestSupport::BuiltProgram("ZORVIK_SIM").isEmpty())
+        QSKIP("zorvik-sim is not built");
+    TestSupport::IsolatedSettings isolated;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1);
+    QVERIFY(!expected.isNull());
+    // About 31 kB in 256-byte chunks 20 ms apart: 2.5 s of print.
+    TestSupport::SimProcess sim({"--print-on-connect", "--trickle", "256", "--trickle-ms", "20"});
+    QVERIFY(!sim.Port().isEmpty());
+
+    CZorvikApp app;
+    RecordingHost host;
+    app.SetHost(&host);
+    app.m_strPort = sim.Port().toStdString();
+    app.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
+    app.OnComm();
+    QVERIFY(app.m_bConnected);
+    // The poll runs until the print has begun to arrive.
+    QDeadlineTimer deadline(10000);
+    while (app.m_Capture.size() < 2000 && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        app.PollPort();
+    }
+    QVERIFY(app.m_Capture.size() >= 2000);
+    QVERIFY(app.m_Capture.size() < 20000);
+
+    CommandTranslator translator;
+    SendHistory history;
+    CSendGPIB dialog(app, translator, history);
+    dialog.show();
+    Child<QLineEdit>(dialog, "m_editCommand")->setText("ID;");
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
+    const QString shown = Child<QPlainTextEdit>(dialog, "m_Result")->toPlainText();
+    static const QRegularExpression answer(
+        "^HP8563E,ZORVIK-SIM,1\\.0\n\\(a print came in meanwhile: \\d+ bytes, "
+        "kept for the capture\\)$");
+    QVERIFY2(answer.match(shown).hasMatch(), qPrintable(shown));
+
+    // The poll goes on until the dump is saved.
+    deadline.setRemainingTime(10000);
+    while (host.m_saved.empty() && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        app.PollPort();
+    }
+    app.OnComm();
+    QCOMPARE(host.m_saved.size(), std::size_t{1});
+    QImage actual(QString::fromStdString(host.m_saved.front()));
+    QVERIFY(!actual.isNull());
+    actual = actual.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
 }
 
 QTEST_MAIN(TestDialogs)

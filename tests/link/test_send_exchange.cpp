@@ -5,6 +5,8 @@
 // Setting the adapter's address follows the same port rules.
 
 #include <QTest>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/zorvik_app.h"
@@ -42,6 +44,50 @@ private:
     std::thread m_thread;
 };
 
+// A far end that reads one line of `want` bytes, then writes the pieces
+// with a pause between two (an empty piece only makes a pause).
+class PacedPeer {
+public:
+    PacedPeer(const TestSupport::PtyPair& pty, qsizetype want, QList<QByteArray> pieces,
+              int pauseMs)
+        : m_thread([&pty, want, pieces = std::move(pieces), pauseMs] {
+              pty.Read(want);
+              for (qsizetype i = 0; i < pieces.size(); ++i) {
+                  if (i > 0)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                  pty.Write(pieces[i]);
+              }
+          }) {}
+    ~PacedPeer() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+// A reader that takes what lies between '<' and '>' for a print, and keeps
+// every byte it is told.
+struct AngleReader {
+    bool inside = false;
+    QByteArray seen;
+
+    ExchangeRun operator()(std::span<const uint8_t> bytes) {
+        seen.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        ExchangeRun run;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '<')
+                inside = true;
+            if (bytes[i] == '>') {
+                inside = false;
+                run.answerFrom = i + 1;
+            }
+        }
+        if (inside)
+            run.answerFrom = bytes.size();
+        run.printGoesOn = inside;
+        return run;
+    }
+};
+
 } // namespace
 
 class TestSendExchange : public QObject {
@@ -54,6 +100,8 @@ private slots:
     void opensAndClosesThePort();
     void usesTheOpenConnection();
     void answerCutAtLimit();
+    void waitsThroughAPrint_data();
+    void waitsThroughAPrint();
     void portFailures();
     void setAdapterAddress_data();
     void setAdapterAddress();
@@ -64,7 +112,11 @@ void TestSendExchange::showable_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     QTest::newRow("printable") << QByteArray("HP8590E, 1.2") << QString("HP8590E, 1.2");
-    QTest::newRow("line end breaks the line") << QByteArray("a\r\nb") << QString("a\\x0D\\x0A\nb");
+    QTest::newRow("CR LF starts a new line") << QByteArray("a\r\nb\r\n") << QString("a\nb\n");
+    QTest::newRow("lone LF shown, and breaks the line")
+        << QByteArray("a\nb") << QString("a\\x0A\nb");
+    QTest::newRow("lone CR shown") << QByteArray("a\rb\r") << QString("a\\x0Db\\x0D");
+    QTest::newRow("LF CR is no line end") << QByteArray("a\n\rb") << QString("a\\x0A\n\\x0Db");
     QTest::newRow("backslash escaped") << QByteArray("\\x") << QString("\\x5Cx");
     QTest::newRow("control and high bytes")
         << QByteArray("\x00\x1b\x7f\x80\xff", 5) << QString("\\x00\\x1B\\x7F\\x80\\xFF");
@@ -80,8 +132,8 @@ void TestSendExchange::showable() {
 void TestSendExchange::opensAndClosesThePort_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("answer") << QByteArray("HP8590E\r\n") << QString("HP8590E\\x0D\\x0A\n");
-    QTest::newRow("no answer") << QByteArray() << QString();
+    QTest::newRow("answer") << QByteArray("HP8590E\r\n") << QString("HP8590E\n");
+    QTest::newRow("no answer") << QByteArray() << QString("(sent; no answer)");
 }
 
 void TestSendExchange::opensAndClosesThePort() {
@@ -131,6 +183,51 @@ void TestSendExchange::answerCutAtLimit() {
     timing.maxBytes = 4;
     AnsweringPeer peer(rig.pty, 3, "abcdefgh");
     QCOMPARE(RunSendExchange(rig.app.m_Port, rig.app.m_strPort, "X", timing), std::string("abcd"));
+}
+
+void TestSendExchange::waitsThroughAPrint_data() {
+    QTest::addColumn<bool>("printUnderWay");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("seen");
+    // Every pause (400 ms) is longer than the wait for an answer's first
+    // byte, and all of them together longer than an answer may take.
+    QTest::newRow("answer after the print")
+        << false << QList<QByteArray>{"<", "xx", "xx", "xx", ">OK\r\n"} << QString("OK\n")
+        << QByteArray("<xxxxxx>OK\r\n");
+    QTest::newRow("print under way when sent") << true << QList<QByteArray>{"", "xx", "xx>OK\r\n"}
+                                               << QString("OK\n") << QByteArray("xxxx>OK\r\n");
+    QTest::newRow("no print: the answer's own waits")
+        << false << QList<QByteArray>{"", "late"} << QString("(sent; no answer)") << QByteArray();
+    QTest::newRow("stalled print ends the wait")
+        << false << QList<QByteArray>{"<x"} << QString("(sent; no answer)") << QByteArray("<x");
+}
+
+// The instrument answers after a print under way: the exchange waits
+// through the print, hands every byte to the reader and keeps as answer
+// only what the reader does not count as print.
+void TestSendExchange::waitsThroughAPrint() {
+    QFETCH(bool, printUnderWay);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, seen);
+    TestSupport::PtyPair pty;
+    QVERIFY(pty.IsValid());
+    CZorvikApp app;
+    app.m_strPort = pty.SlavePath();
+    ExchangeTiming timing = kTestTiming;
+    timing.totalMs = 600;
+    timing.printQuietMs = 700;
+    timing.printTotalMs = 10000;
+
+    AngleReader reader{printUnderWay, {}};
+    std::string result;
+    {
+        PacedPeer peer(pty, 5, pieces, 400);
+        result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", timing, std::ref(reader));
+    }
+    QCOMPARE(QString::fromStdString(result), shown);
+    QCOMPARE(reader.seen, seen);
 }
 
 void TestSendExchange::portFailures() {

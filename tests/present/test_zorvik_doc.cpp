@@ -216,7 +216,8 @@ void TestZorvikDoc::captionIsTheNameOrTheCaptureTime() {
     QCOMPARE(doc.PictureCaption(), std::string());
     const QByteArray page = PresentFixture::MakeStream(1, 72);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    app.AppendCapture(reinterpret_cast<const uint8_t*>(page.constData()), std::size_t(page.size()));
+    app.AppendCapture(
+        {reinterpret_cast<const uint8_t*>(page.constData()), std::size_t(page.size())});
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QString caption = QString::fromStdString(doc.PictureCaption());
     QVERIFY2(caption.startsWith("Captured "), qPrintable(caption));

@@ -1,5 +1,11 @@
 #include "support/sim_process.h"
 
+#include <QFile>
+#include <memory>
+
+#include "core/zorvik_app.h"
+#include "present/raster_image.h"
+
 #include "support/test_support.h"
 
 namespace TestSupport {
@@ -29,6 +35,31 @@ SimProcess::~SimProcess() {
     if (!m_process.waitForFinished(5000))
         m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+QImage SimPrintPicture(const QString& dir, int printNumber) {
+    const QString file = dir + "/print.pcl";
+    QProcess sim;
+    sim.start(BuiltProgram("ZORVIK_SIM"),
+              {"--write-print", file, "--print-number", QString::number(printNumber)});
+    if (!sim.waitForFinished(kStartMs) || sim.exitCode() != 0)
+        return {};
+    QFile print(file);
+    if (!print.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = print.readAll();
+    auto app = std::make_unique<CZorvikApp>();
+    app->m_Capture.assign(bytes.begin(), bytes.end());
+    app->DecodeCapture();
+    return RenderPicture(app->Raster()).convertToFormat(QImage::Format_RGB32);
+}
+
+QString FirstDifference(const QImage& a, const QImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QString("first difference at (%1, %2)").arg(x).arg(y);
+    return {};
 }
 
 } // namespace TestSupport

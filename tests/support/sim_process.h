@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,5 +26,12 @@ private:
     QProcess m_process;
     QString m_port;
 };
+
+// The picture of the simulator's print n as the core decodes and draws it
+// (the print is written into dir); a null image when it cannot be made.
+QImage SimPrintPicture(const QString& dir, int printNumber);
+
+// The first pixel where two pictures differ, for a failure message.
+QString FirstDifference(const QImage& a, const QImage& b);
 
 } // namespace TestSupport

@@ -54,13 +54,13 @@ const std::vector<uint8_t>& Capture() {
 
 void BM_DecodeCapture(benchmark::State& state) {
     const std::vector<uint8_t>& capture = Capture();
-    auto screen = std::make_unique<ScreenStore>();
+    auto screen = std::make_unique<RasterStore>();
     uint32_t rows = 0;
     int32_t width = 0;
     bool newPage = false;
     for (auto _ : state) {
-        DecodeRaster(capture, RasterState{*screen, rows, width, newPage});
-        benchmark::DoNotOptimize(screen->data());
+        DecodeRasterExtended(capture, RasterState{*screen, rows, width, newPage});
+        benchmark::DoNotOptimize(screen->Row(0));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));

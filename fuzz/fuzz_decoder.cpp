@@ -23,7 +23,7 @@ struct Result {
 
 // The state table as written: five states, one byte at a time, the count
 // kept as a text of digits.
-void ReferenceDecode(const uint8_t* data, std::size_t size, ScreenStore& screen, Result& out) {
+void ReferenceDecode(const uint8_t* data, std::size_t size, RasterStore& screen, Result& out) {
     enum { Text, Escape, EscapeStar, RowCount, RasterStart } state = Text;
     std::size_t row = 0;
     std::string digits;
@@ -90,8 +90,8 @@ void ReferenceDecode(const uint8_t* data, std::size_t size, ScreenStore& screen,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // On the heap, so AddressSanitizer sees a write past the last row. The
     // stores live on across inputs, as the program's does; they stay equal.
-    static const auto screen = std::make_unique<ScreenStore>();
-    static const auto reference = std::make_unique<ScreenStore>();
+    static const auto screen = std::make_unique<RasterStore>();
+    static const auto reference = std::make_unique<RasterStore>();
 
     Result got, want;
     DecodeRaster({data, size}, RasterState{*screen, got.rows, got.width, got.newPage});
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (got.rows > kScreenRows)
         std::abort();
     if (got.rows != want.rows || got.width != want.width || got.newPage != want.newPage ||
-        std::memcmp(screen.get(), reference.get(), sizeof(ScreenStore)) != 0)
+        *screen != *reference)
         std::abort();
     return 0;
 }

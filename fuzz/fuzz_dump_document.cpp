@@ -74,7 +74,7 @@ bool Bit(const uint8_t* row, int x) {
 // A picture drawn from the raster by its drawing rule. Pixel by pixel on
 // the first and last rows and every 16th, which any fault of the drawing
 // rules reaches, so that a full screen costs a fraction of a millisecond.
-void CheckPicture(const MonoPicture& picture, const ScreenStore& screen, int width, int rows,
+void CheckPicture(const MonoPicture& picture, const RasterStore& screen, int width, int rows,
                   bool classic) {
     Check(picture.width == width && picture.height == rows);
     Check(picture.stride == static_cast<std::size_t>(width + 7) / 8);
@@ -82,12 +82,11 @@ void CheckPicture(const MonoPicture& picture, const ScreenStore& screen, int wid
     for (int y = 0; y < rows; y += (y < 2 || y + 3 > rows) ? 1 : std::min(16, rows - 2 - y)) {
         const uint8_t* row = picture.Row(y);
         for (int x = 0; x < static_cast<int>(picture.stride) * 8; ++x) {
-            const uint8_t* raster = screen[static_cast<std::size_t>(y)].data();
             bool want = false;
             if (classic && x < width && x + 1 < kDrawnColumns)
-                want = Bit(raster, x + 1);
+                want = screen.Black(x + 1, y);
             if (!classic && x < width)
-                want = Bit(raster, x);
+                want = screen.Black(x, y);
             Check(Bit(row, x) == want);
         }
     }
@@ -113,18 +112,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     saved.insert(saved.end(), data, data + size);
     Check(opened == saved);
 
-    // Opened into a fresh raster, as the first file opened.
-    const auto screen = std::make_unique<ScreenStore>();
-    uint32_t rows = 0;
-    int32_t width = 0;
-    bool newPage = false;
-    DecodeRaster(opened, RasterState{*screen, rows, width, newPage});
-    Check(rows <= kScreenRows);
-
+    // Opened into a fresh raster, as the first file opened, by the decoder
+    // of each picture.
     for (const bool classic : {false, true}) {
+        const auto screen = std::make_unique<RasterStore>();
+        uint32_t rows = 0;
+        int32_t width = 0;
+        bool newPage = false;
+        const RasterState state{*screen, rows, width, newPage};
+        if (classic)
+            DecodeRaster(opened, state);
+        else
+            DecodeRasterExtended(opened, state);
+        Check(rows <= static_cast<uint32_t>(classic ? kScreenRows : screen->Rows()));
+        Check(screen->Bytes() <= std::size_t{RasterStore::kMaxRows} * RasterStore::kMaxRowBytes);
+
         const RasterView raster{*screen, rows, width, classic};
         const bool empty = width <= 0 || rows == 0;
-        const int pictureWidth = empty ? 1 : std::min(width, kScreenMaxWidth);
+        const int maxWidth = classic ? kScreenMaxWidth : RasterStore::kMaxWidth;
+        const int pictureWidth = empty ? 1 : std::min(width, maxWidth);
         const MonoPicture view = RenderScreenBits(raster);
         if (rows == 0)
             Check(view.IsNull() && view.bits.empty());

@@ -25,6 +25,9 @@ inline constexpr bool kDefaultClassicPicture = false;
 // in place of the picture scaled to the page.
 inline constexpr const char* kPrintOneDotPerPixel = "PrintOneDotPerPixel";
 inline constexpr bool kDefaultPrintOneDotPerPixel = false;
+// The turn of the picture, clockwise: 0, 90, 180 or 270.
+inline constexpr const char* kRotation = "Rotation";
+inline constexpr int kDefaultRotation = 0;
 
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr const char* kRecentFileKeyPrefix = "File"; // File1..File4

@@ -153,7 +153,7 @@ void DecodeRaster(std::span<const uint8_t> stream, RasterState state) {
         const std::size_t take =
             std::min<std::size_t>(count, static_cast<std::size_t>(c.end - c.pos));
         if (rowIndex < static_cast<std::size_t>(kScreenRows))
-            CopyRow(state.screen[rowIndex].data(), c.pos,
+            CopyRow(state.screen.Row(static_cast<int>(rowIndex)), c.pos,
                     std::min<std::size_t>(take, kScreenRowBytes));
         c.pos += take;
         ++rowIndex;
@@ -162,4 +162,9 @@ void DecodeRaster(std::span<const uint8_t> stream, RasterState state) {
     const std::size_t shown = std::min<std::size_t>(rowIndex, kScreenRows);
     if (shown > state.rows)
         state.rows = static_cast<uint32_t>(shown);
+}
+
+ExtendedDecodeResult DecodeRasterExtended(std::span<const uint8_t> stream, RasterState state) {
+    DecodeRaster(stream, state);
+    return {};
 }

@@ -6,16 +6,33 @@
 
 void CZorvikApp::DecodeCapture() {
     m_nDecoded = static_cast<int32_t>(m_Capture.size());
-    if (!m_Capture.empty())
-        DecodeRaster(m_Capture, RasterState{m_Screen, m_nRows, m_nWidth, m_bNewPage});
+    if (!m_Capture.empty()) {
+        const RasterState state{m_Screen, m_nRows, m_nWidth, m_bNewPage};
+        if (m_bClassicPicture)
+            DecodeRaster(m_Capture, state);
+        else
+            ReportUnknownMode(DecodeRasterExtended(m_Capture, state).unknownMode);
+    }
     if (m_pHost && m_pHost->HasMainWindow())
         m_pHost->Repaint();
+}
+
+// Rows in a compression mode the decoder does not know are left blank; the
+// user hears of it once per dump.
+void CZorvikApp::ReportUnknownMode(int mode) {
+    if (mode < 0 || mode == m_nReportedMode)
+        return;
+    m_nReportedMode = mode;
+    if (m_pHost)
+        m_pHost->ReportWarning("Rows in unknown compression mode " + std::to_string(mode) +
+                               " left blank");
 }
 
 void CZorvikApp::StartNewPicture() {
     if (m_bClassicPicture)
         return;
-    m_Screen = {};
+    m_Screen.Clear();
+    m_nReportedMode = -1;
     m_nRows = 0;
     m_nWidth = 0;
     m_bNewPage = false;

@@ -13,6 +13,7 @@ void CZorvikApp::ReadSettings() {
     m_bClassicPicture = Profile::GetProfileBool(kSection, kClassicPicture, kDefaultClassicPicture);
     m_bPrintOneDotPerPixel =
         Profile::GetProfileBool(kSection, kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
+    m_nRotation = NormalizedRotation(Profile::GetProfileInt(kSection, kRotation, kDefaultRotation));
 }
 
 void CZorvikApp::ShutdownConnection() {

@@ -49,7 +49,9 @@ public:
     // The file name of dump number n under the current pattern.
     std::string DumpFileName(int number) const;
     // The screen raster as the picture is drawn from it.
-    RasterView Raster() const { return {m_Screen, m_nRows, m_nWidth, m_bClassicPicture}; }
+    RasterView Raster() const {
+        return {m_Screen, m_nRows, m_nWidth, m_bClassicPicture, m_nRotation};
+    }
     // Appends bytes read from the port, by the poll or by a Send while
     // "Comm" is on, to the capture buffer. Bytes that arrive in an emptied
     // buffer begin the next dump: its capture time is taken and the picture
@@ -86,7 +88,7 @@ public:
     void OnCheckCrc();
 
     // --- members, in the order of the written behaviour ---
-    ScreenStore m_Screen{};
+    RasterStore m_Screen;
     uint32_t m_nRows = 0;
     std::string m_strPort;
     int32_t m_nGpibId = 0;
@@ -106,6 +108,11 @@ public:
     // place of the scaled page.
     bool m_bClassicPicture = false;
     bool m_bPrintOneDotPerPixel = false;
+    // The turn of the picture, clockwise (0, 90, 180 or 270).
+    int m_nRotation = 0;
+    // The unknown compression mode already reported for the dump in hand,
+    // so that it is reported once per dump; -1 when none.
+    int m_nReportedMode = -1;
     // When the last dump began to arrive; the printed page's caption when
     // the document has no file name.
     std::optional<std::chrono::system_clock::time_point> m_tCaptured;
@@ -124,6 +131,7 @@ private:
     void SwitchOff();
     void SaveDump();
     void EmptyFullCapture();
+    void ReportUnknownMode(int mode);
     std::optional<int> FreeDumpNumber(int first) const;
     void StartStateCapture();
     void FinishStateCapture();

@@ -33,12 +33,13 @@ inline MonoPicture MakeMonoPicture(int width, int height) {
     return picture;
 }
 
-// The drawing rules of the picture, rows below m_nRows (at most 500):
+// The drawing rules of the picture, rows below m_nRows:
 // - the whole picture (the default): raster column c at x = c, for every
-//   column of m_nWidth, capped at the store's 800;
-// - the classic picture (raster.classic): bytes 0..71 of each row, raster
-//   column c at x = c - 1, so column 0 is never shown and x = 575 is
-//   always background.
+//   column of m_nWidth, up to the store's 8192 columns and rows;
+// - the classic picture (raster.classic): at most 500 rows, bytes 0..71 of
+//   each row, raster column c at x = c - 1, so column 0 is never shown and
+//   x = 575 is always background.
+// Either is then turned clockwise by raster.rotation.
 
 // What the view paints: the picture (the classic one at kDrawnColumns
 // wide, whatever m_nWidth says); a null picture (0 x 0) when there are
@@ -46,9 +47,9 @@ inline MonoPicture MakeMonoPicture(int width, int height) {
 MonoPicture RenderScreenBits(const RasterView& raster);
 
 // m_nWidth x m_nRows, the picture the clipboard, the export and printing
-// use: the width capped at 800 (the store's width), the rows at 500;
-// 1 x 1 background when either size is 0 or less. In the classic picture
-// the columns beyond the drawn 575 are background.
+// use: 1 x 1 background when either size is 0 or less. In the classic
+// picture the width is capped at 800 and the columns beyond the drawn 575
+// are background.
 MonoPicture RenderPictureBits(const RasterView& raster);
 
 // The width RenderPictureBits gives, without drawing it.

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QTest>
+#include <algorithm>
 
 #include "core/zorvik_app.h"
 #include "present/raster_image.h"
@@ -44,15 +45,12 @@ QByteArray Stored(const QByteArray& data) {
 }
 
 QByteArray StoreRow(const CZorvikApp& app, int row) {
-    const ScreenRow& r = app.m_Screen[static_cast<std::size_t>(row)];
-    return QByteArray(reinterpret_cast<const char*>(r.data()), kScreenRowBytes);
+    return QByteArray(reinterpret_cast<const char*>(app.m_Screen.Row(row)), kScreenRowBytes);
 }
 
 // Raster column c of a store row: set bit = black.
 bool Black(const CZorvikApp& app, int row, int column) {
-    const uint8_t byte =
-        app.m_Screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(column / 8)];
-    return byte & (0x80 >> (column % 8));
+    return app.m_Screen.Black(column, row);
 }
 
 void Decode(CZorvikApp& app, const QByteArray& bytes) {
@@ -191,8 +189,8 @@ void TestRasterDecoder::grammar() {
     CZorvikApp app;
     RecordingHost host;
     app.SetHost(&host);
-    for (ScreenRow& row : app.m_Screen)
-        row.fill(uint8_t(kOld));
+    for (int r = 0; r < app.m_Screen.Rows(); ++r)
+        std::ranges::fill(app.m_Screen[r], uint8_t(kOld));
     app.m_nRows = oldRows;
     app.m_nWidth = kOldWidth;
     app.m_nDecoded = kOldDecoded;

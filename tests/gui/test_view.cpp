@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <algorithm>
 
 #include "base/exception.h"
 #include "core/zorvik_app.h"
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(m_view->sizeHint(), QSize(CZorvikView::kFirstViewWidth, 500));
         m_app->m_nRows = 3;
         m_app->m_nWidth = 1280;
-        QCOMPARE(m_view->sizeHint(), QSize(800, 500));
+        QCOMPARE(m_view->sizeHint(), QSize(1280, 500));
         m_app->m_nWidth = 576;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
         m_app->m_bClassicPicture = true;
@@ -131,7 +132,7 @@ private slots:
     void nothingWithoutADocument() {
         m_app->m_nRows = 2;
         m_app->m_nWidth = 576;
-        m_app->m_Screen[0].fill(0xFF);
+        std::ranges::fill(m_app->m_Screen[0], 0xFF);
         QVERIFY(!BlackPixels(m_view->grab().toImage()).isEmpty());
         m_view->SetDocument(nullptr);
         QVERIFY(BlackPixels(m_view->grab().toImage()).isEmpty());
@@ -152,8 +153,8 @@ private slots:
         QFETCH(QSize, size);
         m_app->m_nRows = static_cast<uint32_t>(rows);
         m_app->m_nWidth = width;
-        for (auto& row : m_app->m_Screen)
-            row.fill(0xA5);
+        for (int r = 0; r < m_app->m_Screen.Rows(); ++r)
+            std::ranges::fill(m_app->m_Screen[r], 0xA5);
         QGuiApplication::clipboard()->clear();
         m_view->OnEditCopy();
         const QImage copied = QGuiApplication::clipboard()->image();
@@ -286,7 +287,7 @@ private slots:
         m_app->m_nRows = 40;
         m_app->m_nWidth = 640;
         for (int r = 0; r < 40; ++r)
-            m_app->m_Screen[r].fill(r % 4 < 2 ? 0xFF : 0x00);
+            std::ranges::fill(m_app->m_Screen[r], r % 4 < 2 ? 0xFF : 0x00);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         int pages = -1;

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <algorithm>
 #include <bit>
 #include <climits>
 
@@ -46,52 +47,59 @@ private slots:
     void blackPixelsOfTheSamples();
 };
 
-// The picture is m_nWidth x m_nRows, the width capped at the store's 800
-// columns and the rows at its 500; an empty or negative size gives 1 x 1.
-// The classic picture has the same size.
+// The picture is m_nWidth x m_nRows, the width capped at the store's
+// 8192 columns (the classic picture's at 800) and the rows at the rows the
+// store holds (500 until a print grows it); an empty or negative size
+// gives 1 x 1.
 void TestRasterImage::pictureSize_data() {
     QTest::addColumn<int32_t>("width");
     QTest::addColumn<uint32_t>("rows");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("576 x 3") << 576 << 3u << QSize(576, 3);
-    QTest::newRow("640 x 338") << 640 << 338u << QSize(640, 338);
-    QTest::newRow("huge width") << INT_MAX << 10u << QSize(800, 10);
-    QTest::newRow("800 exactly") << 800 << 10u << QSize(800, 10);
-    QTest::newRow("width of 8 x 2^31-1 in 32 bits") << -8 << 10u << QSize(1, 1);
-    QTest::newRow("most negative width") << INT_MIN << 10u << QSize(1, 1);
-    QTest::newRow("zero width") << 0 << 10u << QSize(1, 1);
-    QTest::newRow("zero rows") << 576 << 0u << QSize(1, 1);
-    QTest::newRow("rows past the store") << 576 << 100000u << QSize(576, 500);
-    QTest::newRow("width not a byte multiple") << 13 << 2u << QSize(13, 2);
+    QTest::addColumn<QSize>("classicSize");
+    QTest::newRow("576 x 3") << 576 << 3u << QSize(576, 3) << QSize(576, 3);
+    QTest::newRow("640 x 338") << 640 << 338u << QSize(640, 338) << QSize(640, 338);
+    QTest::newRow("huge width") << INT_MAX << 10u << QSize(8192, 10) << QSize(800, 10);
+    QTest::newRow("800 exactly") << 800 << 10u << QSize(800, 10) << QSize(800, 10);
+    QTest::newRow("width of 8 x 2^31-1 in 32 bits") << -8 << 10u << QSize(1, 1) << QSize(1, 1);
+    QTest::newRow("most negative width") << INT_MIN << 10u << QSize(1, 1) << QSize(1, 1);
+    QTest::newRow("zero width") << 0 << 10u << QSize(1, 1) << QSize(1, 1);
+    QTest::newRow("zero rows") << 576 << 0u << QSize(1, 1) << QSize(1, 1);
+    QTest::newRow("rows past the store") << 576 << 100000u << QSize(576, 500) << QSize(576, 500);
+    QTest::newRow("width not a byte multiple") << 13 << 2u << QSize(13, 2) << QSize(13, 2);
 }
 
 void TestRasterImage::pictureSize() {
     QFETCH(int32_t, width);
     QFETCH(uint32_t, rows);
     QFETCH(QSize, size);
+    QFETCH(QSize, classicSize);
     for (const bool classic : {false, true}) {
+        const QSize expected = classic ? classicSize : size;
         CZorvikApp app;
         app.m_bClassicPicture = classic;
-        for (auto& row : app.m_Screen)
-            row.fill(0xFF);
+        for (int r = 0; r < app.m_Screen.Rows(); ++r)
+            std::ranges::fill(app.m_Screen[r], 0xFF);
         app.m_nWidth = width;
         app.m_nRows = rows;
         const QImage picture = RenderPicture(app.Raster(), QColor(0x11, 0x22, 0x33));
-        QCOMPARE(picture.size(), size);
+        QCOMPARE(picture.size(), expected);
         QCOMPARE(picture.format(), QImage::Format_Mono);
         QCOMPARE(picture.color(0), qRgb(0x11, 0x22, 0x33));
         QCOMPARE(picture.color(1), qRgb(0, 0, 0));
-        // An all-black store: the whole picture is black; the classic one
-        // up to x = 574 and background from 575 on.
-        const int darkColumns = classic ? std::min(size.width(), 575) : size.width();
-        if (size == QSize(1, 1))
+        // An all-black store: the whole picture is black as far as the
+        // store's 800 columns go; the classic one up to x = 574 and
+        // background from 575 on.
+        const int darkColumns = std::min(expected.width(), classic ? 575 : 800);
+        if (expected == QSize(1, 1))
             QVERIFY(!IsDark(picture, 0, 0));
         else
-            QVERIFY2(DarkPixels(picture) == darkColumns * size.height(), ModeName(classic));
+            QVERIFY2(DarkPixels(picture) == darkColumns * expected.height(), ModeName(classic));
         // Bits past the width in the last byte stay clear (encoders that
         // copy whole bytes write no stray pixels).
-        if (size.width() % 8)
-            QCOMPARE(picture.constScanLine(0)[size.width() / 8] & (0xFF >> (size.width() % 8)), 0);
+        if (expected.width() % 8)
+            QCOMPARE(picture.constScanLine(0)[expected.width() / 8] &
+                         (0xFF >> (expected.width() % 8)),
+                     0);
     }
 }
 

@@ -195,15 +195,19 @@ void TestZorvikDoc::openStartsAClearPicture() {
         CZorvikApp alone;
         PresentFixture::Decode(alone, PresentFixture::MakeStream(3, 72));
         for (int r = 0; r < 6; ++r) {
-            const ScreenRow& expected = r < 3     ? alone.m_Screen[r]
-                                        : classic ? longerScreen[r]
-                                                  : ScreenRow{};
+            using Row = std::vector<uint8_t>;
+            const auto rowOf = [](const RasterStore& store, int r) {
+                return Row(store[r].begin(), store[r].begin() + kScreenRowBytes);
+            };
+            Row row = r < 3     ? rowOf(alone.m_Screen, r)
+                      : classic ? rowOf(longerScreen, r)
+                                : Row(kScreenRowBytes, 0);
             // Bytes 72..79 of the first rows: the longer dump's, carried
             // over in the classic picture only.
-            ScreenRow row = expected;
             if (r < 3 && classic)
-                std::copy(longerScreen[r].begin() + 72, longerScreen[r].end(), row.begin() + 72);
-            QVERIFY2(app.m_Screen[r] == row, qPrintable(QString("row %1").arg(r)));
+                std::copy(longerScreen[r].begin() + 72, longerScreen[r].begin() + kScreenRowBytes,
+                          row.begin() + 72);
+            QVERIFY2(rowOf(app.m_Screen, r) == row, qPrintable(QString("row %1").arg(r)));
         }
     }
 }

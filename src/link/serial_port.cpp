@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "link/lan_connect.h"
 #include "link/port_advice.h"
 
 namespace {
@@ -29,9 +32,10 @@ short WaitFor(int fd, short events, int timeoutMs) {
     }
 }
 
-// The other end of the line is gone (adapter unplugged, pty master closed).
+// The other end of the line is gone (adapter unplugged, pty master closed,
+// a LAN adapter's connection closed).
 bool HungUp(int fd) {
-    return WaitFor(fd, POLLIN, 0) & (POLLHUP | POLLERR | POLLNVAL);
+    return WaitFor(fd, POLLIN | POLLRDHUP, 0) & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL);
 }
 
 // Raw 8N1 at 19200 without flow control; modem control lines untouched.
@@ -178,6 +182,20 @@ CSerialPort::~CSerialPort() {
 void CSerialPort::Open(const std::string& name) {
     Close();
     m_strName = name;
+    m_strShownName = name;
+    if (const std::optional<LanAddress> lan = ParseLanAddress(name)) {
+        m_strShownName = lan->Text();
+        Doing("connect to", m_strShownName,
+              [&] { m_hComm = ConnectLan(*lan, kLanConnectLimit, m_waitHook); });
+        m_bLan = true;
+        m_Timeouts = kPollTimeouts;
+        m_bOutputStuck = false;
+        return;
+    }
+    OpenSerial(name);
+}
+
+void CSerialPort::OpenSerial(const std::string& name) {
     Doing("open", name, [&] {
         try {
             OpenExclusive(name);
@@ -192,23 +210,23 @@ void CSerialPort::Open(const std::string& name) {
 }
 
 void CSerialPort::Write(const void* data, std::size_t count) {
-    Doing("write to", m_strName, [&] { WriteBytes(data, count); });
+    Doing("write to", m_strShownName, [&] { WriteBytes(data, count); });
 }
 
 std::size_t CSerialPort::Read(void* buffer, std::size_t capacity) {
-    return Doing("read from", m_strName, [&] { return ReadBytes(buffer, capacity); });
+    return Doing("read from", m_strShownName, [&] { return ReadBytes(buffer, capacity); });
 }
 
 void CSerialPort::Flush() {
-    Doing("finish writing to", m_strName, [&] { DrainOutput(); });
+    Doing("finish writing to", m_strShownName, [&] { DrainOutput(); });
 }
 
 void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {
-    Doing("set the time-outs of", m_strName, [&] { StoreTimeouts(timeouts); });
+    Doing("set the time-outs of", m_strShownName, [&] { StoreTimeouts(timeouts); });
 }
 
 CommStatus CSerialPort::ClearError() {
-    return Doing("read from", m_strName, [&] { return ReadStatus(); });
+    return Doing("read from", m_strShownName, [&] { return ReadStatus(); });
 }
 
 void CSerialPort::OpenExclusive(const std::string& name) {
@@ -233,12 +251,14 @@ void CSerialPort::Close() noexcept {
         return;
     // Closing a tty waits (up to 30 s by the driver's default) for the
     // output queue to drain; a queue the line stopped taking never does.
-    if (m_bOutputStuck)
+    if (m_bOutputStuck && !m_bLan)
         ::tcflush(m_hComm, TCOFLUSH);
     m_bOutputStuck = false;
-    ::ioctl(m_hComm, TIOCNXCL);
+    if (!m_bLan)
+        ::ioctl(m_hComm, TIOCNXCL);
     ::close(m_hComm);
     m_hComm = -1;
+    m_bLan = false;
 }
 
 void CSerialPort::WriteBytes(const void* data, std::size_t count) {
@@ -247,7 +267,10 @@ void CSerialPort::WriteBytes(const void* data, std::size_t count) {
                                      m_Timeouts.WriteTotalTimeoutConstant);
     StallWatch stall(m_stallLimit);
     while (count > 0) {
-        const ssize_t n = ::write(m_hComm, p, count);
+        // A socket whose peer has gone must fail the write, not raise
+        // SIGPIPE.
+        const ssize_t n =
+            m_bLan ? ::send(m_hComm, p, count, MSG_NOSIGNAL) : ::write(m_hComm, p, count);
         if (n > 0) {
             p += n;
             count -= static_cast<std::size_t>(n);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -79,6 +80,11 @@ public:
     // Closes the port if open, then opens the named device and sets the line.
     // A failure to open says what the user can do about it (join the serial
     // group, the ports that exist, the process that holds the port).
+    //
+    // A name that ParseLanAddress takes ("HOST:PORT", "[IPv6]:PORT",
+    // "tcp://HOST[:PORT]") is a LAN adapter instead: the port connects to
+    // it over TCP within 3 s, and everything else works as on a serial
+    // line; a closed connection is a hung-up line.
     void Open(const std::string& name);
     // Closes the port if it is open; never fails. Output that the line
     // stopped taking is discarded first, so closing does not wait on it.
@@ -103,6 +109,11 @@ public:
 
     // Tests shorten the stall limit so as not to wait 5 s for each failure.
     void SetStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
+    // Called while a LAN adapter is being looked up and connected, so that
+    // a window goes on painting.
+    void SetWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
+    // Whether the open port is a LAN adapter's connection.
+    bool IsLan() const { return m_bLan; }
 
     // The file descriptor, or -1 when closed.
     int m_hComm = -1;
@@ -112,6 +123,7 @@ private:
     // The operations themselves; the public ones above add to a failure
     // what was being done and the port's name.
     void OpenExclusive(const std::string& name);
+    void OpenSerial(const std::string& name);
     void WriteBytes(const void* data, std::size_t count);
     std::size_t ReadBytes(void* buffer, std::size_t capacity);
     void DrainOutput();
@@ -123,5 +135,11 @@ private:
     // A write or flush gave up on a line that took no byte: what is left in
     // the output queue will not go out, and closing must not wait for it.
     bool m_bOutputStuck = false;
+    // The open port is a LAN adapter's TCP connection.
+    bool m_bLan = false;
     std::string m_strName;
+    // How failures name the port: the name given, or a LAN adapter's
+    // "HOST:PORT".
+    std::string m_strShownName;
+    std::function<void()> m_waitHook;
 };

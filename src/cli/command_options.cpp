@@ -34,7 +34,10 @@ int UsageError(const QString& text) {
 
 const QCommandLineOption& PortOption() {
     static const QCommandLineOption option{
-        "port", "Serial port for this run (the stored setting is not changed).", "P"};
+        "port",
+        "Serial port, or LAN adapter as HOST:PORT, for this run (the stored setting is not "
+        "changed).",
+        "P"};
     return option;
 }
 

@@ -1,11 +1,14 @@
 #include "gui/port_combo_box.h"
 
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTreeView>
 #include <algorithm>
+
+#include "link/lan_address.h"
 
 namespace {
 
@@ -32,6 +35,11 @@ PortComboBox::PortComboBox(QWidget* parent)
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->header()->setStretchLastSection(false);
     setView(list);
+    connect(this, &QComboBox::activated, this, &PortComboBox::OnActivated);
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (text != kLanEntry)
+            m_lastName = text;
+    });
     Refill();
 }
 
@@ -49,6 +57,9 @@ void PortComboBox::Refill() {
         name->setToolTip(device->text());
         m_model->appendRow({name, device});
     }
+    auto* lan = new QStandardItem(kLanEntry);
+    lan->setToolTip("An Ethernet or WiFi adapter, reached over TCP");
+    m_model->appendRow({lan, new QStandardItem("Ethernet or WiFi, HOST:PORT")});
     setCurrentIndex(-1);
     setEditText(typed);
     FitWidth();
@@ -66,6 +77,30 @@ void PortComboBox::showPopup() {
     const int columns = list->sizeHintForColumn(0) + list->sizeHintForColumn(1);
     list->setMinimumWidth(std::max(width(), columns + list->frameWidth() * 2));
     QComboBox::showPopup();
+}
+
+void PortComboBox::OnActivated(int row) {
+    if (row == m_model->rowCount() - 1)
+        AskLanHost();
+}
+
+// Asks for the adapter's host; port 1234 unless one is given. A name that
+// is no LAN address, or a cancel, leaves the field as it was.
+void PortComboBox::AskLanHost() {
+    const QString before = m_lastName;
+    const std::optional<LanAddress> current = ParseLanAddress(before.toStdString());
+    bool ok = false;
+    const QString host =
+        QInputDialog::getText(
+            this, "LAN adapter",
+            QString("Host name or IP address of the adapter (port %1 unless you add :PORT):")
+                .arg(kDefaultLanPort),
+            QLineEdit::Normal, current ? QString::fromStdString(current->Text()) : QString(), &ok)
+            .trimmed();
+    const std::optional<LanAddress> lan =
+        ok ? ParseLanAddress("tcp://" + host.toStdString()) : std::nullopt;
+    setCurrentIndex(-1);
+    SetPortName(lan ? QString::fromStdString(lan->Text()) : before);
 }
 
 // Wide enough for the longest name listed or typed, within bounds.

@@ -34,8 +34,10 @@ ZorvikShell::ZorvikShell(CZorvikApp& app) : m_app(app) {}
 ZorvikShell::~ZorvikShell() {
     m_demo.reset();
     // The application object outlives its host (theApp is static).
-    if (m_app.Host() == m_host.get())
+    if (m_app.Host() == m_host.get()) {
         m_app.SetHost(nullptr);
+        m_app.m_Port.SetWaitHook({});
+    }
     m_host.reset();
     m_frame.reset();
     m_doc.reset();
@@ -86,6 +88,10 @@ void ZorvikShell::CreateDocumentWindow() {
     m_frame = std::make_unique<CMainFrame>(view);
     m_host = std::make_unique<GuiHost>(m_app, *m_frame);
     m_app.SetHost(m_host.get());
+    // Connecting to a LAN adapter can take seconds: the window goes on
+    // painting meanwhile, while clicks and keys wait.
+    m_app.m_Port.SetWaitHook(
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     m_frame->BuildCommands([this](int id) { RunCommand(id); }, [this] { UpdateCommandUi(); });
     connect(m_host.get(), &GuiHost::ticked, this, &ZorvikShell::UpdateCommandUi);
     m_frame->SetRecentFiles(m_recentFiles.Paths());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
@@ -12,7 +13,8 @@
 // Answers the real modal boxes and file dialogs of the program under test:
 // every few milliseconds it looks at the active modal widget; a message box
 // is recorded and closed, a file dialog is recorded and answered with the
-// next queued file name (or cancelled when none is queued).
+// next queued file name (or cancelled when none is queued); a text input
+// dialog likewise takes the next queued text.
 class ModalAnswerer : public QObject {
 public:
     struct FileDialogSeen {
@@ -29,9 +31,11 @@ public:
     }
 
     void QueueFileName(const QString& path) { m_answers << path; }
+    void QueueText(const QString& text) { m_answers << text; }
 
     QStringList boxTexts;
     QList<FileDialogSeen> fileDialogs;
+    int inputDialogs = 0;
 
 private:
     void Poll() {
@@ -39,6 +43,14 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxTexts << box->text();
             box->done(QMessageBox::Ok);
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            ++inputDialogs;
+            if (m_answers.isEmpty()) {
+                input->reject();
+            } else {
+                input->setTextValue(m_answers.takeFirst());
+                input->accept();
+            }
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             const QStringList selected = dialog->selectedFiles();
             fileDialogs << FileDialogSeen{dialog->nameFilters(), dialog->defaultSuffix(),

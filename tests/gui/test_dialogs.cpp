@@ -88,6 +88,8 @@ private slots:
     void settingsSave();
     void settingsCancel();
     void settingsPortList();
+    void settingsLanAdapter_data();
+    void settingsLanAdapter();
     void settingsNextDump();
     void settingsBrowse();
     void settingsSetAddress_data();
@@ -260,12 +262,13 @@ void TestDialogs::settingsPortList() {
     PortComboBox* field = PortField(dialog);
 
     const QAbstractItemModel* list = field->model();
-    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(list->rowCount(), 4);
     const QString longest = tree.Dev() + "/serial/by-id/" + byId;
     QCOMPARE(list->index(0, 0).data().toString(), longest);
     QCOMPARE(list->index(0, 1).data().toString(), QString("FTDI FT232R USB UART (ttyUSB0)"));
     QCOMPARE(list->index(1, 0).data().toString(), tree.Dev() + "/ttyUSB0");
     QCOMPARE(list->index(2, 0).data().toString(), tree.Dev() + "/ttyACM1");
+    QCOMPARE(list->index(3, 0).data().toString(), QString("LAN adapter…"));
     QCOMPARE(field->currentText(), QString("/dev/ttyUSB3"));
 
     dialog.show();
@@ -278,12 +281,51 @@ void TestDialogs::settingsPortList() {
     // A port plugged in while the dialog is open is listed when the list opens.
     tree.AddDevice("ttyUSB1");
     field->showPopup();
-    QCOMPARE(list->rowCount(), 4);
+    QCOMPARE(list->rowCount(), 5);
     field->hidePopup();
     QCOMPARE(field->currentText(), QString("/dev/ttyUSB3"));
 
     field->setCurrentIndex(0);
     QCOMPARE(field->currentText(), longest);
+}
+
+// "LAN adapter…" asks for the host: port 1234 unless given; a cancel or a
+// name that is no address leaves the field as it was.
+void TestDialogs::settingsLanAdapter_data() {
+    QTest::addColumn<QString>("answer"); // empty: cancelled
+    QTest::addColumn<QString>("field");
+    QTest::newRow("host") << "192.168.1.20"
+                          << "192.168.1.20:1234";
+    QTest::newRow("host and port") << "gpib-lan:5000"
+                                   << "gpib-lan:5000";
+    QTest::newRow("ipv6") << "[fe80::1]"
+                          << "[fe80::1]:1234";
+    QTest::newRow("cancelled") << ""
+                               << "/dev/ttyUSB3";
+    QTest::newRow("not an address") << "bad host name"
+                                    << "/dev/ttyUSB3";
+}
+
+void TestDialogs::settingsLanAdapter() {
+    QFETCH(QString, answer);
+    QFETCH(QString, field);
+    TestSupport::FakeDeviceTree tree;
+    QVERIFY(tree.IsValid());
+    CZorvikApp app;
+    SetUpApp(app);
+    ZorvikSettings dialog(app, nullptr, tree.Roots());
+    dialog.show();
+    PortComboBox* port = PortField(dialog);
+    const int lanRow = port->model()->rowCount() - 1;
+    ModalAnswerer answerer;
+    if (!answer.isEmpty())
+        answerer.QueueText(answer);
+    port->setCurrentIndex(lanRow);
+    emit port->activated(lanRow);
+    QCOMPARE(answerer.inputDialogs, 1);
+    QCOMPARE(port->PortName(), field);
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(app.m_strPort), field);
 }
 
 // Below the pattern: the name the next dump gets (the first free number

@@ -1,6 +1,7 @@
 // zorvik-sim: a simulated "++" GPIB adapter with a spectrum analyser behind
-// it, on a pseudo-terminal. Prints the terminal's path on its first line and
-// serves until killed.
+// it, on a pseudo-terminal (or a TCP port, as a LAN adapter). Prints the
+// terminal's path (or "127.0.0.1:<port>") on its first line and serves
+// until killed.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -28,7 +29,7 @@ int Serve(const SimOptions& options) {
     const int signalFd = InstallSignalPipe({SIGUSR1, SIGTERM, SIGINT, SIGHUP});
     std::signal(SIGPIPE, SIG_IGN);
     SimServer server(options, std::move(state));
-    std::printf("%s\n", server.SlavePath().c_str());
+    std::printf("%s\n", server.LineName().c_str());
     std::fflush(stdout);
     return server.Run(signalFd);
 }

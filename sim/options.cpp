@@ -42,6 +42,8 @@ struct OptionEntry {
 constexpr OptionEntry kOptions[] = {
     {"--link", "PATH", "symlink PATH to the pty's slave (removed at exit)",
      [](SimOptions& o, const char* v) { return SetText(o.link, v); }},
+    {"--tcp", "ADDR:PORT", "serve on TCP as a LAN adapter (port 0: a free one) instead of a pty",
+     [](SimOptions& o, const char* v) { return SetText(o.tcp, v); }},
     {"--print-every", "SECONDS", "print the screen every SECONDS (fractions allowed)",
      [](SimOptions& o, const char* v) { return ReadSeconds(v, o.printEvery); }},
     {"--print-on-connect", nullptr, "print once after each set of set-up lines",
@@ -76,8 +78,10 @@ constexpr OptionEntry kOptions[] = {
 
 std::string Usage() {
     std::string text = "Usage: zorvik-sim [options]\n"
-                       "A simulated GPIB adapter and instrument on a pseudo-terminal.\n"
-                       "Prints the terminal's path on its first line, serves until killed.\n";
+                       "A simulated GPIB adapter and instrument on a pseudo-terminal\n"
+                       "(or, with --tcp, on a TCP port as a LAN adapter).\n"
+                       "Prints the terminal's path (or 127.0.0.1:<port>) on its first line,\n"
+                       "serves until killed.\n";
     for (const OptionEntry& entry : kOptions) {
         std::string left = std::string("  ") + entry.name;
         if (entry.value)

@@ -7,6 +7,7 @@
 // What zorvik-sim is asked to do, from its command line.
 struct SimOptions {
     std::string link;                       // symlink made to the pty's slave
+    std::string tcp;                        // serve on this ADDRESS:PORT instead of a pty
     double printEvery = 0;                  // seconds between prints, 0 = no timer
     bool printOnConnect = false;            // print once the set-up lines have come
     std::size_t trickle = 0;                // bytes per chunk of a print, 0 = all at once

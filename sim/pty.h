@@ -2,23 +2,27 @@
 
 #include <string>
 
+#include "sim_line.h"
+
 // A pseudo-terminal whose slave plays the adapter's serial port. The
 // simulator keeps one slave descriptor open itself (and never reads it), so
 // the client can close and reopen the port without the line hanging up.
-class PtyPair {
+class PtyPair : public SimLine {
 public:
     // Throws std::runtime_error with the reason when no pty can be made.
     PtyPair();
-    ~PtyPair();
+    ~PtyPair() override;
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
     int Master() const { return m_master; }
     const std::string& SlavePath() const { return m_slavePath; }
+    const std::string& Name() const override { return m_slavePath; }
+    int Fd() const override { return m_master; }
     // Bytes written to the master that the client has not read yet.
-    int Unread() const;
+    int Unread() const override;
     // Closes both ends: the client sees the line hang up.
-    void Close();
+    void Close() override;
 
 private:
     int m_master = -1;

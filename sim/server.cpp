@@ -11,6 +11,7 @@
 
 #include "base/signal_pipe.h"
 #include "screen.h"
+#include "tcp_line.h"
 
 namespace {
 
@@ -49,8 +50,16 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
                   Print();
           },
           options.verbose) {
-    if (!options.link.empty())
-        m_link.emplace(options.link, m_pty.SlavePath());
+    if (options.tcp.empty()) {
+        auto pty = std::make_unique<PtyPair>();
+        if (!options.link.empty())
+            m_link.emplace(options.link, pty->SlavePath());
+        m_line = std::move(pty);
+    } else {
+        if (!options.link.empty())
+            throw std::runtime_error("--link names a pty: it does not go with --tcp");
+        m_line = std::make_unique<TcpLine>(options.tcp);
+    }
     SaveState(m_instrument.State());
     if (options.printEvery > 0)
         m_nextPrint = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -80,7 +89,7 @@ void SimServer::Print() {
 void SimServer::ReadClient() {
     uint8_t buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(m_pty.Master(), buffer, sizeof buffer);
+        const ssize_t n = ::read(m_line->Fd(), buffer, sizeof buffer);
         if (n > 0) {
             m_recorder.Append(buffer, static_cast<std::size_t>(n));
             m_adapter.Receive(buffer, static_cast<std::size_t>(n));
@@ -88,7 +97,9 @@ void SimServer::ReadClient() {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return; // EAGAIN: all read
+        if (n == 0)
+            m_line->ClientGone(); // a TCP client closed its connection
+        return;                   // EAGAIN: all read
     }
 }
 
@@ -97,17 +108,18 @@ void SimServer::Vanish() {
     // that the bytes before the cut are not lost with the hang-up.
     for (int waited = 0; waited < kDrainLimitMs; waited += 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (m_pty.Unread() == 0)
+        if (m_line->Unread() == 0)
             break;
     }
     std::fprintf(stderr, "zorvik-sim: vanishing after %zu bytes of print %d\n",
                  *m_options.vanishAfter, m_printCount);
-    m_pty.Close();
+    m_line->Close();
 }
 
 int SimServer::Timeout(Clock::time_point now, bool lineFull) const {
-    // A full line wakes the loop through POLLOUT; otherwise the next chunk
-    // of a trickled print is the other thing to wait for.
+    // A full line wakes the loop through POLLOUT, and a TCP line without a
+    // client through its listener; otherwise the next chunk of a trickled
+    // print is the other thing to wait for.
     int timeout = lineFull ? -1 : m_queue.MsUntilReady(now);
     if (m_nextPrint) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_nextPrint - now);
@@ -121,14 +133,17 @@ int SimServer::Run(int signalFd) {
     for (;;) {
         const Clock::time_point now = Clock::now();
         const int ready = m_queue.MsUntilReady(now);
-        pollfd fds[2] = {
-            {m_pty.Master(), static_cast<short>(POLLIN | (ready == 0 ? POLLOUT : 0)), 0},
-            {signalFd, POLLIN, 0}};
-        const int timeout = Timeout(now, ready == 0);
-        if (::poll(fds, signalFd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
+        const int lineFd = m_line->Fd();
+        // Until a TCP client comes, the listener is watched and the output
+        // waits for it.
+        pollfd fds[3] = {{lineFd, static_cast<short>(POLLIN | (ready == 0 ? POLLOUT : 0)), 0},
+                         {signalFd, POLLIN, 0},
+                         {m_line->WaitFd(), POLLIN, 0}};
+        const int timeout = Timeout(now, ready == 0 || lineFd < 0);
+        if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
 
-        if (signalFd >= 0 && (fds[1].revents & POLLIN)) {
+        if (fds[1].revents & POLLIN) {
             while (const int number = TakeSignal(signalFd)) {
                 if (number == SIGUSR1)
                     Print();
@@ -136,7 +151,9 @@ int SimServer::Run(int signalFd) {
                     return 0;
             }
         }
-        if (fds[0].revents & POLLIN)
+        if (fds[2].revents & POLLIN)
+            m_line->AcceptClient();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
             ReadClient();
         if (m_nextPrint && Clock::now() >= *m_nextPrint) {
             Print();
@@ -144,7 +161,8 @@ int SimServer::Run(int signalFd) {
                 std::chrono::duration<double>(m_options.printEvery));
             *m_nextPrint = std::max(*m_nextPrint + period, Clock::now());
         }
-        if (m_queue.WriteTo(m_pty.Master(), Clock::now()) == OutputQueue::Status::Vanish) {
+        if (m_line->Fd() >= 0 &&
+            m_queue.WriteTo(m_line->Fd(), Clock::now()) == OutputQueue::Status::Vanish) {
             Vanish();
             return 0;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,15 +11,17 @@
 #include "pty.h"
 #include "sim_files.h"
 
-// The simulator's event loop: the pty, the adapter and instrument behind
-// it, the print triggers and the fault modes.
+// The simulator's event loop: the line (a pty, or a TCP port with --tcp),
+// the adapter and instrument behind it, the print triggers and the fault
+// modes.
 class SimServer {
 public:
-    // Throws std::runtime_error when the pty, the link or a file cannot be
+    // Throws std::runtime_error when the line, the link or a file cannot be
     // set up.
     SimServer(const SimOptions& options, StateBlock initialState);
 
-    const std::string& SlavePath() const { return m_pty.SlavePath(); }
+    // The pty's path or the TCP port, as the client names it.
+    const std::string& LineName() const { return m_line->Name(); }
     // Serves until a stop signal (exit status 0) or the planned vanish.
     int Run(int signalFd);
 
@@ -34,7 +37,7 @@ private:
     int Timeout(Clock::time_point now, bool lineFull) const;
 
     const SimOptions& m_options;
-    PtyPair m_pty;
+    std::unique_ptr<SimLine> m_line;
     std::optional<SlaveLink> m_link;
     Recorder m_recorder;
     OutputQueue m_queue;

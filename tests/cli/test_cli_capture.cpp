@@ -84,6 +84,11 @@ private slots:
             << 3;
         QTest::newRow("noise around the print")
             << QStringList{"--print-on-connect", "--garbage"} << false << 1;
+        QTest::newRow("LAN adapter, trickled")
+            << QStringList{"--tcp",     "127.0.0.1:0", "--print-on-connect",
+                           "--trickle", "100",         "--trickle-ms",
+                           "5"}
+            << false << 3;
     }
 
     // One print is saved as dump 2 (the stored counter starts at 1), and
@@ -133,14 +138,22 @@ private slots:
         QVERIFY2(receiving >= minReceivingTicks, qPrintable(QString::number(receiving)));
     }
 
-    // The adapter vanishes 5000 bytes into the print: the capture ends with
-    // the system's error, naming the port, and status 1, after having kept
-    // every byte sent.
+    void vanishingAdapterEndsCapture_data() {
+        QTest::addColumn<QStringList>("line"); // the simulator's line
+        QTest::newRow("serial") << QStringList{};
+        QTest::newRow("LAN adapter") << QStringList{"--tcp", "127.0.0.1:0"};
+    }
+
+    // The adapter vanishes 5000 bytes into the print (a LAN adapter closes
+    // the connection): the capture ends with the system's error, naming the
+    // port, and status 1, after having kept every byte sent.
     void vanishingAdapterEndsCapture() {
+        QFETCH(QStringList, line);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         constexpr int kVanishAfter = 5000;
-        SimProcess sim({"--print-on-connect", "--vanish-after", QString::number(kVanishAfter)});
+        SimProcess sim(line + QStringList{"--print-on-connect", "--vanish-after",
+                                          QString::number(kVanishAfter)});
         QVERIFY(!sim.Port().isEmpty());
         const CliRun run =
             RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
@@ -150,22 +163,23 @@ private slots:
         QVERIFY2(
             err.contains("zorvik-cli: Cannot read from " + sim.Port() + ": Input/output error"),
             qPrintable(err.right(300)));
-        int largest = 0;
-        for (const auto& [size, idle] : StatusLines(err))
-            largest = std::max(largest, size);
-        // The identity answer and the print's first bytes, all kept.
-        QVERIFY2(largest >= kVanishAfter && largest < kVanishAfter + 100,
-                 qPrintable(QString::number(largest)));
         QCOMPARE(run.out, QByteArray());
         QVERIFY(!QFile::exists(dir.path() + "/dump002.png"));
         QVERIFY(sim.Process().waitForFinished(kStartMs));
         // The bytes received are kept beside the images as a dump document
-        // (its count in front), named on stderr.
+        // (its count in front), named on stderr: the identity answer and the
+        // print's first bytes, all of them. Over TCP the last bytes and the
+        // closed connection can come in one tick, before a status line.
         const QString partial = dir.path() + "/dump002-partial.pcl";
         QVERIFY2(err.contains("are saved in " + partial), qPrintable(err.right(300)));
         const QByteArray kept = TestSupport::ReadFile(partial);
-        QCOMPARE(kept.size(), largest + 2);
-        QCOMPARE(uint8_t(kept[0]) | uint8_t(kept[1]) << 8, largest);
+        QVERIFY(kept.size() >= 2);
+        const int count = uint8_t(kept[0]) | uint8_t(kept[1]) << 8;
+        QCOMPARE(kept.size(), count + 2);
+        QVERIFY2(count >= kVanishAfter && count < kVanishAfter + 100,
+                 qPrintable(QString::number(count)));
+        for (const auto& [size, idle] : StatusLines(err))
+            QVERIFY(size <= count);
     }
 
     // Dumps that could not be saved make the capture fail and say how many.

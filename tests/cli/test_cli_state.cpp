@@ -65,9 +65,16 @@ private slots:
             QSKIP("zorvik-cli or zorvik-sim is not built");
     }
 
+    void saveCheckRestore_data() {
+        QTest::addColumn<QStringList>("line"); // the simulators' line
+        QTest::newRow("serial") << QStringList{};
+        QTest::newRow("LAN adapter") << QStringList{"--tcp", "127.0.0.1:0"};
+    }
+
     void saveCheckRestore() {
+        QFETCH(QStringList, line);
         const QString stateA = m_dir.filePath("a-state.dat");
-        SimProcess simA({"--state-out", stateA});
+        SimProcess simA(line + QStringList{"--state-out", stateA});
         QVERIFY2(!simA.Port().isEmpty(), "simulator A did not start");
         const QByteArray original = ReadFile(stateA);
         QVERIFY(original.size() > 4);
@@ -91,7 +98,7 @@ private slots:
         const QString startB = m_dir.filePath("b-start.dat");
         WriteFile(startB, StateBlock("a different configuration"));
         const QString stateB = m_dir.filePath("b-state.dat");
-        SimProcess simB({"--state", startB, "--state-out", stateB});
+        SimProcess simB(line + QStringList{"--state", startB, "--state-out", stateB});
         QVERIFY2(!simB.Port().isEmpty(), "simulator B did not start");
         QVERIFY(WaitForFile(stateB, ReadFile(startB)));
 
@@ -136,6 +143,26 @@ private slots:
             "zorvik-cli: Cannot open " + port + ": No such file or directory. ";
         QVERIFY2(err.startsWith(expected), qPrintable(err));
         QVERIFY2(err.endsWith(".\n") && err.count('\n') == 1, qPrintable(err));
+        QVERIFY(!QFile::exists(m_dir.filePath("none.dat")));
+    }
+
+    void refusedLanAdapter_data() { missingPort_data(); }
+
+    // A LAN adapter that refuses the connection: the message names the
+    // adapter's address and the reason, in every command.
+    void refusedLanAdapter() {
+        QFETCH(QStringList, args);
+        WriteFile(m_dir.filePath("state.dat"), StateBlock("a configuration"));
+        const QString port = TestSupport::RefusingLoopbackPort();
+        args.insert(1, "--port");
+        args.insert(2, port);
+        for (QString& arg : args)
+            if (arg.endsWith(".dat"))
+                arg = m_dir.filePath(arg);
+        const CliRun run = RunCli(args);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "zorvik-cli: Cannot connect to " + port + ": Connection refused\n");
         QVERIFY(!QFile::exists(m_dir.filePath("none.dat")));
     }
 

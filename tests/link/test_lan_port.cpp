@@ -14,6 +14,7 @@
 #include "link/lan_address.h"
 #include "link/lan_connect.h"
 #include "link/serial_port.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -183,13 +184,8 @@ void TestLanPort::bytesBothWays() {
 }
 
 void TestLanPort::refused() {
-    int free = 0;
-    {
-        Listener gone;
-        free = gone.Port();
-    }
     CSerialPort port;
-    const QString name = QString("127.0.0.1:%1").arg(free);
+    const QString name = TestSupport::RefusingLoopbackPort();
     QCOMPARE(FailureOf([&] { port.Open(name.toStdString()); }),
              "Cannot connect to " + name + ": Connection refused");
     QVERIFY(!port.IsOpen());

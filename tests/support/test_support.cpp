@@ -7,7 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -80,6 +83,18 @@ IsolatedSettings::~IsolatedSettings() {
     const QString config =
         m_oldConfig.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(m_oldConfig);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+}
+
+QString RefusingLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return QString("127.0.0.1:%1").arg(ntohs(address.sin_port));
 }
 
 } // namespace TestSupport

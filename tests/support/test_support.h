@@ -32,6 +32,10 @@ QString BuiltProgram(const char* variable);
 // own (or share) everything it touches: on a hang its thread is left behind.
 bool FinishesWithin(std::function<void()> op, int waitMs = 5000);
 
+// "127.0.0.1:<port>" for a loopback port that nothing listens on (it was
+// free a moment ago), for a LAN adapter that refuses the connection.
+QString RefusingLoopbackPort();
+
 // Points the settings store and the home folder at a fresh temporary
 // folder for the life of the object, so no test touches the user's files.
 class IsolatedSettings {

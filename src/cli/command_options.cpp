@@ -46,6 +46,26 @@ void ApplyPortOption(const QCommandLineParser& parser, CZorvikApp& app) {
         app.m_strPort = parser.value(PortOption()).toStdString();
 }
 
+const QCommandLineOption& RotateOption() {
+    static const QCommandLineOption option{
+        "rotate",
+        "Turn the picture DEG degrees clockwise (0, 90, 180 or 270) for this run (the stored "
+        "setting is not changed).",
+        "DEG"};
+    return option;
+}
+
+bool ReadRotateOption(const QCommandLineParser& parser, int& rotation) {
+    if (!parser.isSet(RotateOption()))
+        return true;
+    bool ok = false;
+    const int degrees = parser.value(RotateOption()).toInt(&ok);
+    if (!ok || (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270))
+        return false;
+    rotation = degrees;
+    return true;
+}
+
 bool ReadNumberOption(const QCommandLineParser& parser, const QString& name, int minimum,
                       int& value) {
     if (!parser.isSet(name))

@@ -11,6 +11,7 @@ struct CliCommand {
 };
 
 int RunDecode(const QStringList& args);
+int RunConvert(const QStringList& args);
 int RunCapture(const QStringList& args);
 int RunCheckCrc(const QStringList& args);
 int RunSaveState(const QStringList& args);
@@ -34,6 +35,14 @@ int UsageError(const QString& text);
 const QCommandLineOption& PortOption();
 // Puts the --port value, when given, into the application's port.
 void ApplyPortOption(const QCommandLineParser& parser, CZorvikApp& app);
+
+// --rotate DEG: a clockwise turn of the picture for this run, 0, 90, 180
+// or 270 (the stored setting is not changed).
+const QCommandLineOption& RotateOption();
+inline constexpr const char* kRotateError = "--rotate takes 0, 90, 180 or 270 (degrees clockwise)";
+// Reads --rotate into rotation when it is given. False when it is not one
+// of the four turns; rotation is then left as it was.
+bool ReadRotateOption(const QCommandLineParser& parser, int& rotation);
 
 // The shortest poll period: a shorter one only burns the processor and
 // splits a print that arrives between ticks into partial dumps.

@@ -10,12 +10,15 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "core/fault_handler.h"
 #include "core/version.h"
 
 namespace {
 
 constexpr CliCommand kCommands[] = {
     {"decode", "decode FILE... [-o OUT] [--classic]", RunDecode},
+    {"convert", "convert FILE... [-d DIR] [-f FORMAT] [-j N] [--classic] [--rotate DEG]",
+     RunConvert},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
      RunCapture},
     {"check-crc", "check-crc FILE", RunCheckCrc},
@@ -61,15 +64,15 @@ void KeepFailures(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 // A PDF page carries its caption in Qt's fonts, which need a
-// QGuiApplication: for a decode that names a PDF and for capture (its dump
-// pattern may name one). It runs on the offscreen platform unless another
+// QGuiApplication: for a decode or convert that names a PDF and for capture
+// (its dump pattern may name one). It runs on the offscreen platform unless another
 // is asked for, since zorvik-cli never shows a window. Every other run
 // keeps the lighter QCoreApplication.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     bool pages = command == "capture";
-    for (int i = 2; i < argc && command == "decode"; ++i)
-        pages = pages || EndsWithPdf(argv[i]);
+    for (int i = 2; i < argc && (command == "decode" || command == "convert"); ++i)
+        pages = pages || EndsWithPdf(argv[i]) || QByteArray(argv[i]).toLower() == "pdf";
     if (!pages)
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -86,6 +89,8 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Faults from here on leave the fault log, from convert's workers too.
+    InstallFaultHandler();
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)

@@ -1,0 +1,128 @@
+#include <QCommandLineParser>
+#include <QThread>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "cli/commands.h"
+#include "core/batch_convert.h"
+#include "core/zorvik_app.h"
+#include "present/encoder_table.h"
+
+namespace {
+
+// "Converted 12 of 300" on a terminal's stderr, written over in place.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::size_t total) : m_total(total), m_shown(::isatty(2) == 1) {}
+    ~ProgressLine() {
+        if (m_shown && m_total > 0)
+            std::fputs("\n", stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Clears the line, so that a message starts on a clean one.
+    void Clear() const {
+        if (m_shown)
+            std::fputs("\r\033[K", stderr);
+    }
+    void Show(std::size_t done) const {
+        if (m_shown)
+            std::fprintf(stderr, "\r\033[KConverted %zu of %zu", done, m_total);
+    }
+
+private:
+    std::size_t m_total;
+    bool m_shown;
+};
+
+bool ParseOptions(const QCommandLineParser& parser, ConvertOptions& options, int& workers,
+                  QString& error) {
+    if (parser.isSet("format")) {
+        options.format = parser.value("format").toStdString();
+        if (ConvertFormatExtension(options.format).empty()) {
+            error = "-f " + parser.value("format") + " names no picture format; the formats are " +
+                    QString::fromStdString(ImageExtensionList());
+            return false;
+        }
+    }
+    if (parser.isSet("d"))
+        options.folder = parser.value("d").toStdString();
+    if (parser.isSet("classic"))
+        options.classic = true;
+    if (!ReadRotateOption(parser, options.rotation)) {
+        error = kRotateError;
+        return false;
+    }
+    if (!ReadNumberOption(parser, "j", 1, workers)) {
+        error = "-j takes a number of files at once, 1 or more";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// zorvik-cli convert FILE... [-d DIR] [-f FORMAT] [-j N] [--classic]
+// [--rotate DEG]: each file decoded on its own into a fresh raster and
+// written as DIR/<name>.<FORMAT>, N at a time; one line per file on stdout
+// in the order given, failures on stderr, status 1 when any failed.
+int RunConvert(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Converts dump files (raw print-outs or saved dumps) to pictures, each on its own.");
+    parser.addPositionalArgument("FILE", "Dump files to convert.", "FILE...");
+    parser.addOptions(
+        {{"d", "Write the pictures into DIR (default: each file's own folder).", "DIR"},
+         {{"f", "format"},
+          "The pictures' format, as an extension: png (the default), pdf, jpg, gif, bmp, ...",
+          "FORMAT"},
+         {"j", "Convert N files at once (default: the number of processors).", "N"},
+         {"classic", "The classic 576-column picture for this run (the stored setting is not "
+                     "changed)."},
+         RotateOption()});
+    if (int status = 0; !ParseCommand(parser, args, status))
+        return status;
+    if (parser.positionalArguments().isEmpty())
+        return UsageError("convert needs at least one FILE");
+
+    CZorvikApp app;
+    app.ReadSettings();
+    ConvertOptions options;
+    options.classic = app.m_bClassicPicture;
+    options.rotation = app.m_nRotation;
+    options.printOneDotPerPixel = app.m_bPrintOneDotPerPixel;
+    int workers = std::max(1, QThread::idealThreadCount());
+    if (QString error; !ParseOptions(parser, options, workers, error))
+        return UsageError(error);
+
+    if (!options.folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.folder, ec);
+        if (ec)
+            return Fail(QString("cannot make the folder %1: %2")
+                            .arg(QString::fromStdString(options.folder),
+                                 QString::fromStdString(ec.message())));
+    }
+    std::vector<std::string> inputs;
+    for (const QString& file : parser.positionalArguments())
+        inputs.push_back(file.toStdString());
+    std::vector<ConvertItem> plan = PlanConversion(inputs, options);
+    const ProgressLine progress(plan.size());
+    std::size_t done = 0;
+    bool failed = false;
+    RunConversion(plan, options, workers, [&](const ConvertItem& item) {
+        progress.Clear();
+        if (item.Failed()) {
+            failed = true;
+            std::fprintf(stderr, "zorvik-cli: %s: %s\n", item.input.c_str(), item.error.c_str());
+        } else {
+            std::printf("%s -> %s rows=%u width=%d\n", item.input.c_str(), item.output.c_str(),
+                        item.rows, item.width);
+            std::fflush(stdout);
+        }
+        progress.Show(++done);
+    });
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,158 @@
+#include "core/batch_convert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "base/exception.h"
+#include "core/fault_handler.h"
+#include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
+#include "present/encoder_table.h"
+#include "present/image_export.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A path as it names a file, for telling two names of one file apart.
+std::string SameFileKey(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::string OutputFor(const std::string& input, const ConvertOptions& options,
+                      const std::string& extension) {
+    const fs::path in(input);
+    const fs::path folder = options.folder.empty() ? in.parent_path() : fs::path(options.folder);
+    return (folder / in.stem()).string() + extension;
+}
+
+// A file error's text on one line, without the file's name in front (the
+// line starts with it already).
+std::string OneLine(std::string text, const std::string& input) {
+    if (text.starts_with(input + "\n"))
+        text.erase(0, input.size() + 1);
+    std::ranges::replace(text, '\n', ' ');
+    return text;
+}
+
+// The conversions' shared state: the next file to take, and who is done.
+struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+};
+
+} // namespace
+
+std::string ConvertFormatExtension(const std::string& format) {
+    const std::string extension = Lower(format.starts_with('.') ? format : "." + format);
+    if (extension.size() < 2)
+        return {};
+    return FindImageEncoder("x" + extension) ? extension : std::string();
+}
+
+std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
+                                        const ConvertOptions& options) {
+    const std::string extension = ConvertFormatExtension(options.format);
+    std::map<std::string, std::string> inputKeys; // file -> its name as given
+    for (const std::string& input : inputs)
+        inputKeys.emplace(SameFileKey(input), input);
+    std::map<std::string, std::string> taken; // output file -> the input that takes it
+    std::vector<ConvertItem> plan;
+    for (const std::string& input : inputs) {
+        ConvertItem item;
+        item.input = input;
+        item.output = OutputFor(input, options, extension);
+        const std::string key = SameFileKey(item.output);
+        if (const auto it = inputKeys.find(key); it != inputKeys.end())
+            item.error = "its picture " + item.output + " would replace the input " + it->second +
+                         ": not written";
+        else if (const auto [at, fresh] = taken.emplace(key, input); !fresh)
+            item.error = "its picture " + item.output + " would also be the picture of " +
+                         at->second + ": not written";
+        item.done = item.Failed();
+        plan.push_back(std::move(item));
+    }
+    return plan;
+}
+
+void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
+    CZorvikApp app;
+    app.m_bClassicPicture = options.classic;
+    app.m_nRotation = options.rotation;
+    app.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
+    CZorvikDoc doc(app);
+    try {
+        doc.OnOpenDocument(item.input);
+    } catch (const CException& error) {
+        item.error = OneLine(error.ReportText(), item.input);
+        item.done = true;
+        return;
+    }
+    item.rows = app.m_nRows;
+    item.width = app.m_nWidth;
+    const ExportResult result =
+        SaveViewImage(app.Raster(), item.output, app.PrintedPage(doc.PictureCaption()));
+    if (!result.ok)
+        item.error = result.error;
+    item.done = true;
+}
+
+void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options, int workers,
+                   const std::function<void(const ConvertItem&)>& finished,
+                   const std::atomic<bool>* cancel) {
+    Progress progress;
+    const auto work = [&] {
+        CoverThreadForFaults();
+        for (;;) {
+            std::size_t index = 0;
+            {
+                const std::lock_guard lock(progress.mutex);
+                while (progress.next < plan.size() && plan[progress.next].done)
+                    ++progress.next;
+                if (progress.next == plan.size() || (cancel && *cancel))
+                    return;
+                index = progress.next++;
+            }
+            ConvertItem item = plan[index];
+            ConvertOne(item, options);
+            const std::lock_guard lock(progress.mutex);
+            plan[index] = std::move(item);
+            progress.changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> threads;
+    const int count =
+        std::clamp(workers, 1, static_cast<int>(std::max<std::size_t>(plan.size(), 1)));
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back(work);
+
+    for (std::size_t reported = 0; reported < plan.size(); ++reported) {
+        std::unique_lock lock(progress.mutex);
+        while (!plan[reported].done) {
+            // Once cancelled, a file no worker has taken never will be.
+            if (cancel && *cancel && progress.next <= reported) {
+                plan[reported].error = kCancelledText;
+                plan[reported].done = true;
+                break;
+            }
+            progress.changed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        const ConvertItem item = plan[reported];
+        lock.unlock();
+        finished(item);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Many dump files converted to pictures at once, each on its own: a fresh
+// raster per file, so nothing of one picture shows in the next.
+
+// How the pictures are made and where they go.
+struct ConvertOptions {
+    std::string folder;         // where the pictures go; empty: each file's own folder
+    std::string format = "png"; // an extension of the encoder table, without the dot
+    bool classic = false;       // the classic 576-column picture
+    int rotation = 0;           // clockwise turn of every picture
+    bool printOneDotPerPixel = false;
+};
+
+// One file's conversion: planned, then done.
+struct ConvertItem {
+    std::string input;
+    std::string output; // <folder>/<input's name without its extension>.<format>
+    std::string error;  // why it failed (or was refused when planned); empty: fine
+    uint32_t rows = 0;
+    int32_t width = 0;
+    bool done = false;
+
+    bool Failed() const { return !error.empty(); }
+};
+
+// The format's extension as the encoder table knows it (".png" for "png",
+// "PNG" or ".png"), or empty when no encoder writes it.
+std::string ConvertFormatExtension(const std::string& format);
+
+// The output of every input, in the order given. A later input whose output
+// an earlier one already takes, or whose output is one of the inputs, is
+// refused with the reason: nothing is overwritten, and an input never is.
+std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
+                                        const ConvertOptions& options);
+
+// Converts one planned file: opens it as File Open reads it (a raw print
+// or a dump document), decodes it into a fresh raster and writes its
+// picture through a temporary file that replaces the output only when
+// complete. Fills rows, width and error; sets done.
+void ConvertOne(ConvertItem& item, const ConvertOptions& options);
+
+// Converts the planned files (refused ones stay as they are) on `workers`
+// threads of our own, each covered by the fault handler. `finished` is
+// called on the calling thread for every item, refused ones included, in
+// the order of the plan, as soon as it and every item before it are done.
+// Setting `cancel` stops starting new files; the files under way finish,
+// and the items never started are reported with the error "cancelled".
+void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options, int workers,
+                   const std::function<void(const ConvertItem&)>& finished,
+                   const std::atomic<bool>* cancel = nullptr);
+
+inline constexpr const char* kCancelledText = "cancelled";

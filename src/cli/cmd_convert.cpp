@@ -1,7 +1,6 @@
 #include <QCommandLineParser>
 #include <QThread>
 #include <cstdio>
-#include <filesystem>
 #include <unistd.h>
 
 #include "cli/commands.h"
@@ -97,14 +96,6 @@ int RunConvert(const QStringList& args) {
     if (QString error; !ParseOptions(parser, options, workers, error))
         return UsageError(error);
 
-    if (!options.folder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.folder, ec);
-        if (ec)
-            return Fail(QString("cannot make the folder %1: %2")
-                            .arg(QString::fromStdString(options.folder),
-                                 QString::fromStdString(ec.message())));
-    }
     std::vector<std::string> inputs;
     for (const QString& file : parser.positionalArguments())
         inputs.push_back(file.toStdString());

@@ -114,6 +114,16 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
 void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options, int workers,
                    const std::function<void(const ConvertItem&)>& finished,
                    const std::atomic<bool>* cancel) {
+    // The pictures' folder is made first; when it cannot be, no file can
+    // be converted, and each says why.
+    std::error_code ec;
+    if (!options.folder.empty())
+        fs::create_directories(options.folder, ec);
+    for (ConvertItem& item : plan)
+        if (ec && !item.done) {
+            item.error = "cannot make the folder " + options.folder + ": " + ec.message();
+            item.done = true;
+        }
     Progress progress;
     const auto work = [&] {
         CoverThreadForFaults();

@@ -47,7 +47,8 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
 // complete. Fills rows, width and error; sets done.
 void ConvertOne(ConvertItem& item, const ConvertOptions& options);
 
-// Converts the planned files (refused ones stay as they are) on `workers`
+// Makes the pictures' folder when it is missing, then converts the planned
+// files (refused ones stay as they are) on `workers`
 // threads of our own, each covered by the fault handler. `finished` is
 // called on the calling thread for every item, refused ones included, in
 // the order of the plan, as soon as it and every item before it are done.

@@ -69,6 +69,9 @@ void Settings(CommandTargets& t) {
 void Comm(CommandTargets& t) {
     t.app.OnComm();
 }
+void ConvertDumps(CommandTargets& t) {
+    ShowConvertDialog(t.app, &t.frame);
+}
 void SendCommand(CommandTargets& t) {
     ShowSendCommandDialog(t.app, &t.frame);
 }
@@ -117,6 +120,7 @@ const CommandSpec kCommands[] = {
     {ID_FILE_SAVE_AS,      "Save &As...",        {kNoKey, kNoKey},                      "Save the active document with a new name",           "Save As",          nullptr,           Owner::Document,  FileSaveAs,    nullptr},
     {ID_SAVE_IMAGE,        "Save Image as",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      SaveImage,     nullptr},
     {ID_OPEN_DUMP_FOLDER,  "Open Dump Folder",   {kNoKey, kNoKey},                      "Open the folder of the dump images in the file manager", "Open Dump Folder", nullptr,  Owner::Application, OpenDumpFolder, nullptr},
+    {ID_CONVERT_DUMPS,     "Convert Dumps…",     {kNoKey, kNoKey},                      "Convert dump files to pictures, many at once",       "Convert Dumps",    nullptr,           Owner::Application, ConvertDumps, nullptr},
     {ID_FILE_PRINT,        "&Print...",          {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
     {ID_FILE_PRINT_DIRECT, "",                   {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      PrintDirect,   nullptr},
     {ID_FILE_PRINT_PREVIEW,"Print Pre&view",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
@@ -144,13 +148,17 @@ const CommandSpec kCommands[] = {
 };
 // clang-format on
 
-constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,  ID_FILE_SAVE,
-                             ID_FILE_SAVE_AS,     ID_SAVE_IMAGE, ID_OPEN_DUMP_FOLDER,
-                             kSeparator,          ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
-                             ID_FILE_PRINT_SETUP, kSeparator,    ID_FILE_MRU_FILE1,
-                             kSeparator,          ID_SETTINGS,   ID_COMM,
-                             ID_SEND_COMMAND,     ID_SAVE_STATE, ID_RESTORE_STATE,
-                             kSeparator,          ID_APP_EXIT};
+constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,
+                             ID_FILE_SAVE,        ID_FILE_SAVE_AS,
+                             ID_SAVE_IMAGE,       ID_OPEN_DUMP_FOLDER,
+                             ID_CONVERT_DUMPS,    kSeparator,
+                             ID_FILE_PRINT,       ID_FILE_PRINT_PREVIEW,
+                             ID_FILE_PRINT_SETUP, kSeparator,
+                             ID_FILE_MRU_FILE1,   kSeparator,
+                             ID_SETTINGS,         ID_COMM,
+                             ID_SEND_COMMAND,     ID_SAVE_STATE,
+                             ID_RESTORE_STATE,    kSeparator,
+                             ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 constexpr int kToolsMenu[] = {ID_CHECK_CRC};

@@ -1,6 +1,7 @@
 #include "gui/dialogs.h"
 
 #include "gui/about_dialog.h"
+#include "gui/convert_dialog.h"
 #include "gui/send_command_dialog.h"
 #include "gui/send_history.h"
 #include "gui/settings_dialog.h"
@@ -18,5 +19,10 @@ void ShowSendCommandDialog(CZorvikApp& app, QWidget* parent) {
 
 void ShowAboutDialog(QWidget* parent) {
     CAboutDlg dialog(parent);
+    dialog.exec();
+}
+
+void ShowConvertDialog(CZorvikApp& app, QWidget* parent) {
+    ConvertDialog dialog(app, parent);
     dialog.exec();
 }

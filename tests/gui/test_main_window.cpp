@@ -47,6 +47,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "Save &As...",
       "Save Image as",
       "Open Dump Folder",
+      "Convert Dumps…",
       "-",
       "&Print...\tCtrl+P",
       "Print Pre&view",

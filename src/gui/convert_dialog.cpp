@@ -1,0 +1,168 @@
+#include "gui/convert_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "core/batch_convert.h"
+#include "core/zorvik_app.h"
+#include "present/encoder_table.h"
+
+namespace {
+
+// The first extension of every encoder, without its dot: png, jpeg, ...
+QStringList FormatChoices() {
+    QStringList formats;
+    for (const ImageEncoder& encoder : ImageEncoders())
+        formats << QString::fromStdString(encoder.extensions.front()).mid(1);
+    return formats;
+}
+
+} // namespace
+
+ConvertDialog::ConvertDialog(CZorvikApp& app, QWidget* parent)
+    : QDialog(parent), m_app(app), m_files(new QListWidget(this)), m_folder(new QLineEdit(this)),
+      m_format(new QComboBox(this)), m_progress(new QProgressBar(this)),
+      m_report(new QPlainTextEdit(this)) {
+    setWindowTitle("Convert Dumps");
+    auto* addFiles = new QPushButton("Add Files…", this);
+    auto* clear = new QPushButton("Clear", this);
+    auto* browse = new QPushButton("Browse…", this);
+    m_folder->setPlaceholderText("each file's own folder");
+    m_format->addItems(FormatChoices());
+    m_report->setReadOnly(true);
+    m_progress->setValue(0);
+    auto* buttons = new QDialogButtonBox(this);
+    m_convert = buttons->addButton("Convert", QDialogButtonBox::AcceptRole);
+    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+
+    auto* fileButtons = new QVBoxLayout;
+    fileButtons->addWidget(addFiles);
+    fileButtons->addWidget(clear);
+    fileButtons->addStretch();
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_files);
+    fileRow->addLayout(fileButtons);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folder);
+    folderRow->addWidget(browse);
+    auto* form = new QFormLayout;
+    form->addRow("Folder for the pictures", folderRow);
+    form->addRow("Format", m_format);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fileRow);
+    layout->addLayout(form);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_report);
+    layout->addWidget(buttons);
+
+    connect(addFiles, &QPushButton::clicked, this, &ConvertDialog::OnAddFiles);
+    connect(clear, &QPushButton::clicked, m_files, &QListWidget::clear);
+    connect(browse, &QPushButton::clicked, this, &ConvertDialog::OnBrowse);
+    connect(m_convert, &QPushButton::clicked, this, &ConvertDialog::Start);
+    connect(m_cancel, &QPushButton::clicked, this, &ConvertDialog::OnCancel);
+}
+
+ConvertDialog::~ConvertDialog() {
+    m_cancelled = true;
+}
+
+void ConvertDialog::AddFiles(const QStringList& files) {
+    m_files->addItems(files);
+}
+
+void ConvertDialog::SetFolder(const QString& folder) {
+    m_folder->setText(folder);
+}
+
+void ConvertDialog::SetFormat(const QString& extension) {
+    m_format->setCurrentText(extension);
+}
+
+QString ConvertDialog::Report() const {
+    return m_report->toPlainText();
+}
+
+void ConvertDialog::OnAddFiles() {
+    AddFiles(QFileDialog::getOpenFileNames(this, "Dump files to convert", QString(),
+                                           "Dump files (*.pcl *.prn *.dmp *.bin);;All files (*)"));
+}
+
+void ConvertDialog::OnBrowse() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, "Folder for the pictures", m_folder->text());
+    if (!folder.isEmpty())
+        m_folder->setText(folder);
+}
+
+// While converting, Cancel stops starting new files; otherwise it closes.
+void ConvertDialog::OnCancel() {
+    if (m_running)
+        m_cancelled = true;
+    else
+        reject();
+}
+
+void ConvertDialog::Start() {
+    if (m_running || m_files->count() == 0)
+        return;
+    ConvertOptions options;
+    options.folder = m_folder->text().trimmed().toStdString();
+    options.format = m_format->currentText().toStdString();
+    options.classic = m_app.m_bClassicPicture;
+    options.rotation = m_app.m_nRotation;
+    options.printOneDotPerPixel = m_app.m_bPrintOneDotPerPixel;
+    std::vector<std::string> inputs;
+    for (int row = 0; row < m_files->count(); ++row)
+        inputs.push_back(m_files->item(row)->text().toStdString());
+    std::vector<ConvertItem> plan = PlanConversion(inputs, options);
+
+    m_running = true;
+    m_cancelled = false;
+    m_converted = 0;
+    m_failures.clear();
+    m_report->clear();
+    m_progress->setRange(0, static_cast<int>(plan.size()));
+    m_progress->setValue(0);
+    m_convert->setEnabled(false);
+    const int workers = std::max(1, QThread::idealThreadCount());
+    m_worker = std::jthread([this, plan = std::move(plan), options, workers]() mutable {
+        RunConversion(
+            plan, options, workers,
+            [this](const ConvertItem& item) {
+                QMetaObject::invokeMethod(
+                    this, [this, item] { FileDone(item); }, Qt::QueuedConnection);
+            },
+            &m_cancelled);
+        QMetaObject::invokeMethod(
+            this, [this] { AllDone(); }, Qt::QueuedConnection);
+    });
+}
+
+void ConvertDialog::FileDone(const ConvertItem& item) {
+    m_progress->setValue(m_progress->value() + 1);
+    if (item.Failed())
+        m_failures << QString::fromStdString(item.input + ": " + item.error);
+    else
+        ++m_converted;
+}
+
+void ConvertDialog::AllDone() {
+    m_worker.join();
+    m_running = false;
+    m_convert->setEnabled(true);
+    QString text = QString("Converted %1 of %2.").arg(m_converted).arg(m_progress->maximum());
+    if (!m_failures.isEmpty())
+        text += QString(" Not converted:\n") + m_failures.join('\n');
+    m_report->setPlainText(text);
+    emit finished();
+}

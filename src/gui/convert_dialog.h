@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <thread>
+
+class CZorvikApp;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+struct ConvertItem;
+
+// File > "Convert Dumps…": picks dump files and a folder and converts each
+// file to a picture on its own, as zorvik-cli convert does, with the
+// application's picture settings. A progress bar counts the files; Cancel
+// stops starting new ones; at the end the failures are listed.
+class ConvertDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ConvertDialog(CZorvikApp& app, QWidget* parent = nullptr);
+    ~ConvertDialog() override;
+
+    // Adds files to the list (the Add Files button asks for them).
+    void AddFiles(const QStringList& files);
+    void SetFolder(const QString& folder);
+    void SetFormat(const QString& extension);
+    // Starts converting the listed files.
+    void Start();
+    bool IsRunning() const { return m_running; }
+    // What the report area says.
+    QString Report() const;
+
+signals:
+    // Every file is done, or the rest were cancelled.
+    void finished();
+
+private:
+    void OnAddFiles();
+    void OnBrowse();
+    void OnCancel();
+    void FileDone(const ConvertItem& item);
+    void AllDone();
+
+    CZorvikApp& m_app;
+    QListWidget* m_files;
+    QLineEdit* m_folder;
+    QComboBox* m_format;
+    QProgressBar* m_progress;
+    QPlainTextEdit* m_report;
+    QPushButton* m_convert;
+    QPushButton* m_cancel;
+    bool m_running = false;
+    int m_converted = 0;
+    QStringList m_failures;
+    std::atomic<bool> m_cancelled{false};
+    // The conversion runs here; joined (after a cancel) before the dialog
+    // goes.
+    std::jthread m_worker;
+};

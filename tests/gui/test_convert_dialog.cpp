@@ -1,0 +1,92 @@
+// File > Convert Dumps under the offscreen platform: the dialog converts the
+// listed files into the chosen folder and format with the application's
+// picture settings, counts them on its progress bar, lists the failures at
+// the end, and Cancel stops starting new files.
+#include <QComboBox>
+#include <QImage>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/zorvik_app.h"
+#include "gui/convert_dialog.h"
+#include "present/present_fixture.h"
+#include "present/raster_image.h"
+#include "support/test_support.h"
+
+namespace {
+
+QPushButton* Button(const QWidget& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class TestConvertDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void convertsAndListsFailures();
+    void cancelStopsNewFiles();
+};
+
+void TestConvertDialog::convertsAndListsFailures() {
+    QTemporaryDir dir;
+    TestSupport::WriteFile(dir.filePath("longer.pcl"), PresentFixture::MakeStream(6, 80));
+    TestSupport::WriteFile(dir.filePath("shorter.pcl"), PresentFixture::MakeStream(3, 72));
+    CZorvikApp app;
+    app.m_nRotation = 180;
+    ConvertDialog dialog(app);
+    dialog.show();
+    dialog.AddFiles(
+        {dir.filePath("longer.pcl"), dir.filePath("missing.pcl"), dir.filePath("shorter.pcl")});
+    dialog.SetFolder(dir.filePath("pictures"));
+    dialog.SetFormat("bmp");
+    QSignalSpy done(&dialog, &ConvertDialog::finished);
+    QTest::mouseClick(Button(dialog, "Convert"), Qt::LeftButton);
+    QVERIFY(done.wait(30000));
+    QVERIFY(!dialog.IsRunning());
+    QCOMPARE(dialog.findChild<QProgressBar*>()->value(), 3);
+    const QString report = dialog.Report();
+    QVERIFY2(report.startsWith("Converted 2 of 3. Not converted:\n" + dir.filePath("missing.pcl") +
+                               ": "),
+             qPrintable(report));
+    // Each on its own, turned as the application's setting says.
+    CZorvikApp alone;
+    alone.m_nRotation = 180;
+    PresentFixture::Decode(alone, PresentFixture::MakeStream(3, 72));
+    const QImage expected = RenderPicture(alone.Raster()).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QImage(dir.filePath("pictures/shorter.bmp")).convertToFormat(QImage::Format_RGB32),
+             expected);
+}
+
+// Cancel at once: what was under way finishes, the rest are reported as
+// cancelled, and the dialog is ready again.
+void TestConvertDialog::cancelStopsNewFiles() {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 200; ++i) {
+        files << dir.filePath(QString("d%1.pcl").arg(i));
+        TestSupport::WriteFile(files.last(), PresentFixture::MakeStream(300, 80));
+    }
+    CZorvikApp app;
+    ConvertDialog dialog(app);
+    dialog.show();
+    dialog.AddFiles(files);
+    QSignalSpy done(&dialog, &ConvertDialog::finished);
+    dialog.Start();
+    QVERIFY(dialog.IsRunning());
+    QTest::mouseClick(Button(dialog, "Cancel"), Qt::LeftButton);
+    QVERIFY(done.wait(30000));
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(dialog.Report().contains(": cancelled"), qPrintable(dialog.Report().left(200)));
+    QVERIFY(!QFile::exists(dir.filePath("d199.png")));
+}
+
+QTEST_MAIN(TestConvertDialog)
+#include "test_convert_dialog.moc"

@@ -12,6 +12,7 @@
 #include "present/dump_document.h"
 #include "present/present_fixture.h"
 #include "present/raster_image.h"
+#include "support/pty_pair.h"
 #include "support/run_cli.h"
 #include "support/test_support.h"
 
@@ -45,6 +46,7 @@ private slots:
     void nothingOverwritten();
     void replacesOldOutputs();
     void turnsAndFormats();
+    void progressOnATerminal();
     void refusesBadOptions_data();
     void refusesBadOptions();
 
@@ -174,6 +176,23 @@ void TestCliConvert::turnsAndFormats() {
     QVERIFY2(run.status == 0, run.err.constData());
     QCOMPARE(ReadBack(dir.filePath("d.bmp")), PictureAlone(m_longer, 90));
     QCOMPARE(ReadBack(dir.filePath("d.bmp")).size(), QSize(6, 640));
+}
+
+// With stderr on a terminal, a line there counts the files done.
+void TestCliConvert::progressOnATerminal() {
+    QTemporaryDir dir;
+    TestSupport::WriteFile(dir.filePath("a.pcl"), m_shorter);
+    TestSupport::WriteFile(dir.filePath("b.pcl"), m_longer);
+    TestSupport::PtyPair terminal;
+    QVERIFY(terminal.IsValid());
+    QProcess cli;
+    cli.setStandardErrorFile(QString::fromStdString(terminal.SlavePath()));
+    TestSupport::StartCli(cli, {"convert", dir.filePath("a.pcl"), dir.filePath("b.pcl")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray shown = terminal.ReadSettled(1);
+    QVERIFY2(shown.contains("Converted 1 of 2") && shown.contains("Converted 2 of 2"),
+             shown.constData());
 }
 
 void TestCliConvert::refusesBadOptions_data() {

@@ -3,13 +3,16 @@
 // adapter, bytes both ways, a refused connection, an unknown name, and a
 // connection the adapter closes, which fails like a hung-up serial line.
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <arpa/inet.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "link/lan_address.h"
 #include "link/lan_connect.h"
@@ -88,6 +91,7 @@ private slots:
     void refused();
     void unknownName();
     void closedByTheAdapter();
+    void slowConnectKeepsWaitingBounded();
 };
 
 void TestLanPort::parse_data() {
@@ -223,6 +227,38 @@ void TestLanPort::closedByTheAdapter() {
                  for (int i = 0; i < 100; ++i)
                      port.Write("ID;\r\n", 5);
              }).isEmpty());
+}
+
+// An adapter whose backlog is full takes no more connections: the connect
+// gives up at the limit, and the caller's hook runs all the while, so a
+// window goes on painting.
+void TestLanPort::slowConnectKeepsWaitingBounded() {
+    Listener adapter;
+    std::vector<std::unique_ptr<Fd>> queued;
+    // Fill the backlog until a connect no longer completes at once.
+    bool full = false;
+    for (int i = 0; i < 16 && !full; ++i) {
+        auto fd = std::make_unique<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(adapter.Port()));
+        ::connect(fd->fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        pollfd pfd{fd->fd, POLLOUT, 0};
+        full = ::poll(&pfd, 1, 200) == 0;
+        queued.push_back(std::move(fd));
+    }
+    if (!full)
+        QSKIP("this system completes loopback connections past the backlog");
+    int hooks = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = FailureOf([&] {
+        ConnectLan({"127.0.0.1", adapter.Port()}, std::chrono::milliseconds(500), [&] { ++hooks; });
+    });
+    QCOMPARE(text, QString("Connection timed out"));
+    QVERIFY(timer.elapsed() >= 450 && timer.elapsed() < 5000);
+    QVERIFY2(hooks >= 5, qPrintable(QString::number(hooks)));
 }
 
 QTEST_GUILESS_MAIN(TestLanPort)

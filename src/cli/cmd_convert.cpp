@@ -1,6 +1,7 @@
 #include <QCommandLineParser>
 #include <QThread>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "cli/commands.h"
@@ -96,6 +97,12 @@ int RunConvert(const QStringList& args) {
     if (QString error; !ParseOptions(parser, options, workers, error))
         return UsageError(error);
 
+    // Every file takes and gives back the same few hundred kilobytes (the
+    // raster, the picture, the compressor's tables). Handing them back to
+    // the system after each file and faulting them in again cost more than
+    // the conversion itself, so freed memory stays with the process.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     std::vector<std::string> inputs;
     for (const QString& file : parser.positionalArguments())
         inputs.push_back(file.toStdString());

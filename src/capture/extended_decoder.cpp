@@ -63,7 +63,7 @@ public:
 private:
     bool Group();
     void Row(uint32_t count);
-    void RawRow(uint32_t count);
+    void RawRows(uint32_t count);
     void Plane(uint32_t count, bool last);
     void Offset(uint32_t count);
     void RasterStart();
@@ -140,7 +140,7 @@ bool ExtendedDecoder::Group() {
 
 void ExtendedDecoder::Row(uint32_t count) {
     if (m_mode == 0 && m_plane == 0)
-        RawRow(count);
+        RawRows(count);
     else
         Plane(count, true);
 }
@@ -158,19 +158,43 @@ uint8_t* ExtendedDecoder::StoreRow(std::size_t bytes) {
     return screen.Row(static_cast<int>(m_row));
 }
 
-// A raw row: its bytes as they come, the rest of the row kept. This is the
-// path nearly every print takes, so it copies once and keeps the stream's
-// bytes themselves as the seed.
-void ExtendedDecoder::RawRow(uint32_t count) {
-    m_state.width = static_cast<int32_t>(count * 8u);
-    const std::size_t take = std::min<std::size_t>(count, m_c.Left());
-    const std::size_t kept = std::min(take, kMaxRowBytes);
-    if (uint8_t* row = StoreRow(kept))
-        CopyRow(row, m_c.pos, kept);
-    m_seeds[0].row = {m_c.pos, kept};
-    m_longest = std::max(m_longest, kept);
-    m_c.pos += take;
-    ++m_row;
+// Raw rows, one after another as long as the next command is a plain
+// row: their bytes as they come, the rest of each row kept. This is the
+// path nearly every print takes, so the loop keeps the store's layout in
+// locals and sets the width, the seed (the stream's bytes themselves) and
+// the longest row once, from the rows it went through.
+void ExtendedDecoder::RawRows(uint32_t count) {
+    RasterStore& screen = m_state.screen;
+    std::size_t stride = static_cast<std::size_t>(screen.RowBytes());
+    std::size_t storeRows = static_cast<std::size_t>(screen.Rows());
+    uint8_t* base = screen.Row(0);
+    std::size_t row = m_row, longest = m_longest, kept = 0;
+    const uint8_t* bytes = nullptr;
+    uint32_t lastCount = 0;
+    do {
+        const std::size_t take = std::min<std::size_t>(count, m_c.Left());
+        kept = std::min(take, kMaxRowBytes);
+        if (row < kMaxRows) {
+            if (row >= storeRows || kept > stride) [[unlikely]] {
+                screen.Reserve(static_cast<int>(row + 1), static_cast<int>(kept));
+                stride = static_cast<std::size_t>(screen.RowBytes());
+                storeRows = static_cast<std::size_t>(screen.Rows());
+                base = screen.Row(0);
+            }
+            CopyRow(base + row * stride, m_c.pos, kept);
+        }
+        bytes = m_c.pos;
+        longest = std::max(longest, kept);
+        lastCount = count;
+        m_c.pos += take;
+        ++row;
+    } while (QuickRowHeader(m_c, count));
+
+    m_state.width = static_cast<int32_t>(lastCount * 8u);
+    m_seeds[0].row = {bytes, kept};
+    m_longest = longest;
+    m_cleanFrom = std::max(m_cleanFrom, std::min(row, kMaxRows));
+    m_row = row;
 }
 
 // One plane of the current row (the last one on W): decompressed into the

@@ -10,7 +10,7 @@
 struct RasterState {
     RasterStore& screen;
     uint32_t& rows; // only grows
-    int32_t& width; // 8 x the count of the last row command met
+    int32_t& width; // the picture's width in pixels, by each decoder's rule
     bool& newPage;  // set on a raster start or a form feed
 };
 

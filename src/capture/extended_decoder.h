@@ -27,7 +27,8 @@ inline constexpr int kMaxSeedPlanes = 32;
 // A raw row (mode 0, no planes) writes its bytes and keeps the rest of the
 // row, and width is 8 x its count. Other rows are their decompressed bytes
 // with the rest of the row cleared, and width is 8 x the longest row since
-// the last raster start. Each plane keeps its previous row as the seed of
+// the last raster start (raw rows among them), since drivers trim the white
+// at the end of a row. Each plane keeps its previous row as the seed of
 // the delta row mode. Rows in an unknown mode are consumed and cleared.
 // The store grows to the print, up to its caps; what lies beyond them is
 // consumed and dropped.

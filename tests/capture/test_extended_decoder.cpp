@@ -163,6 +163,9 @@ void TestExtendedDecoder::rules_data() {
     QTest::newRow("compressed width is the longest since the raster start")
         << Mode(2) + W(B({2, 'a', 'b', 'c'})) + W(B({0, 'd'}))
         << QList<QByteArray>{Cleared("abc"), Cleared("d")} << 2u << 24 << -1;
+    QTest::newRow("raw rows count in the longest")
+        << W("abcd") + Mode(2) + W(B({0, 'e'})) << QList<QByteArray>{Kept("abcd"), Cleared("e")}
+        << 2u << 32 << -1;
     QTest::newRow("raster start forgets the longest row")
         << Mode(2) + W(B({2, 'a', 'b', 'c'})) + Esc("*rA") + W(B({0, 'd'}))
         << QList<QByteArray>{Cleared("d")} << 1u << 8 << -1;

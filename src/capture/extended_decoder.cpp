@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace stream_cursor;
+using namespace StreamCursor;
 
 constexpr std::size_t kMaxRows = RasterStore::kMaxRows;
 constexpr std::size_t kMaxRowBytes = RasterStore::kMaxRowBytes;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace stream_cursor;
+using namespace StreamCursor;
 
 // After ESC*b: reads the count up to 'W', ignoring any other byte; the
 // value is capped at 2^31 - 1. False when the stream ends before the 'W'.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace stream_cursor {
+namespace StreamCursor {
 
 inline constexpr uint8_t kEsc = 0x1B;
 inline constexpr uint8_t kFormFeed = 0x0C;
@@ -105,4 +105,4 @@ inline void CopyRow(uint8_t* dst, const uint8_t* src, std::size_t n) {
     std::memcpy(dst + n - 16, src + n - 16, 16);
 }
 
-} // namespace stream_cursor
+} // namespace StreamCursor

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "capture/raster_decoder.h"
+#include "capture/extended_decoder.h"
 #include "present/dump_document.h"
 #include "present/mono_picture.h"
 

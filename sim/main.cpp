@@ -16,7 +16,8 @@
 namespace {
 
 int WritePrint(const SimOptions& options) {
-    WriteSimFile(options.writePrint, PrintBytes(options.printNumber));
+    WriteSimFile(options.writePrint,
+                 PrintBytes(options.printNumber, {options.compress, options.planes}));
     return 0;
 }
 

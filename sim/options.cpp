@@ -72,6 +72,10 @@ constexpr OptionEntry kOptions[] = {
      [](SimOptions& o, const char* v) { return SetText(o.recordFile, v); }},
     {"--state-out", "FILE", "write the state block to FILE at start and on each change",
      [](SimOptions& o, const char* v) { return SetText(o.stateOutFile, v); }},
+    {"--compress", "MODE", "send the rows compressed: 0 raw, 1 run-length, 2 PackBits, 3 delta",
+     [](SimOptions& o, const char* v) { return ReadInt(v, o.compress, 0) && o.compress <= 3; }},
+    {"--planes", "N", "send each row as N planes (1 to 8) whose OR is the picture",
+     [](SimOptions& o, const char* v) { return ReadInt(v, o.planes, 1) && o.planes <= 8; }},
     {"--verbose", nullptr, "log every line received on stderr",
      [](SimOptions& o, const char*) { return o.verbose = true; }},
 };

@@ -20,6 +20,8 @@ struct SimOptions {
     std::string recordFile;                 // every byte received is appended here
     std::string stateOutFile;               // the state block, rewritten on each change
     bool verbose = false;                   // log the lines received on stderr
+    int compress = 0;                       // the rows' compression mode, 0 to 3
+    int planes = 1;                         // planes a row is sent as, ORed
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "capture/row_compression.h"
+
 namespace {
 
 // The graticule: 10 x 8 divisions of 50 x 40 pixels, 10 dB a division.
@@ -118,22 +120,66 @@ Bitmap DrawScreen(int printNumber) {
     return b;
 }
 
-std::vector<uint8_t> RasterStream(const Bitmap& picture) {
-    const std::string start = "\x1b*rA";
-    const std::string row = "\x1b*b" + std::to_string(picture.RowBytes()) + "W";
-    std::vector<uint8_t> out(start.begin(), start.end());
-    out.reserve(out.size() +
-                static_cast<std::size_t>(picture.Height()) *
-                    (row.size() + static_cast<std::size_t>(picture.RowBytes())) +
-                1);
+namespace {
+
+void Append(std::vector<uint8_t>& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// Plane p of a row: the pixels whose place along the row and down the
+// picture falls to it, so every plane carries some of each line.
+std::vector<uint8_t> PlaneOfRow(const uint8_t* row, int rowBytes, int y, int p, int planes) {
+    std::vector<uint8_t> plane(row, row + rowBytes);
+    for (int i = 0; i < rowBytes; ++i) {
+        uint8_t mask = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if ((i * 8 + bit + y) % planes == p)
+                mask |= static_cast<uint8_t>(0x80 >> bit);
+        plane[static_cast<std::size_t>(i)] &= mask;
+    }
+    return plane;
+}
+
+} // namespace
+
+std::vector<uint8_t> RasterStream(const Bitmap& picture, RasterFormat format) {
+    std::vector<uint8_t> out;
+    if (format.planes > 1)
+        Append(out, "\x1b*r-" + std::to_string(format.planes) + "U");
+    Append(out, "\x1b*rA");
+    if (format.compress != 0)
+        Append(out, "\x1b*b" + std::to_string(format.compress) + "M");
+    if (format.compress == 0 && format.planes == 1) {
+        // The plain stream, as the instrument always printed.
+        const std::string row = "\x1b*b" + std::to_string(picture.RowBytes()) + "W";
+        out.reserve(out.size() +
+                    static_cast<std::size_t>(picture.Height()) *
+                        (row.size() + static_cast<std::size_t>(picture.RowBytes())) +
+                    1);
+        for (int y = 0; y < picture.Height(); ++y) {
+            Append(out, row);
+            out.insert(out.end(), picture.Row(y), picture.Row(y) + picture.RowBytes());
+        }
+        out.push_back(0x0C);
+        return out;
+    }
+    std::vector<std::vector<uint8_t>> seeds(static_cast<std::size_t>(format.planes));
     for (int y = 0; y < picture.Height(); ++y) {
-        out.insert(out.end(), row.begin(), row.end());
-        out.insert(out.end(), picture.Row(y), picture.Row(y) + picture.RowBytes());
+        for (int p = 0; p < format.planes; ++p) {
+            std::vector<uint8_t> plane =
+                PlaneOfRow(picture.Row(y), picture.RowBytes(), y, p, format.planes);
+            std::vector<uint8_t>& seed = seeds[static_cast<std::size_t>(p)];
+            const std::vector<uint8_t> sent = CompressRow(format.compress, plane, seed);
+            const char letter = p + 1 < format.planes ? 'V' : 'W';
+            Append(out, "\x1b*b" + std::to_string(sent.size()) + letter);
+            out.insert(out.end(), sent.begin(), sent.end());
+            seed = std::move(plane);
+        }
     }
     out.push_back(0x0C);
     return out;
 }
 
-std::vector<uint8_t> PrintBytes(int printNumber) {
-    return RasterStream(DrawScreen(printNumber));
+std::vector<uint8_t> PrintBytes(int printNumber, RasterFormat format) {
+    return RasterStream(DrawScreen(printNumber), format);
 }

@@ -79,7 +79,7 @@ void SimServer::Print() {
     ++m_printCount;
     if (m_options.garbage)
         m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount)));
-    m_queue.PushPrint(PrintBytes(m_printCount));
+    m_queue.PushPrint(PrintBytes(m_printCount, {m_options.compress, m_options.planes}));
     if (m_options.garbage)
         m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount + 1)));
     if (m_options.verbose)

@@ -10,7 +10,7 @@
 struct RasterState {
     RasterStore& screen;
     uint32_t& rows; // only grows
-    int32_t& width; // 8 x the count of the last row command met
+    int32_t& width; // the picture's width in pixels, by each decoder's rule
     bool& newPage;  // set on a raster start or a form feed
 };
 
@@ -20,19 +20,3 @@ struct RasterState {
 // ends a page; everything else is skipped. rows never passes 500; width is
 // 8 x the count of the last row command met.
 void DecodeRaster(std::span<const uint8_t> stream, RasterState state);
-
-// What the extended decoder tells its caller besides the raster.
-struct ExtendedDecodeResult {
-    // The first compression mode met that the decoder does not know (its
-    // rows are cleared), or -1.
-    int unknownMode = -1;
-};
-
-// The extended decoder, the default: the classic grammar plus compression
-// modes (ESC*b<m>M: 0 raw, 1 run-length, 2 TIFF PackBits, 3 delta row),
-// vertical offsets (ESC*b<n>Y), colour planes ORed into one row
-// (ESC*b<n>V ... ESC*b<n>W) and `m`/`y` chaining inside one group. The
-// store grows to the print, up to its caps. width is 8 x the last row's
-// count for raw rows, and 8 x the longest decompressed row since the last
-// raster start for compressed rows and rows with planes.
-ExtendedDecodeResult DecodeRasterExtended(std::span<const uint8_t> stream, RasterState state);

@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "capture/raster_decoder.h"
+#include "capture/extended_decoder.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
 

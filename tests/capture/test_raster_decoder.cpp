@@ -76,6 +76,9 @@ void TestRasterDecoder::grammar_data() {
     // Each buffer in `decodes` is decoded in turn (as the poll loop does while
     // a dump grows). `stored` lists the expected store rows from row 0; every
     // other store byte must still be the old value.
+    // The default decoder reads the same grammar; rows named "classic:" hold
+    // only for the classic decoder, whose store never grows (the default
+    // one's growth is tested beside its own rules).
     QTest::addColumn<QList<QByteArray>>("decodes");
     QTest::addColumn<uint>("oldRows");
     QTest::addColumn<uint>("rows");
@@ -131,7 +134,7 @@ void TestRasterDecoder::grammar_data() {
                                           << 8 << false << QList<QByteArray>{Stored("")};
 
     const QByteArray wide = Bytes(120);
-    QTest::newRow("columns past 99 dropped, consumed")
+    QTest::newRow("classic: columns past 99 dropped, consumed")
         << QList<QByteArray>{Row(wide) + Row("zz")} << 0u << 2u << 16 << false
         << QList<QByteArray>{wide.left(100), Stored("zz")};
 
@@ -142,7 +145,7 @@ void TestRasterDecoder::grammar_data() {
         if (i < kScreenRows)
             tallRows << Stored(QByteArray(1, char(i)));
     }
-    QTest::newRow("rows from 500 on consumed, not stored")
+    QTest::newRow("classic: rows from 500 on consumed, not stored")
         << QList<QByteArray>{tall + Row("qq") + "\x0c"} << 0u << 500u << 16 << true << tallRows;
 
     QTest::newRow("form feed in text")
@@ -187,6 +190,7 @@ void TestRasterDecoder::grammar() {
     QFETCH(QList<QByteArray>, stored);
 
     CZorvikApp app;
+    app.m_bClassicPicture = QByteArray(QTest::currentDataTag()).startsWith("classic:");
     RecordingHost host;
     app.SetHost(&host);
     for (int r = 0; r < app.m_Screen.Rows(); ++r)

@@ -1,6 +1,7 @@
 // zorvik-cli capture against zorvik-sim over a real pseudo-terminal: the
 // saved image equals the simulator's print under the drawing rules, also
-// when the print trickles in or comes wrapped in noise; a vanishing adapter
+// when the print trickles in, comes wrapped in noise, or has its rows
+// compressed or split into colour planes; a vanishing adapter
 // ends the capture with an error and without a hang; SIGTERM ends it
 // cleanly; a port another process holds is refused.
 #include <QDir>
@@ -89,6 +90,15 @@ private slots:
                            "--trickle", "100",         "--trickle-ms",
                            "5"}
             << false << 3;
+        // The same picture however the rows are sent.
+        for (int mode = 0; mode <= 3; ++mode)
+            QTest::addRow("rows compressed in mode %d", mode)
+                << QStringList{"--print-on-connect", "--compress", QString::number(mode)} << false
+                << 1;
+        QTest::newRow("three planes, delta rows")
+            << QStringList{"--print-on-connect", "--planes", "3", "--compress", "3"} << false << 1;
+        QTest::newRow("three planes, raw rows")
+            << QStringList{"--print-on-connect", "--planes", "3"} << false << 1;
     }
 
     // One print is saved as dump 2 (the stored counter starts at 1), and

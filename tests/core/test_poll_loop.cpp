@@ -134,6 +134,7 @@ private slots:
     void counterNotStoredIsReported();
     void fullCaptureBufferIsEmptied();
     void switchOffEndsWhenTheFlushFails();
+    void unknownModeReportedOncePerDump();
 };
 
 void TestPollLoop::switchOn() {
@@ -506,6 +507,30 @@ void TestPollLoop::switchOffEndsWhenTheFlushFails() {
     QVERIFY(!rig.app.m_Port.IsOpen());
     QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig.host.m_running, 0u);
+}
+
+// Rows in a compression mode the decoder does not know: the user is told
+// once per dump, however often the growing dump is decoded, and again for
+// the next dump; the rows are left blank in the saved image.
+void TestPollLoop::unknownModeReportedOncePerDump() {
+    QByteArray print("\x1b*rA\x1b*b5M");
+    for (int i = 0; i < 100; ++i)
+        print += "\x1b*b72W" + QByteArray(72, 'u');
+    print += "\x1b*b0M\x1b*b72W" + QByteArray(72, '\xFF') + '\x0c';
+    Rig rig;
+    QVERIFY(rig.SwitchOn());
+    for (int dump = 1; dump <= 2; ++dump) {
+        QVERIFY(rig.SendOverTicks(print));
+        QVERIFY(rig.host.m_repaints > 1);
+        rig.Tick(6);
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(dump));
+        QCOMPARE(rig.StatusTexts().filter("Rows in unknown compression mode 5 left blank").size(),
+                 dump);
+    }
+    const QImage saved(rig.DumpPath(3));
+    QCOMPARE(saved.size(), QSize(kDrawnColumns, 101));
+    QVERIFY(qGray(saved.pixel(10, 50)) > 128);
+    QVERIFY(qGray(saved.pixel(10, 100)) < 128);
 }
 
 QTEST_GUILESS_MAIN(TestPollLoop)

@@ -5,9 +5,12 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 
 #include "base/exception.h"
 #include "core/zorvik_app.h"
@@ -35,6 +38,55 @@ bool LoadSample(CZorvikDoc& doc, const QString& name) {
         return false;
     doc.OnOpenDocument((dir + QLatin1Char('/') + name).toStdString());
     return true;
+}
+
+// The bounds of the black pixels, and whether every pixel is either black
+// or the window colour (no smoothing greys).
+struct Painted {
+    QRect black;
+    bool crisp = true;
+};
+Painted Inspect(const QImage& image, QRgb base) {
+    Painted painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGray(pixel) < 128)
+                painted.black |= QRect(x, y, 1, 1);
+            painted.crisp = painted.crisp && (pixel == qRgb(0, 0, 0) || pixel == base);
+        }
+    return painted;
+}
+
+// Each edge within one pixel: where a scaled pixel's edge falls may round
+// either way.
+bool Near(const QRect& actual, const QRect& expected) {
+    return std::abs(actual.left() - expected.left()) <= 1 &&
+           std::abs(actual.top() - expected.top()) <= 1 &&
+           std::abs(actual.right() - expected.right()) <= 1 &&
+           std::abs(actual.bottom() - expected.bottom()) <= 1;
+}
+
+// A colour print's size, 1920 x 2560, with a black square of `block`
+// pixels in its top-left and its bottom-right corners.
+void FillBigPicture(CZorvikApp& app, int block) {
+    constexpr int kWidth = 1920, kRows = 2560;
+    app.m_Screen.Reserve(kRows, kWidth / 8);
+    app.m_nWidth = kWidth;
+    app.m_nRows = kRows;
+    for (int r = 0; r < block; ++r) {
+        std::fill_n(app.m_Screen.Row(r), block / 8, 0xFF);
+        std::fill_n(app.m_Screen.Row(kRows - 1 - r) + (kWidth - block) / 8, block / 8, 0xFF);
+    }
+}
+
+// Turns the wheel by notches (one notch is 120) with the control key over
+// the point of the viewport.
+void CtrlWheel(QWidget* viewport, QPoint at, int notches) {
+    QWheelEvent wheel(QPointF(at), viewport->mapToGlobal(QPointF(at)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
 }
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
@@ -127,6 +179,97 @@ private slots:
         m_app->m_bClassicPicture = true;
         m_app->m_nWidth = 640;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
+    }
+
+    // A print far larger than the window: at the actual size it scrolls,
+    // Zoom to Fit shows it whole, the control wheel zooms in steps about
+    // the pointer, and Actual Size goes back to one pixel per pixel.
+    void bigPictureScrollsAndZooms() {
+        constexpr int kBlock = 256;
+        FillBigPicture(*m_app, kBlock);
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QScrollBar* across = m_view->horizontalScrollBar();
+        QScrollBar* down = m_view->verticalScrollBar();
+        const QRgb base = m_view->palette().color(QPalette::Base).rgb();
+        const auto painted = [&] { return Inspect(m_view->viewport()->grab().toImage(), base); };
+
+        QCOMPARE(m_view->Zoom(), 1.0);
+        QTRY_VERIFY(across->isVisible() && down->isVisible());
+        QCOMPARE(painted().black, QRect(0, 0, kBlock, kBlock));
+        const QSize area = m_view->viewport()->size();
+        QCOMPARE(across->maximum(), 1920 - area.width());
+        QCOMPARE(down->maximum(), 2560 - area.height());
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        QCOMPARE(painted().black,
+                 QRect(area.width() - kBlock, area.height() - kBlock, kBlock, kBlock));
+
+        // The whole picture in the 820 x 520 window: 520 / 2560 of its size.
+        m_view->SetZoomToFit(true);
+        const double fit = 520.0 / 2560;
+        QCOMPARE(m_view->Zoom(), fit);
+        QTRY_VERIFY(!across->isVisible() && !down->isVisible());
+        Painted shown = painted();
+        QVERIFY2(Near(shown.black, QRect(0, 0, 390, 520)),
+                 qPrintable(QDebug::toString(shown.black)));
+        QVERIFY(shown.crisp);
+
+        // One notch up over the middle of the bottom-right block: the next
+        // step, a quarter. The picture, 480 wide, needs no scrolling across;
+        // down, the block's middle stays under the pointer.
+        const QPoint spot(qRound((1920 - kBlock / 2) * fit), qRound((2560 - kBlock / 2) * fit));
+        CtrlWheel(m_view->viewport(), spot, 1);
+        QCOMPARE(m_view->Zoom(), 0.25);
+        QVERIFY(!m_view->IsZoomToFit());
+        shown = painted();
+        const QRect block((1920 - kBlock) / 4, spot.y() - kBlock / 8, kBlock / 4, kBlock / 4);
+        QVERIFY2(Near(shown.black, block & m_view->viewport()->rect()),
+                 qPrintable(QDebug::toString(shown.black)));
+        // Two notches down: two steps smaller.
+        CtrlWheel(m_view->viewport(), spot, -2);
+        QCOMPARE(m_view->Zoom(), 1.0 / 8);
+
+        // Back to one pixel per pixel; there a wheel without the control
+        // key scrolls.
+        m_view->OnActualSize();
+        QCOMPARE(m_view->Zoom(), 1.0);
+        QTRY_VERIFY(across->isVisible() && down->isVisible());
+        down->setValue(0);
+        QWheelEvent wheel(QPointF(10, 10), m_view->viewport()->mapToGlobal(QPointF(10, 10)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->viewport(), &wheel);
+        QVERIFY(down->value() > 0);
+        QCOMPARE(m_view->Zoom(), 1.0);
+    }
+
+    // Zoomed pixels stay square and crisp: at 1.5, 2 and 3 screen pixels per
+    // picture pixel each screen pixel is black or the window colour, and at
+    // whole steps each picture pixel is a square block.
+    void zoomedPixelsStayCrisp() {
+        m_app->m_nWidth = 64;
+        m_app->m_nRows = 64;
+        for (int r = 0; r < 64; ++r)
+            std::fill_n(m_app->m_Screen.Row(r), 8, r % 2 ? 0x55 : 0xAA);
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        const QRgb base = m_view->palette().color(QPalette::Base).rgb();
+        for (const double step : {1.5, 2.0, 3.0}) {
+            m_view->OnZoomIn();
+            QCOMPARE(m_view->Zoom(), step);
+            const QImage screen = m_view->viewport()->grab().toImage();
+            QVERIFY(Inspect(screen, base).crisp);
+            if (step != std::floor(step))
+                continue;
+            const int size = static_cast<int>(step);
+            for (int y = 0; y < 64 * size; ++y)
+                for (int x = 0; x < 64 * size; ++x)
+                    QVERIFY(m_app->m_Screen.Black(x / size, y / size) ==
+                            (qGray(screen.pixel(x, y)) < 128));
+        }
     }
 
     void nothingWithoutADocument() {

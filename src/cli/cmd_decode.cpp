@@ -7,10 +7,30 @@
 #include "core/zorvik_doc.h"
 #include "present/image_export.h"
 
-// zorvik-cli decode FILE... [-o OUT] [--classic]: each file replaces the
-// capture buffer and is decoded into the one screen raster, as opening them
-// in turn would. The picture settings are the stored ones; --classic
-// chooses the classic picture for this run.
+namespace {
+
+constexpr const char* kRotateError = "--rotate takes 0, 90, 180 or 270 (degrees clockwise)";
+
+// The --rotate value, when given and one of the four turns, into rotation.
+// False for any other value; rotation is then left as it was.
+bool ReadRotateOption(const QCommandLineParser& parser, const QCommandLineOption& option,
+                      int& rotation) {
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const int degrees = parser.value(option).toInt(&ok);
+    if (!ok || degrees < 0 || degrees >= 360 || degrees % 90 != 0)
+        return false;
+    rotation = degrees;
+    return true;
+}
+
+} // namespace
+
+// zorvik-cli decode FILE... [-o OUT] [--classic] [--rotate DEG]: each file
+// replaces the capture buffer and is decoded into the one screen raster, as
+// opening them in turn would. The picture settings are the stored ones;
+// --classic chooses the classic picture and --rotate the turn for this run.
 int RunDecode(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Decodes dump files into the screen raster.");
@@ -22,7 +42,12 @@ int RunDecode(const QStringList& args) {
     const QCommandLineOption classic(
         "classic",
         "The classic 576-column picture for this run (the stored setting is not changed).");
-    parser.addOptions({output, classic});
+    const QCommandLineOption rotate(
+        "rotate",
+        "Turn the picture clockwise by DEG degrees (0, 90, 180 or 270) for this run (the stored "
+        "setting is not changed).",
+        "DEG");
+    parser.addOptions({output, classic, rotate});
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     const QStringList files = parser.positionalArguments();
@@ -33,6 +58,8 @@ int RunDecode(const QStringList& args) {
     app.ReadSettings();
     if (parser.isSet(classic))
         app.m_bClassicPicture = true;
+    if (!ReadRotateOption(parser, rotate, app.m_nRotation))
+        return UsageError(kRotateError);
     CZorvikDoc doc(app);
     try {
         for (const QString& file : files)

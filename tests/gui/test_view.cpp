@@ -272,6 +272,38 @@ private slots:
         }
     }
 
+    // Scrolling moves what is on screen and paints only the strip that
+    // comes into sight: at a zoom of 1.5, where picture pixels are one or
+    // two screen pixels wide, what the window shows after many small
+    // scrolls is what a paint of the whole view gives.
+    void scrolledPictureMatchesAFreshPaint() {
+        FillBigPicture(*m_app, 256);
+        for (int r = 0; r < 2560; ++r)
+            for (int b = 0; b < 240; ++b)
+                m_app->m_Screen.Row(r)[b] ^= static_cast<uint8_t>((r * 7 + b * 13) & 0xFF);
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->OnZoomIn();
+        QCOMPARE(m_view->Zoom(), 1.5);
+        for (int step = 1; step <= 12; ++step) {
+            m_view->horizontalScrollBar()->setValue(step * 7);
+            m_view->verticalScrollBar()->setValue(step * 13);
+            QCoreApplication::processEvents();
+        }
+        const QRect area(m_view->viewport()->mapTo(m_view.get(), QPoint(0, 0)),
+                         m_view->viewport()->size());
+        const QImage onScreen = m_view->screen()
+                                    ->grabWindow(m_view->winId())
+                                    .toImage()
+                                    .copy(area)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh =
+            m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), fresh.size());
+        QVERIFY(onScreen == fresh);
+    }
+
     void nothingWithoutADocument() {
         m_app->m_nRows = 2;
         m_app->m_nWidth = 576;

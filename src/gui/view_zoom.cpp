@@ -23,7 +23,7 @@ double StepIn(double scale) {
 double StepOut(double scale) {
     const auto below = std::find_if(std::rbegin(kSteps), std::rend(kSteps),
                                     [scale](double step) { return step * kSameStep < scale; });
-    return below == std::rend(kSteps) ? kSteps[0] : *below;
+    return below == std::rend(kSteps) ? std::min(scale, kSteps[0]) : *below;
 }
 
 double FitScale(QSize picture, QSize area) {

@@ -12,7 +12,9 @@ inline constexpr double kSteps[] = {1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2,
 
 // The first step above scale, or the last step when there is none.
 double StepIn(double scale);
-// The first step below scale, or the first step when there is none.
+// The first step below scale; with none below, the first step or scale
+// itself when that is smaller (a huge picture fitted into a small window),
+// so that zooming out never enlarges.
 double StepOut(double scale);
 
 // The largest scale that shows the whole picture in the area, at most the

@@ -15,6 +15,7 @@
 #include "base/exception.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
+#include "gui/view_zoom.h"
 #include "gui/zorvik_view.h"
 #include "present/raster_image.h"
 #include "support/pdf_page.h"
@@ -243,6 +244,50 @@ private slots:
         QApplication::sendEvent(m_view->viewport(), &wheel);
         QVERIFY(down->value() > 0);
         QCOMPARE(m_view->Zoom(), 1.0);
+    }
+
+    // The zoom steps and the fit: a step from between two steps, or from a
+    // hair off one, goes to the neighbour; the ends hold; a fit below the
+    // first step (a huge picture in a small window) is never enlarged by
+    // zooming out.
+    void zoomSteps_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("actual size") << 1.0 << 1.5 << 2.0 / 3;
+        QTest::newRow("between steps") << 0.3 << 1.0 / 3 << 0.25;
+        QTest::newRow("a hair above a step") << 1.0000001 << 1.5 << 2.0 / 3;
+        QTest::newRow("largest") << 16.0 << 16.0 << 12.0;
+        QTest::newRow("smallest") << 1.0 / 8 << 1.0 / 6 << 1.0 / 8;
+        QTest::newRow("below the smallest") << 0.05 << 1.0 / 8 << 0.05;
+    }
+    void zoomSteps() {
+        QFETCH(double, scale);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(ViewZoom::StepIn(scale), in);
+        QCOMPARE(ViewZoom::StepOut(scale), out);
+    }
+
+    void fitScale_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<double>("fit");
+        QTest::newRow("taller than the area")
+            << QSize(1920, 2560) << QSize(820, 520) << 520.0 / 2560;
+        QTest::newRow("wider than the area") << QSize(8192, 10) << QSize(820, 520) << 820.0 / 8192;
+        QTest::newRow("small: enlarged") << QSize(400, 100) << QSize(820, 520) << 820.0 / 400;
+        QTest::newRow("tiny: at most the largest step") << QSize(1, 1) << QSize(820, 520) << 16.0;
+        QTest::newRow("no picture") << QSize(0, 0) << QSize(820, 520) << 1.0;
+    }
+    void fitScale() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, area);
+        QFETCH(double, fit);
+        QCOMPARE(ViewZoom::FitScale(picture, area), fit);
+        // The fitted picture lies inside the area, with no pixel over.
+        if (!picture.isEmpty())
+            QVERIFY(area.expandedTo(ViewZoom::Scaled(picture, fit)) == area);
     }
 
     // Zoomed pixels stay square and crisp: at 1.5, 2 and 3 screen pixels per

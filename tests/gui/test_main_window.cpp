@@ -284,6 +284,21 @@ private slots:
         QVERIFY(m_f->boxes.isEmpty());
     }
 
+    // A settings file that cannot be written: the turn holds for this run
+    // and the warning pane says it was not kept.
+    void rotationThatCannotBeStoredSaysSo() {
+        QVERIFY(!Start());
+        const QString file = Profile::OpenSettingsStore().fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file should be
+        m_f->shell.RunCommand(ID_VIEW_ROTATE_RIGHT);
+        QCOMPARE(m_f->app.m_nRotation, 90);
+        QCOMPARE(Frame().Warnings().Count(), 1);
+        QVERIFY2(Frame().Warnings().LastReason().contains("not stored"),
+                 qPrintable(Frame().Warnings().LastReason()));
+        QDir(file).removeRecursively();
+    }
+
     // The zoom keys: Ctrl+plus (or Ctrl+=) and Ctrl+minus step, F fits
     // with its check mark, Ctrl+0 is the actual size.
     void zoomKeys() {

@@ -235,8 +235,8 @@ private slots:
         QVERIFY(m_f->boxes.isEmpty());
     }
 
-    // Rotate Right and Rotate Left turn the painted picture and the
-    // clipboard's a quarter turn each way and store the turn at once; the
+    // Rotate Right and Rotate Left turn the painted, copied and printed
+    // picture a quarter turn each way and store the turn at once; the
     // next start takes it up.
     void rotationTurnsThePictureAndIsRemembered() {
         QVERIFY(!Start());
@@ -274,6 +274,8 @@ private slots:
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(2, 16));
         QCOMPARE(blackPixels(copied), QList<QPoint>{QPoint(1, 12)});
+        // Printing puts the same turned picture on the page.
+        QCOMPARE(blackPixels(Frame().View().PrintImage()), QList<QPoint>{QPoint(1, 12)});
         m_f->shell.ExitInstance();
 
         CZorvikApp next;

@@ -7,10 +7,10 @@
 #include "core/zorvik_doc.h"
 #include "present/image_export.h"
 
-// zorvik-cli decode FILE... [-o OUT] [--classic]: each file replaces the
-// capture buffer and is decoded into the one screen raster, as opening them
-// in turn would. The picture settings are the stored ones; --classic
-// chooses the classic picture for this run.
+// zorvik-cli decode FILE... [-o OUT] [--classic] [--rotate DEG]: each file
+// replaces the capture buffer and is decoded into the one screen raster, as
+// opening them in turn would. The picture settings are the stored ones;
+// --classic chooses the classic picture and --rotate the turn for this run.
 int RunDecode(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Decodes dump files into the screen raster.");
@@ -22,7 +22,7 @@ int RunDecode(const QStringList& args) {
     const QCommandLineOption classic(
         "classic",
         "The classic 576-column picture for this run (the stored setting is not changed).");
-    parser.addOptions({output, classic});
+    parser.addOptions({output, classic, RotateOption()});
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     const QStringList files = parser.positionalArguments();
@@ -33,6 +33,8 @@ int RunDecode(const QStringList& args) {
     app.ReadSettings();
     if (parser.isSet(classic))
         app.m_bClassicPicture = true;
+    if (!ReadRotateOption(parser, app.m_nRotation))
+        return UsageError(kRotateError);
     CZorvikDoc doc(app);
     try {
         for (const QString& file : files)

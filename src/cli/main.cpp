@@ -16,7 +16,7 @@
 namespace {
 
 constexpr CliCommand kCommands[] = {
-    {"decode", "decode FILE... [-o OUT] [--classic]", RunDecode},
+    {"decode", "decode FILE... [-o OUT] [--classic] [--rotate DEG]", RunDecode},
     {"convert", "convert FILE... [-d DIR] [-f FORMAT] [-j N] [--classic] [--rotate DEG]",
      RunConvert},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",

@@ -16,6 +16,17 @@ void CZorvikApp::ReadSettings() {
     m_nRotation = NormalizedRotation(Profile::GetProfileInt(kSection, kRotation, kDefaultRotation));
 }
 
+void CZorvikApp::Rotate(int degrees) {
+    m_nRotation = NormalizedRotation(m_nRotation + degrees);
+    std::string why;
+    if (!Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kRotation, m_nRotation,
+                                  &why) &&
+        m_pHost)
+        m_pHost->ReportWarning("The picture's turn was not stored for the next start: " + why);
+    if (m_pHost && m_pHost->HasMainWindow())
+        m_pHost->Repaint();
+}
+
 void CZorvikApp::ShutdownConnection() {
     if (!m_bConnected)
         return;

@@ -81,6 +81,13 @@ public:
     // and the answer shown is what comes after it.
     std::string SendCommandLine(std::string_view text, const ExchangeTiming& timing = {});
 
+    // --- the picture's turn ---
+    // Turns the picture by degrees, a multiple of 90 (negative turns it
+    // anticlockwise), stores the new turn as the "Rotation" setting at once
+    // and repaints the view. When the setting cannot be written the turn
+    // still holds for this run, and a warning says why.
+    void Rotate(int degrees);
+
     // --- instrument state ---
     void OnSaveState();
     bool OnUpdateSaveState() const { return m_bSavingState; }

@@ -63,6 +63,26 @@ void Copy(CommandTargets& t) {
     t.view.OnEditCopy();
 }
 
+void ZoomToFit(CommandTargets& t) {
+    t.view.OnZoomToFit();
+}
+void ActualSize(CommandTargets& t) {
+    t.view.OnActualSize();
+}
+void ZoomIn(CommandTargets& t) {
+    t.view.OnZoomIn();
+}
+void ZoomOut(CommandTargets& t) {
+    t.view.OnZoomOut();
+}
+// A quarter turn each way; the application stores the turn and repaints.
+void RotateLeft(CommandTargets& t) {
+    t.app.Rotate(-90);
+}
+void RotateRight(CommandTargets& t) {
+    t.app.Rotate(90);
+}
+
 void Settings(CommandTargets& t) {
     ShowSettingsDialog(t.app, &t.frame);
 }
@@ -104,6 +124,9 @@ bool CommChecked(const CommandTargets& t) {
 bool SaveStateChecked(const CommandTargets& t) {
     return t.app.OnUpdateSaveState();
 }
+bool ZoomToFitChecked(const CommandTargets& t) {
+    return t.view.IsZoomToFit();
+}
 bool ToolbarChecked(const CommandTargets& t) {
     return t.frame.IsToolbarShown();
 }
@@ -143,6 +166,12 @@ const CommandSpec kCommands[] = {
     {ID_PREV_PANE,         "",                   {Shift(Qt::Key_F6), kNoKey},           "",                                                   "",                 nullptr,           Owner::None,      nullptr,       nullptr},
     {ID_VIEW_TOOLBAR,      "&Toolbar",           {kNoKey, kNoKey},                      "Show or hide the toolbar",                           "Toggle ToolBar",   nullptr,           Owner::Frame,     ToggleToolbar, ToolbarChecked},
     {ID_VIEW_STATUS_BAR,   "&Status Bar",        {kNoKey, kNoKey},                      "Show or hide the status bar",                        "Toggle StatusBar", nullptr,           Owner::Frame,     ToggleStatusBar, StatusBarChecked},
+    {ID_VIEW_ZOOM_FIT,     "Zoom to &Fit",       {Qt::Key_F, kNoKey},                   "Show the whole picture in the window",               "Zoom to Fit",      nullptr,           Owner::View,      ZoomToFit,     ZoomToFitChecked},
+    {ID_VIEW_ACTUAL_SIZE,  "&Actual Size",       {Ctrl(Qt::Key_0), kNoKey},             "Show the picture at one screen pixel per picture pixel", "Actual Size",      nullptr,           Owner::View,      ActualSize,    nullptr},
+    {ID_VIEW_ZOOM_IN,      "Zoom &In",           {Ctrl(Qt::Key_Plus), Ctrl(Qt::Key_Equal)}, "Enlarge the picture",                           "Zoom In",          nullptr,           Owner::View,      ZoomIn,        nullptr},
+    {ID_VIEW_ZOOM_OUT,     "Zoom &Out",          {Ctrl(Qt::Key_Minus), kNoKey},         "Reduce the picture",                                 "Zoom Out",         nullptr,           Owner::View,      ZoomOut,       nullptr},
+    {ID_VIEW_ROTATE_LEFT,  "Rotate &Left",       {Ctrl(Qt::Key_L), kNoKey},             "Turn the picture a quarter turn anticlockwise",      "Rotate Left",      nullptr,           Owner::Application, RotateLeft, nullptr},
+    {ID_VIEW_ROTATE_RIGHT, "&Rotate Right",      {Ctrl(Qt::Key_R), kNoKey},             "Turn the picture a quarter turn clockwise",          "Rotate Right",     nullptr,           Owner::Application, RotateRight, nullptr},
     {ID_CHECK_CRC,         "Check CRC",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
     {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
 };
@@ -160,7 +189,9 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,
                              ID_RESTORE_STATE,    kSeparator,
                              ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
-constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
+constexpr int kViewMenu[] = {
+    ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, kSeparator, ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
+    ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT,   kSeparator, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT};
 constexpr int kToolsMenu[] = {ID_CHECK_CRC};
 constexpr int kHelpMenu[] = {ID_APP_ABOUT};
 

@@ -2,12 +2,16 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "base/exception.h"
 #include "capture/screen_raster.h"
@@ -16,6 +20,7 @@
 #include "core/zorvik_doc.h"
 #include "gui/system_dialog.h"
 #include "gui/view_printing.h"
+#include "gui/view_zoom.h"
 #include "present/image_export.h"
 #include "present/mono_picture.h"
 #include "present/raster_image.h"
@@ -27,53 +32,186 @@ constexpr const char* kImageFilterLabel =
 constexpr const char* kImageExtensionsHint =
     "Image names end in .png, .gif, .jpeg, .jpg, .bmp or .pdf, which chooses the format.";
 
+// How far an arrow of a scroll bar moves the picture, in logical pixels.
+constexpr int kScrollStep = 20;
+
+// Paints the part of the picture that falls into exposed (viewport
+// pixels), the picture scaled by scale with its top-left corner at
+// -offset. Only the picture rows and columns in sight are read, and each
+// screen pixel takes the picture pixel under its centre (no smoothing),
+// so a picture pixel keeps its place and its crisp edges whichever part is
+// painted.
+void PaintVisiblePart(QPainter& painter, const QImage& picture, double scale, QPoint offset,
+                      const QRect& exposed) {
+    const QRect content = exposed.translated(offset);
+    const int left = static_cast<int>(std::floor(content.left() / scale));
+    const int top = static_cast<int>(std::floor(content.top() / scale));
+    const int right = static_cast<int>(std::ceil((content.right() + 1) / scale));
+    const int bottom = static_cast<int>(std::ceil((content.bottom() + 1) / scale));
+    const QRect part = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & picture.rect();
+    if (part.isEmpty())
+        return;
+    const QRectF target(part.x() * scale - offset.x(), part.y() * scale - offset.y(),
+                        part.width() * scale, part.height() * scale);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, picture, QRectF(part));
+}
+
 } // namespace
 
-CZorvikView::CZorvikView(CZorvikApp& app, QWidget* parent) : QWidget(parent), m_app(app) {
+CZorvikView::CZorvikView(CZorvikApp& app, QWidget* parent)
+    : QAbstractScrollArea(parent), m_app(app) {
     // Black raster pixels on the window colour, which Qt paints before
-    // each paint event.
+    // each paint event; no frame, so the picture starts at the corner.
+    setFrameShape(QFrame::NoFrame);
     setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(kScrollStep);
+    verticalScrollBar()->setSingleStep(kScrollStep);
+}
+
+CZorvikView::PictureSource CZorvikView::Source() const {
+    const RasterView raster = m_app.Raster();
+    return {raster.rows, raster.width, raster.classic, NormalizedRotation(raster.rotation),
+            palette().color(QPalette::Base).rgb()};
+}
+
+const QImage& CZorvikView::Picture() const {
+    const PictureSource source = Source();
+    if (m_pictureSource != source) {
+        m_picture = RenderScreen(m_app.Raster(), QColor::fromRgb(source.background));
+        m_pictureSource = source;
+    }
+    return m_picture;
+}
+
+QSize CZorvikView::ShownSize() const {
+    return ViewZoom::Scaled(Picture().size(), Zoom());
+}
+
+double CZorvikView::Zoom() const {
+    return m_bFit ? ViewZoom::FitScale(Picture().size(), maximumViewportSize()) : m_scale;
 }
 
 QSize CZorvikView::sizeHint() const {
     const RasterView raster = m_app.Raster();
-    if (raster.classic)
-        return {kDrawnColumns, kScreenRows};
-    const bool empty = raster.rows == 0 || raster.width <= 0;
-    return {empty ? kFirstViewWidth : PictureWidth(raster), kScreenRows};
+    const bool empty = raster.rows == 0 || (!raster.classic && raster.width <= 0);
+    if (empty)
+        return {raster.classic ? kDrawnColumns : kFirstViewWidth, kScreenRows};
+    const QSize shown = ViewZoom::Scaled(Picture().size(), m_bFit ? 1.0 : m_scale);
+    int width = shown.width();
+    if (!m_bFit && shown.height() > kScreenRows)
+        width += verticalScrollBar()->sizeHint().width();
+    return {width, kScreenRows};
 }
 
 void CZorvikView::FollowPicture() {
+    m_pictureSource.reset();
     updateGeometry();
+    if (!m_bFit)
+        WidenWindow();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CZorvikView::WidenWindow() {
     const int missing = sizeHint().width() - width();
     QWidget* frame = window();
-    if (missing > 0 && frame != this && frame->isVisible() &&
-        !(frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        int wanted = frame->width() + missing;
-        if (const QScreen* shown = frame->screen())
-            wanted = std::min(wanted, shown->availableGeometry().width() -
-                                          (frame->frameGeometry().width() - frame->width()));
-        if (wanted > frame->width())
-            frame->resize(wanted, frame->height());
+    if (missing <= 0 || frame == this || !frame->isVisible() ||
+        (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    int wanted = frame->width() + missing;
+    if (const QScreen* shown = frame->screen())
+        wanted = std::min(wanted, shown->availableGeometry().width() -
+                                      (frame->frameGeometry().width() - frame->width()));
+    if (wanted > frame->width())
+        frame->resize(wanted, frame->height());
+}
+
+void CZorvikView::SetZoomToFit(bool fit) {
+    if (fit == m_bFit)
+        return;
+    m_bFit = fit;
+    UpdateScrollBars();
+    updateGeometry();
+    viewport()->update();
+}
+
+void CZorvikView::OnActualSize() {
+    ZoomAbout(1.0, QPointF(0, 0));
+}
+
+void CZorvikView::OnZoomIn() {
+    ZoomAbout(ViewZoom::StepIn(Zoom()), QRectF(viewport()->rect()).center());
+}
+
+void CZorvikView::OnZoomOut() {
+    ZoomAbout(ViewZoom::StepOut(Zoom()), QRectF(viewport()->rect()).center());
+}
+
+void CZorvikView::ZoomAbout(double scale, QPointF anchor) {
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF spot = (anchor + offset) / Zoom();
+    m_bFit = false;
+    m_scale = scale;
+    UpdateScrollBars();
+    const QPointF moved = spot * scale - anchor;
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(moved.x())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(moved.y())));
+    updateGeometry();
+    viewport()->update();
+}
+
+// The scroll ranges for the picture at the zoom: a picture that fits the
+// whole viewport needs no bars; otherwise the bars take their room.
+void CZorvikView::UpdateScrollBars() {
+    const QSize shown = ShownSize();
+    const QSize whole = maximumViewportSize();
+    const QSize area = shown.width() <= whole.width() && shown.height() <= whole.height()
+                           ? whole
+                           : viewport()->size();
+    horizontalScrollBar()->setPageStep(area.width());
+    verticalScrollBar()->setPageStep(area.height());
+    horizontalScrollBar()->setRange(0, std::max(0, shown.width() - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, shown.height() - area.height()));
+}
+
+void CZorvikView::resizeEvent(QResizeEvent*) {
+    UpdateScrollBars();
+    if (m_bFit)
+        viewport()->update();
+}
+
+void CZorvikView::scrollContentsBy(int dx, int dy) {
+    viewport()->scroll(dx, dy);
+}
+
+void CZorvikView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
     }
-    update();
+    event->accept();
+    m_wheelTurn += event->angleDelta().y();
+    for (; m_wheelTurn >= QWheelEvent::DefaultDeltasPerStep;
+         m_wheelTurn -= QWheelEvent::DefaultDeltasPerStep)
+        ZoomAbout(ViewZoom::StepIn(Zoom()), event->position());
+    for (; m_wheelTurn <= -QWheelEvent::DefaultDeltasPerStep;
+         m_wheelTurn += QWheelEvent::DefaultDeltasPerStep)
+        ZoomAbout(ViewZoom::StepOut(Zoom()), event->position());
 }
 
 QImage CZorvikView::ScreenImage() const {
-    if (!m_pDocument)
-        return {};
-    return RenderScreen(m_app.Raster(), palette().color(QPalette::Base));
+    return m_pDocument ? Picture() : QImage();
 }
 
-void CZorvikView::paintEvent(QPaintEvent*) {
+void CZorvikView::paintEvent(QPaintEvent* event) {
     const QImage image = ScreenImage();
     if (!image.isNull()) {
-        // The image has no device pixel ratio of its own: one raster pixel
-        // is one logical pixel, also on a high-DPI screen.
-        QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), image);
+        QPainter painter(viewport());
+        const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        PaintVisiblePart(painter, image, Zoom(), offset, event->rect());
     }
     emit painted();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QImage>
-#include <QWidget>
+#include <cstdint>
+#include <optional>
 
 #include "present/picture_page.h"
 
@@ -10,21 +12,28 @@ class CZorvikDoc;
 class QPrinter;
 
 // The view of the single-document window: paints the screen raster of the
-// application object (the shared picture of raster_image.h) at the top-left
-// corner on the window colour, one raster pixel per logical pixel, with no
-// scaling and no scroll bars. It draws nothing while it has no document.
+// application object (the shared picture of raster_image.h, turned as the
+// Rotation setting says) at the top-left corner on the window colour. At
+// the actual size one picture pixel is one logical pixel; the view zooms
+// in steps and can fit the whole picture into the window, always with
+// crisp square pixels. A picture larger than the window scrolls, and only
+// the part in sight is painted. It draws nothing while it has no document.
 // It also prints that picture, copies it to the clipboard and saves it as
 // an image file or a PDF page. Its size follows the picture's width.
-class CZorvikView : public QWidget {
+class CZorvikView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit CZorvikView(CZorvikApp& app, QWidget* parent = nullptr);
 
-    void SetDocument(CZorvikDoc* document) { m_pDocument = document; }
+    void SetDocument(CZorvikDoc* document) {
+        m_pDocument = document;
+        viewport()->update();
+    }
     CZorvikDoc* GetDocument() const { return m_pDocument; }
 
-    // What a paint puts on screen: the raster on the window colour, or a
-    // null image when there is no document or no row.
+    // The picture a paint puts on screen, at its own size: the raster on
+    // the window colour, or a null image when there is no document or no
+    // row.
     QImage ScreenImage() const;
 
     // Puts the picture of m_nWidth x m_nRows on the clipboard (1 x 1 when
@@ -53,13 +62,32 @@ public:
     QImage PrintImage() const;
     PageOptions PrintOptions() const;
 
-    // The picture's width (the classic picture's 576 columns, or
-    // kFirstViewWidth before the first picture) by the raster's 500 rows.
+    // The picture's width at the zoom (the classic picture's 576 columns,
+    // or kFirstViewWidth before the first picture; the width at its own
+    // size while it is fitted), with room for the scroll bar when it is
+    // taller than the raster's 500 rows, by those 500 rows.
     QSize sizeHint() const override;
-    // After the raster changed: a picture wider than the view widens the
-    // window as far as the screen allows (it never narrows it), then the
-    // view is repainted.
+    // After the raster or its turn changed: a picture wider than the view
+    // widens the window as far as the screen allows (it never narrows it;
+    // a fitted picture leaves the window as it is), then the view is
+    // fitted again and repainted.
     void FollowPicture();
+
+    // --- zoom ---
+    // "Zoom to Fit": on, the picture is scaled to show whole in the
+    // window, up or down, and follows the window's size; off, it goes back
+    // to the zoom it had before.
+    bool IsZoomToFit() const { return m_bFit; }
+    void SetZoomToFit(bool fit);
+    void OnZoomToFit() { SetZoomToFit(!m_bFit); }
+    // One picture pixel per logical pixel, fitting off.
+    void OnActualSize();
+    // One zoom step up or down (view_zoom.h), about the middle of the
+    // window; fitting goes off.
+    void OnZoomIn();
+    void OnZoomOut();
+    // Screen pixels per picture pixel as the picture is painted now.
+    double Zoom() const;
 
     // The width shown before any picture: the rows of most instruments'
     // print-outs.
@@ -71,8 +99,39 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The wheel with the control key zooms about the pointer; without it,
+    // it scrolls.
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // What the picture is drawn from; the drawn picture is kept until one
+    // of these changes or FollowPicture says the raster did.
+    struct PictureSource {
+        uint32_t rows = 0;
+        int32_t width = 0;
+        bool classic = false;
+        int rotation = 0;
+        QRgb background = 0;
+        bool operator==(const PictureSource&) const = default;
+    };
+    PictureSource Source() const;
+    // The screen picture as RenderScreen draws it, whether or not there is
+    // a document.
+    const QImage& Picture() const;
+    QSize ShownSize() const;
+    // Sets the zoom (fitting off), keeping the picture's point under
+    // anchor, in viewport pixels, in its place.
+    void ZoomAbout(double scale, QPointF anchor);
+    void UpdateScrollBars();
+    void WidenWindow();
+
     CZorvikApp& m_app;
     CZorvikDoc* m_pDocument = nullptr;
+    double m_scale = 1.0; // the zoom while not fitting
+    bool m_bFit = false;
+    int m_wheelTurn = 0; // wheel angle not yet used up by a step (1/8 degree)
+    mutable QImage m_picture;
+    mutable std::optional<PictureSource> m_pictureSource;
 };

@@ -12,8 +12,8 @@ struct ExportResult {
                        // "the folder \"/x\" does not exist"
 };
 
-// Writes the raster's picture (RenderPictureBits: m_nWidth x m_nRows, width
-// capped at 800, 1 x 1 when empty) to name, with the encoder that the
+// Writes the raster's picture (RenderPictureBits: m_nWidth x m_nRows,
+// turned as raster.rotation says, 1 x 1 when empty) to name, with the encoder that the
 // name's extension selects (encoder_table.h); ".pdf" writes the printed
 // page, laid out as page says. An empty name becomes
 // "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. No

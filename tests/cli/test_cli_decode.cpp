@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "base/profile.h"
+#include "base/settings_keys.h"
 #include "present/present_fixture.h"
 #include "support/run_cli.h"
 #include "support/test_support.h"
@@ -30,6 +31,7 @@ private slots:
     void cliDecodeWritesAPdfPage_data();
     void cliDecodeWritesAPdfPage();
     void cliDecodeClassic();
+    void cliDecodeRotate();
 
 private:
     CZorvikApp m_app;
@@ -87,6 +89,10 @@ void TestCliDecode::cliRefusesWhatIsNoFile_data() {
                                           << "--tick-ms takes a number of milliseconds, 10";
     QTest::newRow("save-state tick of 9 ms")
         << QStringList{"save-state", "--tick-ms", "9", "-o", "x.dat"} << 2 << "--tick-ms takes";
+    for (const char* degrees : {"45", "-90", "360", "x", ""})
+        QTest::addRow("decode --rotate %s", degrees)
+            << QStringList{"decode", "/dev/null", "--rotate", degrees} << 2
+            << "--rotate takes 0, 90, 180 or 270";
 }
 
 void TestCliDecode::cliRefusesWhatIsNoFile() {
@@ -164,6 +170,39 @@ void TestCliDecode::cliDecodeClassic() {
         QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
     }
     QVERIFY(!Profile::OpenSettingsStore().contains("Settings/ClassicPicture"));
+}
+
+// --rotate turns the picture clockwise for this run; without it decode
+// follows the stored turn, and --rotate 0 undoes that for the run. The
+// stored setting never changes.
+void TestCliDecode::cliDecodeRotate() {
+    using SettingsKeys::kRotation;
+    using SettingsKeys::kSection;
+    const auto restore =
+        qScopeGuard([] { Profile::OpenSettingsStore().remove("Settings/Rotation"); });
+    const struct {
+        int stored;
+        const char* given; // nullptr: no --rotate
+        int turn;
+    } cases[] = {{0, "90", 90},     {0, "180", 180}, {0, "270", 270},
+                 {90, nullptr, 90}, {270, "0", 0},   {270, "90", 90}};
+    for (const auto& c : cases) {
+        Profile::WriteProfileInt(kSection, kRotation, c.stored);
+        const QString out = m_dir.filePath(QString("turn%1.png").arg(c.turn));
+        QStringList args{"decode", m_dump, "-o", out};
+        if (c.given)
+            args << "--rotate" << c.given;
+        const CliRun run = RunCli(args, {}, 30000);
+        QVERIFY2(run.status == 0, run.err.constData());
+        CZorvikApp app;
+        app.m_nRotation = c.turn;
+        PresentFixture::Decode(app, PresentFixture::PictureStream());
+        const QImage image(out);
+        const QSize unturned(app.m_nWidth, int(app.m_nRows));
+        QCOMPARE(image.size(), c.turn % 180 ? unturned.transposed() : unturned);
+        QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
+        QCOMPARE(Profile::GetProfileInt(kSection, kRotation, -1), c.stored);
+    }
 }
 
 QTEST_MAIN(TestCliDecode)

@@ -63,7 +63,9 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "-",
       "E&xit"}},
     {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
-    {"&View", {"&Toolbar", "&Status Bar"}},
+    {"&View",
+     {"&Toolbar", "&Status Bar", "-", "Zoom to &Fit\tF", "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
+      "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"}},
     {"Tools", {"Check CRC"}},
     {"&Help", {"&About Zorvik..."}},
 };
@@ -170,7 +172,8 @@ private slots:
         QCOMPARE(bar.size(), kExpectedMenus.size());
         const QStringList disabled = {"Recent File", "&Undo\tCtrl+Z", "Cu&t\tCtrl+X",
                                       "&Paste\tCtrl+V"};
-        const QStringList checkable = {"Comm", "Save State", "&Toolbar", "&Status Bar"};
+        const QStringList checkable = {"Comm", "Save State", "&Toolbar", "&Status Bar",
+                                       "Zoom to &Fit\tF"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;
@@ -201,6 +204,9 @@ private slots:
         QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
         QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
         QTest::newRow("Paste") << int(ID_EDIT_PASTE) << QStringList{"Ctrl+V", "Shift+Ins"};
+        QTest::newRow("Zoom to Fit") << int(ID_VIEW_ZOOM_FIT) << QStringList{"F"};
+        QTest::newRow("Zoom In") << int(ID_VIEW_ZOOM_IN) << QStringList{"Ctrl++", "Ctrl+="};
+        QTest::newRow("Zoom Out") << int(ID_VIEW_ZOOM_OUT) << QStringList{"Ctrl+-"};
         QTest::newRow("next pane") << int(ID_NEXT_PANE) << QStringList{"F6"};
         QTest::newRow("previous pane") << int(ID_PREV_PANE) << QStringList{"Shift+F6"};
     }
@@ -228,6 +234,93 @@ private slots:
         QCOMPARE(qGray(copied.pixel(0, 1)), 0);
         QCOMPARE(copied.pixel(1, 1), copied.pixel(0, 0));
         QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    // Rotate Right and Rotate Left turn the painted, copied and printed
+    // picture a quarter turn each way and store the turn at once; the
+    // next start takes it up.
+    void rotationTurnsThePictureAndIsRemembered() {
+        QVERIFY(!Start());
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        m_f->app.m_nRows = 2;
+        m_f->app.m_nWidth = 16;
+        m_f->app.m_Screen[1][0] = 0x10; // column 3 of row 1
+        m_f->shell.Host()->Repaint();
+        const auto blackPixels = [](const QImage& image) {
+            QList<QPoint> black;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128)
+                        black << QPoint(x, y);
+            return black;
+        };
+        const struct {
+            int command;
+            int rotation;
+            QPoint black; // in the 16 x 2 picture turned
+        } steps[] = {
+            {ID_VIEW_ROTATE_RIGHT, 90, {0, 3}},  {ID_VIEW_ROTATE_RIGHT, 180, {12, 0}},
+            {ID_VIEW_ROTATE_LEFT, 90, {0, 3}},   {ID_VIEW_ROTATE_LEFT, 0, {3, 1}},
+            {ID_VIEW_ROTATE_LEFT, 270, {1, 12}},
+        };
+        for (const auto& step : steps) {
+            m_f->shell.RunCommand(step.command);
+            QCOMPARE(m_f->app.m_nRotation, step.rotation);
+            QCOMPARE(Profile::GetProfileInt(SettingsKeys::kSection, SettingsKeys::kRotation, -1),
+                     step.rotation);
+            QCOMPARE(blackPixels(Frame().View().viewport()->grab().toImage()),
+                     QList<QPoint>{step.black});
+        }
+        m_f->shell.RunCommand(ID_EDIT_COPY);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(2, 16));
+        QCOMPARE(blackPixels(copied), QList<QPoint>{QPoint(1, 12)});
+        // Printing puts the same turned picture on the page.
+        QCOMPARE(blackPixels(Frame().View().PrintImage()), QList<QPoint>{QPoint(1, 12)});
+        m_f->shell.ExitInstance();
+
+        CZorvikApp next;
+        ZorvikShell restarted(next);
+        QVERIFY(!restarted.InitInstance({"zorvik"}));
+        QCOMPARE(next.m_nRotation, 270);
+        restarted.ExitInstance();
+        QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    // A settings file that cannot be written: the turn holds for this run
+    // and the warning pane says it was not kept.
+    void rotationThatCannotBeStoredSaysSo() {
+        QVERIFY(!Start());
+        const QString file = Profile::OpenSettingsStore().fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file should be
+        m_f->shell.RunCommand(ID_VIEW_ROTATE_RIGHT);
+        QCOMPARE(m_f->app.m_nRotation, 90);
+        QCOMPARE(Frame().Warnings().Count(), 1);
+        QVERIFY2(Frame().Warnings().LastReason().contains("not stored"),
+                 qPrintable(Frame().Warnings().LastReason()));
+        QDir(file).removeRecursively();
+    }
+
+    // The zoom keys: Ctrl+plus (or Ctrl+=) and Ctrl+minus step, F fits
+    // with its check mark, Ctrl+0 is the actual size.
+    void zoomKeys() {
+        QVERIFY(!Start());
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        const CZorvikView& view = Frame().View();
+        QTest::keyClick(&Frame(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(view.Zoom(), 1.5);
+        QTest::keyClick(&Frame(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(view.Zoom(), 2.0);
+        QTest::keyClick(&Frame(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view.Zoom(), 1.5);
+        QTest::keyClick(&Frame(), Qt::Key_F);
+        QVERIFY(view.IsZoomToFit());
+        QVERIFY(Frame().Action(ID_VIEW_ZOOM_FIT)->isChecked());
+        QTest::keyClick(&Frame(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(view.Zoom(), 1.0);
+        QVERIFY(!Frame().Action(ID_VIEW_ZOOM_FIT)->isChecked());
     }
 
     void toolbarButtons() {

@@ -5,13 +5,17 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 
 #include "base/exception.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
+#include "gui/view_zoom.h"
 #include "gui/zorvik_view.h"
 #include "present/raster_image.h"
 #include "support/pdf_page.h"
@@ -35,6 +39,55 @@ bool LoadSample(CZorvikDoc& doc, const QString& name) {
         return false;
     doc.OnOpenDocument((dir + QLatin1Char('/') + name).toStdString());
     return true;
+}
+
+// The bounds of the black pixels, and whether every pixel is either black
+// or the window colour (no smoothing greys).
+struct Painted {
+    QRect black;
+    bool crisp = true;
+};
+Painted Inspect(const QImage& image, QRgb base) {
+    Painted painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGray(pixel) < 128)
+                painted.black |= QRect(x, y, 1, 1);
+            painted.crisp = painted.crisp && (pixel == qRgb(0, 0, 0) || pixel == base);
+        }
+    return painted;
+}
+
+// Each edge within one pixel: where a scaled pixel's edge falls may round
+// either way.
+bool Near(const QRect& actual, const QRect& expected) {
+    return std::abs(actual.left() - expected.left()) <= 1 &&
+           std::abs(actual.top() - expected.top()) <= 1 &&
+           std::abs(actual.right() - expected.right()) <= 1 &&
+           std::abs(actual.bottom() - expected.bottom()) <= 1;
+}
+
+// A colour print's size, 1920 x 2560, with a black square of `block`
+// pixels in its top-left and its bottom-right corners.
+void FillBigPicture(CZorvikApp& app, int block) {
+    constexpr int kWidth = 1920, kRows = 2560;
+    app.m_Screen.Reserve(kRows, kWidth / 8);
+    app.m_nWidth = kWidth;
+    app.m_nRows = kRows;
+    for (int r = 0; r < block; ++r) {
+        std::fill_n(app.m_Screen.Row(r), block / 8, 0xFF);
+        std::fill_n(app.m_Screen.Row(kRows - 1 - r) + (kWidth - block) / 8, block / 8, 0xFF);
+    }
+}
+
+// Turns the wheel by notches (one notch is 120) with the control key over
+// the point of the viewport.
+void CtrlWheel(QWidget* viewport, QPoint at, int notches) {
+    QWheelEvent wheel(QPointF(at), viewport->mapToGlobal(QPointF(at)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
 }
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
@@ -127,6 +180,173 @@ private slots:
         m_app->m_bClassicPicture = true;
         m_app->m_nWidth = 640;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
+    }
+
+    // A print far larger than the window: at the actual size it scrolls,
+    // Zoom to Fit shows it whole, the control wheel zooms in steps about
+    // the pointer, and Actual Size goes back to one pixel per pixel.
+    void bigPictureScrollsAndZooms() {
+        constexpr int kBlock = 256;
+        FillBigPicture(*m_app, kBlock);
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QScrollBar* across = m_view->horizontalScrollBar();
+        QScrollBar* down = m_view->verticalScrollBar();
+        const QRgb base = m_view->palette().color(QPalette::Base).rgb();
+        const auto painted = [&] { return Inspect(m_view->viewport()->grab().toImage(), base); };
+
+        QCOMPARE(m_view->Zoom(), 1.0);
+        QTRY_VERIFY(across->isVisible() && down->isVisible());
+        QCOMPARE(painted().black, QRect(0, 0, kBlock, kBlock));
+        const QSize area = m_view->viewport()->size();
+        QCOMPARE(across->maximum(), 1920 - area.width());
+        QCOMPARE(down->maximum(), 2560 - area.height());
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        QCOMPARE(painted().black,
+                 QRect(area.width() - kBlock, area.height() - kBlock, kBlock, kBlock));
+
+        // The whole picture in the 820 x 520 window: 520 / 2560 of its size.
+        m_view->SetZoomToFit(true);
+        const double fit = 520.0 / 2560;
+        QCOMPARE(m_view->Zoom(), fit);
+        QTRY_VERIFY(!across->isVisible() && !down->isVisible());
+        Painted shown = painted();
+        QVERIFY2(Near(shown.black, QRect(0, 0, 390, 520)),
+                 qPrintable(QDebug::toString(shown.black)));
+        QVERIFY(shown.crisp);
+
+        // One notch up over the middle of the bottom-right block: the next
+        // step, a quarter. The picture, 480 wide, needs no scrolling across;
+        // down, the block's middle stays under the pointer.
+        const QPoint spot(qRound((1920 - kBlock / 2) * fit), qRound((2560 - kBlock / 2) * fit));
+        CtrlWheel(m_view->viewport(), spot, 1);
+        QCOMPARE(m_view->Zoom(), 0.25);
+        QVERIFY(!m_view->IsZoomToFit());
+        shown = painted();
+        const QRect block((1920 - kBlock) / 4, spot.y() - kBlock / 8, kBlock / 4, kBlock / 4);
+        QVERIFY2(Near(shown.black, block & m_view->viewport()->rect()),
+                 qPrintable(QDebug::toString(shown.black)));
+        // Two notches down: two steps smaller.
+        CtrlWheel(m_view->viewport(), spot, -2);
+        QCOMPARE(m_view->Zoom(), 1.0 / 8);
+
+        // Back to one pixel per pixel; there a wheel without the control
+        // key scrolls.
+        m_view->OnActualSize();
+        QCOMPARE(m_view->Zoom(), 1.0);
+        QTRY_VERIFY(across->isVisible() && down->isVisible());
+        down->setValue(0);
+        QWheelEvent wheel(QPointF(10, 10), m_view->viewport()->mapToGlobal(QPointF(10, 10)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->viewport(), &wheel);
+        QVERIFY(down->value() > 0);
+        QCOMPARE(m_view->Zoom(), 1.0);
+    }
+
+    // The zoom steps and the fit: a step from between two steps, or from a
+    // hair off one, goes to the neighbour; the ends hold; a fit below the
+    // first step (a huge picture in a small window) is never enlarged by
+    // zooming out.
+    void zoomSteps_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("actual size") << 1.0 << 1.5 << 2.0 / 3;
+        QTest::newRow("between steps") << 0.3 << 1.0 / 3 << 0.25;
+        QTest::newRow("a hair above a step") << 1.0000001 << 1.5 << 2.0 / 3;
+        QTest::newRow("largest") << 16.0 << 16.0 << 12.0;
+        QTest::newRow("smallest") << 1.0 / 8 << 1.0 / 6 << 1.0 / 8;
+        QTest::newRow("below the smallest") << 0.05 << 1.0 / 8 << 0.05;
+    }
+    void zoomSteps() {
+        QFETCH(double, scale);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(ViewZoom::StepIn(scale), in);
+        QCOMPARE(ViewZoom::StepOut(scale), out);
+    }
+
+    void fitScale_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<double>("fit");
+        QTest::newRow("taller than the area")
+            << QSize(1920, 2560) << QSize(820, 520) << 520.0 / 2560;
+        QTest::newRow("wider than the area") << QSize(8192, 10) << QSize(820, 520) << 820.0 / 8192;
+        QTest::newRow("small: enlarged") << QSize(400, 100) << QSize(820, 520) << 820.0 / 400;
+        QTest::newRow("tiny: at most the largest step") << QSize(1, 1) << QSize(820, 520) << 16.0;
+        QTest::newRow("no picture") << QSize(0, 0) << QSize(820, 520) << 1.0;
+    }
+    void fitScale() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, area);
+        QFETCH(double, fit);
+        QCOMPARE(ViewZoom::FitScale(picture, area), fit);
+        // The fitted picture lies inside the area, with no pixel over.
+        if (!picture.isEmpty())
+            QVERIFY(area.expandedTo(ViewZoom::Scaled(picture, fit)) == area);
+    }
+
+    // Zoomed pixels stay square and crisp: at 1.5, 2 and 3 screen pixels per
+    // picture pixel each screen pixel is black or the window colour, and at
+    // whole steps each picture pixel is a square block.
+    void zoomedPixelsStayCrisp() {
+        m_app->m_nWidth = 64;
+        m_app->m_nRows = 64;
+        for (int r = 0; r < 64; ++r)
+            std::fill_n(m_app->m_Screen.Row(r), 8, r % 2 ? 0x55 : 0xAA);
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        const QRgb base = m_view->palette().color(QPalette::Base).rgb();
+        for (const double step : {1.5, 2.0, 3.0}) {
+            m_view->OnZoomIn();
+            QCOMPARE(m_view->Zoom(), step);
+            const QImage screen = m_view->viewport()->grab().toImage();
+            QVERIFY(Inspect(screen, base).crisp);
+            if (step != std::floor(step))
+                continue;
+            const int size = static_cast<int>(step);
+            for (int y = 0; y < 64 * size; ++y)
+                for (int x = 0; x < 64 * size; ++x)
+                    QVERIFY(m_app->m_Screen.Black(x / size, y / size) ==
+                            (qGray(screen.pixel(x, y)) < 128));
+        }
+    }
+
+    // Scrolling moves what is on screen and paints only the strip that
+    // comes into sight: at a zoom of 1.5, where picture pixels are one or
+    // two screen pixels wide, what the window shows after many small
+    // scrolls is what a paint of the whole view gives.
+    void scrolledPictureMatchesAFreshPaint() {
+        FillBigPicture(*m_app, 256);
+        for (int r = 0; r < 2560; ++r)
+            for (int b = 0; b < 240; ++b)
+                m_app->m_Screen.Row(r)[b] ^= static_cast<uint8_t>((r * 7 + b * 13) & 0xFF);
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->OnZoomIn();
+        QCOMPARE(m_view->Zoom(), 1.5);
+        for (int step = 1; step <= 12; ++step) {
+            m_view->horizontalScrollBar()->setValue(step * 7);
+            m_view->verticalScrollBar()->setValue(step * 13);
+            QCoreApplication::processEvents();
+        }
+        const QRect area(m_view->viewport()->mapTo(m_view.get(), QPoint(0, 0)),
+                         m_view->viewport()->size());
+        const QImage onScreen = m_view->screen()
+                                    ->grabWindow(m_view->winId())
+                                    .toImage()
+                                    .copy(area)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh =
+            m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), fresh.size());
+        QVERIFY(onScreen == fresh);
     }
 
     void nothingWithoutADocument() {

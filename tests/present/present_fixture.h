@@ -11,6 +11,8 @@
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include <tuple>
+#include <utility>
 
 #include "core/zorvik_app.h"
 #include "present/encoder_table.h"
@@ -48,13 +50,31 @@ inline void Decode(CZorvikApp& app, const QByteArray& stream) {
 
 // The drawing rule, written out pixel by pixel: picture x shows raster
 // column x; in the classic picture it shows column x + 1 when that column is
-// one of the 576 drawn ones.
+// one of the 576 drawn ones. A turned picture is first turned back: a
+// quarter turn clockwise puts unturned (u, v) at (rows - 1 - v, u).
 inline bool ExpectedDark(const CZorvikApp& app, int x, int y) {
-    const int c = app.m_bClassicPicture ? x + 1 : x;
-    const int columns = app.m_bClassicPicture ? 576 : std::min(app.m_nWidth, 800);
-    if (y >= 500 || y >= static_cast<int>(app.m_nRows) || c >= columns)
+    const bool classic = app.m_bClassicPicture;
+    const int width = std::min(app.m_nWidth, classic ? 800 : RasterStore::kMaxWidth);
+    const int rows = static_cast<int>(std::min<uint32_t>(
+        app.m_nRows, static_cast<uint32_t>(classic ? 500 : app.m_Screen.Rows())));
+    switch (NormalizedRotation(app.m_nRotation)) {
+    case 90:
+        std::tie(x, y) = std::pair(y, rows - 1 - x);
+        break;
+    case 180:
+        std::tie(x, y) = std::pair(width - 1 - x, rows - 1 - y);
+        break;
+    case 270:
+        std::tie(x, y) = std::pair(width - 1 - y, x);
+        break;
+    default:
+        break;
+    }
+    const int c = classic ? x + 1 : x;
+    const int columns = classic ? 576 : width;
+    if (x < 0 || y < 0 || y >= rows || c >= columns)
         return false;
-    return (app.m_Screen[y][c / 8] >> (7 - c % 8)) & 1;
+    return app.m_Screen.Black(c, y);
 }
 
 // Counts pixels of image (any format, read back from a file) that differ

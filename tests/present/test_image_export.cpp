@@ -35,6 +35,7 @@ private slots:
     void failedEncodeKeepsTheOldFile();
     void emptyNameIsTimestampedJpeg();
     void dumpSaveMakesTheFolder();
+    void savedImagesAreTurned();
     void pdfPage_data();
     void pdfPage();
 
@@ -240,6 +241,31 @@ void TestImageExport::dumpSaveMakesTheFolder() {
         SaveDumpImage(m_app.Raster(), dir.filePath("c/Screendump8.txt").toStdString());
     QVERIFY(!txt.ok);
     QVERIFY(!QDir(dir.filePath("c")).exists());
+}
+
+// With a turn set, "Save Image as" and the automatic save write the turned
+// picture: its sides swapped for a quarter turn, every pixel in its place.
+void TestImageExport::savedImagesAreTurned() {
+    QTemporaryDir dir;
+    for (const int rotation : {90, 180, 270}) {
+        CZorvikApp app;
+        app.m_nRotation = rotation;
+        PresentFixture::Decode(app, PresentFixture::PictureStream());
+        const QSize unturned(app.m_nWidth, static_cast<int>(app.m_nRows));
+        const QSize turned = rotation == 180 ? unturned : unturned.transposed();
+        const QString name = QString::number(rotation);
+        const QString exported = dir.filePath(name + ".png");
+        const ExportResult saved = SaveViewImage(app.Raster(), exported.toStdString());
+        QVERIFY2(saved.ok, saved.error.c_str());
+        const QString dumped = dir.filePath("dumps/" + name + ".bmp");
+        const ExportResult dump = SaveDumpImage(app.Raster(), dumped.toStdString());
+        QVERIFY2(dump.ok, dump.error.c_str());
+        const std::pair<QString, QString> files[] = {{exported, "PNG"}, {dumped, "BMP"}};
+        for (const auto& [path, encoder] : files) {
+            QCOMPARE(QImage(path).size(), turned);
+            CheckReadBack(app, path, encoder);
+        }
+    }
 }
 
 // "Save Image as" and the dump save write the printed page for ".pdf":

@@ -3,6 +3,7 @@
 #include <bit>
 #include <climits>
 
+#include "present/mono_picture.h"
 #include "present/raster_image.h"
 #include "present_fixture.h"
 #include "support/test_support.h"
@@ -45,6 +46,8 @@ private slots:
     void picturesFollowTheDrawingRule();
     void blackPixelsOfTheSamples_data();
     void blackPixelsOfTheSamples();
+    void turnedPicture_data();
+    void turnedPicture();
 };
 
 // The picture is m_nWidth x m_nRows, the width capped at the store's
@@ -249,6 +252,55 @@ void TestRasterImage::blackPixelsOfTheSamples() {
     QCOMPARE(black[0], rasterBlack);
     QCOMPARE(black[1], classicBlack);
     QCOMPARE(black[0], wholeBlack);
+}
+
+// The turn, clockwise, on a picture that no turn or mirror maps onto
+// itself: 5 x 3 with black at (0, 0), (1, 0) and (4, 2). The classic
+// picture is turned after its one-pixel shift, at its 576 columns.
+void TestRasterImage::turnedPicture_data() {
+    QTest::addColumn<bool>("classic");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("black");
+    QTest::newRow("0") << false << 0 << QSize(5, 3) << QList<QPoint>{{0, 0}, {1, 0}, {4, 2}};
+    QTest::newRow("90") << false << 90 << QSize(3, 5) << QList<QPoint>{{2, 0}, {2, 1}, {0, 4}};
+    QTest::newRow("180") << false << 180 << QSize(5, 3) << QList<QPoint>{{4, 2}, {3, 2}, {0, 0}};
+    QTest::newRow("270") << false << 270 << QSize(3, 5) << QList<QPoint>{{0, 4}, {0, 3}, {2, 0}};
+    QTest::newRow("-90 is 270") << false << -90 << QSize(3, 5)
+                                << QList<QPoint>{{0, 4}, {0, 3}, {2, 0}};
+    QTest::newRow("45 is no turn")
+        << false << 45 << QSize(5, 3) << QList<QPoint>{{0, 0}, {1, 0}, {4, 2}};
+    // Classic: raster column 0 is never shown, column 1 is x = 0, column 4
+    // is x = 3; 576 columns by 3 rows turned.
+    QTest::newRow("classic 90") << true << 90 << QSize(3, 576) << QList<QPoint>{{2, 0}, {0, 3}};
+    QTest::newRow("classic 270") << true << 270 << QSize(3, 576)
+                                 << QList<QPoint>{{0, 575}, {2, 572}};
+}
+
+void TestRasterImage::turnedPicture() {
+    QFETCH(bool, classic);
+    QFETCH(int, rotation);
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, black);
+    CZorvikApp app;
+    app.m_bClassicPicture = classic;
+    app.m_nRotation = rotation;
+    app.m_nRows = 3;
+    app.m_nWidth = classic ? 576 : 5;
+    app.m_Screen[0][0] = 0xC0; // columns 0 and 1 of row 0
+    app.m_Screen[2][0] = 0x08; // column 4 of row 2
+    // The view, and the picture of the clipboard, the export and printing.
+    for (const QImage& picture : {RenderScreen(app.Raster()), RenderPicture(app.Raster())}) {
+        QCOMPARE(picture.size(), size);
+        QList<QPoint> shown;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (IsDark(picture, x, y))
+                    shown << QPoint(x, y);
+        std::ranges::sort(black, {}, [](QPoint p) { return std::pair(p.y(), p.x()); });
+        QCOMPARE(shown, black);
+    }
+    QCOMPARE(PictureWidth(app.Raster()), size.width());
 }
 
 QTEST_GUILESS_MAIN(TestRasterImage)

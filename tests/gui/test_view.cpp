@@ -129,7 +129,7 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QPoint>("shown"); // where it shows, (-1, -1) for nowhere
         const QPoint nowhere(-1, -1);
-        // The whole picture: column c at x = c, all 800 columns.
+        // The whole picture: column c at x = c, every column of m_nWidth.
         QTest::newRow("column 0 at x 0") << false << 1 << 0 << 0 << QPoint(0, 0);
         QTest::newRow("column 575 at x 575") << false << 3 << 2 << 575 << QPoint(575, 2);
         QTest::newRow("byte 72 drawn") << false << 1 << 0 << 576 << QPoint(576, 0);

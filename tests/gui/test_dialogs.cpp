@@ -111,7 +111,7 @@ void TestDialogs::settingsFilledFromApp() {
     QCOMPARE(PortField(dialog)->currentText(), QString("/dev/ttyUSB3"));
     QCOMPARE(Child<QLineEdit>(dialog, "m_editGpibId")->text(), QString("-7"));
     QCOMPARE(Child<QLineEdit>(dialog, "m_editDumpFile")->text(), QString("~/dumps/d%03d.png"));
-    QCOMPARE(Child<QLabel>(dialog, "m_labelPort")->text(), QString("Serial port"));
+    QCOMPARE(Child<QLabel>(dialog, "m_labelPort")->text(), QString("Port (serial or LAN)"));
     QCOMPARE(Child<QLabel>(dialog, "m_labelGpibId")->text(), QString("GPIB ID of instrument"));
     QCOMPARE(Child<QLabel>(dialog, "m_labelDumpFile")->text(), QString("Filename for screen dump"));
     auto* save = Child<QPushButton>(dialog, "m_btnSave");

@@ -159,7 +159,9 @@ inline void CheckPdfPage(const QString& pdf, const QImage& picture, const QStrin
     PdfPage::Placement placement;
     const QString wrong = PdfPage::CheckScaledPicture(area, printable.width(), picture, &placement);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QCOMPARE(PdfPage::InkInRows(area, placement.bottom, placement.bottom + dpi / 2),
+    // Below the picture (past the one-dot edge the renderer may smooth),
+    // only the caption is inked.
+    QCOMPARE(PdfPage::InkInRows(area, placement.bottom + 2, placement.bottom + dpi / 2),
              !caption.isEmpty());
 }
 

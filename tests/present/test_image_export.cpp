@@ -159,7 +159,7 @@ void TestImageExport::ownWritersArePixelExact() {
             expected.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         expected = expected.convertToFormat(QImage::Format_RGB32);
         QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected);
-        QCOMPARE(picture.pixel(0, 0), qRgb(0xF0, 0xE0, 0xD0));
+        QCOMPARE(picture.color(0), qRgb(0xF0, 0xE0, 0xD0)); // the background given
     }
 }
 

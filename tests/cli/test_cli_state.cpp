@@ -58,6 +58,18 @@ class TestCliState : public QObject {
     TestSupport::IsolatedSettings m_settings;
     QTemporaryDir m_dir;
 
+    // Runs a command of missingPort_data with --port, its .dat files in
+    // the test's folder and a state file there to send.
+    CliRun RunOnPort(QStringList args, const QString& port) {
+        WriteFile(m_dir.filePath("state.dat"), StateBlock("a configuration"));
+        args.insert(1, "--port");
+        args.insert(2, port);
+        for (QString& arg : args)
+            if (arg.endsWith(".dat"))
+                arg = m_dir.filePath(arg);
+        return RunCli(args);
+    }
+
 private slots:
     void init() {
         if (TestSupport::BuiltProgram("ZORVIK_CLI").isEmpty() ||
@@ -129,14 +141,8 @@ private slots:
     // serial ports that exist (or says none is plugged in); nothing else.
     void missingPort() {
         QFETCH(QStringList, args);
-        WriteFile(m_dir.filePath("state.dat"), StateBlock("a configuration"));
         const QString port = m_dir.filePath("no-such-port");
-        args.insert(1, "--port");
-        args.insert(2, port);
-        for (QString& arg : args)
-            if (arg.endsWith(".dat"))
-                arg = m_dir.filePath(arg);
-        const CliRun run = RunCli(args);
+        const CliRun run = RunOnPort(args, port);
         QCOMPARE(run.status, 1);
         const QString err = QString::fromUtf8(run.err);
         const QString expected =
@@ -152,14 +158,8 @@ private slots:
     // adapter's address and the reason, in every command.
     void refusedLanAdapter() {
         QFETCH(QStringList, args);
-        WriteFile(m_dir.filePath("state.dat"), StateBlock("a configuration"));
         const QString port = TestSupport::RefusingLoopbackPort();
-        args.insert(1, "--port");
-        args.insert(2, port);
-        for (QString& arg : args)
-            if (arg.endsWith(".dat"))
-                arg = m_dir.filePath(arg);
-        const CliRun run = RunCli(args);
+        const CliRun run = RunOnPort(args, port);
         QCOMPARE(run.status, 1);
         QCOMPARE(QString::fromUtf8(run.err),
                  "zorvik-cli: Cannot connect to " + port + ": Connection refused\n");

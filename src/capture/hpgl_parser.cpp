@@ -532,8 +532,12 @@ Parser::Cell Parser::CurrentCell() const {
     const double spanX = m_plot.p2.x - m_plot.p1.x;
     const double spanY = m_plot.p2.y - m_plot.p1.y;
     Cell cell{};
-    cell.width = Clamp(m_relativeSize ? m_sizeW / 100 * spanX : m_sizeW * kUnitsPerCm);
-    cell.height = Clamp(m_relativeSize ? m_sizeH / 100 * spanY : m_sizeH * kUnitsPerCm);
+    // Half the clamp at most, so that the advance and line feed stay within it.
+    auto size = [](double v) {
+        return std::clamp(Clamp(v), -kMaxPlotCoordinate / 2, kMaxPlotCoordinate / 2);
+    };
+    cell.width = size(m_relativeSize ? m_sizeW / 100 * spanX : m_sizeW * kUnitsPerCm);
+    cell.height = size(m_relativeSize ? m_sizeH / 100 * spanY : m_sizeH * kUnitsPerCm);
     cell.advance = 1.5 * cell.width;
     cell.lineFeed = 2 * cell.height;
     double run = m_relativeDirection ? m_run / 100 * spanX : m_run;

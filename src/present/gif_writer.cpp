@@ -110,9 +110,8 @@ bool EncodeGif(const MonoPicture& mono, std::vector<uint8_t>& out, std::string& 
 
 bool EncodePaletteGif(const PalettePicture& picture, std::vector<uint8_t>& out,
                       std::string& error) {
-    if (picture.indices.size() !=
-        static_cast<std::size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0)) {
-        error = "the picture's pixels do not match its size";
+    if (!picture.IsValid()) {
+        error = "the picture is empty or its pixels do not match its size";
         return false;
     }
     const auto width = static_cast<std::size_t>(picture.width);

@@ -8,6 +8,8 @@
 #include "present/encoder_table.h"
 #include "present/gif_writer.h"
 #include "present/pbm_writer.h"
+#include "present/plot_palette.h"
+#include "present/png_writer.h"
 
 namespace {
 
@@ -22,30 +24,17 @@ bool PutBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string&
     return true;
 }
 
-// The colour picture reduced to a palette of at most 256 colours, the
-// nearest kept without dithering so lines stay clean.
-PalettePicture ToPalette(const QImage& image) {
-    const QImage indexed = image.convertToFormat(
-        QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither | Qt::ThresholdAlphaDither);
-    PalettePicture picture;
-    picture.width = indexed.width();
-    picture.height = indexed.height();
-    for (const QRgb colour : indexed.colorTable())
-        picture.palette.push_back(colour & 0xFFFFFFu);
-    const auto width = static_cast<std::size_t>(picture.width);
-    picture.indices.resize(width * static_cast<std::size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y)
-        std::copy(indexed.constScanLine(y), indexed.constScanLine(y) + width,
-                  picture.indices.begin() + static_cast<std::ptrdiff_t>(width * y));
-    return picture;
-}
-
 bool WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
                       const PlotImageOptions& options, QIODevice& device, std::string& error) {
     const QImage image = RenderPlotImage(plot, options.colours, options.size);
-    std::vector<uint8_t> bytes;
-    if (encoder.name == "GIF")
-        return EncodePaletteGif(ToPalette(image), bytes, error) && PutBytes(bytes, device, error);
+    const auto encode = encoder.name == "PNG"   ? EncodePalettePng
+                        : encoder.name == "GIF" ? EncodePaletteGif
+                                                : nullptr;
+    if (encode) {
+        std::vector<uint8_t> bytes;
+        return encode(PlotPalettePicture(image, PlotInks(plot, options.colours)), bytes, error) &&
+               PutBytes(bytes, device, error);
+    }
     QImageWriter writer(&device, encoder.format);
     if (writer.write(image))
         return true;

@@ -23,8 +23,9 @@ struct PlotImageOptions {
 std::string PlotFormatName(const std::string& path);
 
 // Writes the plot onto device in the format path's extension selects:
-// SVG and PDF as vectors, PBM in black and white, GIF with a palette, the
-// other image formats in colour at options.size. False with the reason in
+// SVG and PDF as vectors, PBM in black and white, PNG and GIF on a palette
+// (plot_palette.h), the other image formats in full colour, all raster
+// formats at options.size. False with the reason in
 // error.
 bool WritePlot(const Plot& plot, const std::string& path, const PlotImageOptions& options,
                QIODevice& device, std::string& error);

@@ -1,5 +1,6 @@
 #include "present/plot_render.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -61,31 +62,38 @@ QTransform PlotTransform(const Plot& plot, const QRectF& placed) {
 
 class PlotPainter {
 public:
-    PlotPainter(QPainter& painter, const PenColours& colours, double penWidth)
-        : painter_(painter), colours_(colours), penWidth_(penWidth) {}
+    // segments: draw solid lines as segments (for the raster engine).
+    PlotPainter(QPainter& painter, const PenColours& colours, double penWidth, bool segments)
+        : painter_(painter), colours_(colours), penWidth_(penWidth), segments_(segments) {}
 
     void Stroke(const PlotStroke& stroke) {
         const QColor colour = colours_.For(stroke.pen);
-        painter_.setPen(StrokePen(colour, penWidth_, stroke.lineType, stroke.patternLength));
+        const bool solid = LineTypePattern(stroke.lineType).empty() || stroke.patternLength <= 0;
         points_.clear();
         for (const PlotPoint& p : stroke.points)
             points_.append(QPointF(p.x, p.y));
+        const int count = static_cast<int>(points_.size());
         if (stroke.filled) {
+            painter_.setPen(StrokePen(colour, penWidth_, -1, 0));
             painter_.setBrush(colour);
-            painter_.drawPolygon(points_.constData(), static_cast<int>(points_.size()),
-                                 Qt::OddEvenFill);
+            painter_.drawPolygon(points_.constData(), count, Qt::OddEvenFill);
             painter_.setBrush(Qt::NoBrush);
         } else if (stroke.lineType == 0) {
-            painter_.drawPoints(points_.constData(), static_cast<int>(points_.size()));
+            painter_.setPen(StrokePen(colour, penWidth_, -1, 0));
+            painter_.drawPoints(points_.constData(), count);
+        } else if (solid && segments_) {
+            Segments(colour);
         } else {
-            painter_.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+            painter_.setPen(StrokePen(colour, penWidth_, stroke.lineType, stroke.patternLength));
+            painter_.drawPolyline(points_.constData(), count);
         }
     }
 
     // Each character's glyph in its cell: the cell's x along the label's
     // direction, its y across it, turned a quarter to the left.
     void Label(const PlotLabel& label) {
-        painter_.setPen(StrokePen(colours_.For(label.pen), penWidth_, -1, 0));
+        const QColor colour = colours_.For(label.pen);
+        painter_.setPen(StrokePen(colour, penWidth_, -1, 0));
         const QPointF along(label.directionX, label.directionY);
         const QPointF across(-label.directionY, label.directionX);
         for (std::size_t i = 0; i < label.text.size(); ++i) {
@@ -96,16 +104,34 @@ public:
                 for (const GlyphPoint& g : line)
                     points_.append(cell + along * (g.x * label.charWidth) +
                                    across * (g.y * label.charHeight));
-                painter_.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+                if (segments_)
+                    Segments(colour);
+                else
+                    painter_.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
             }
         }
     }
 
 private:
+    // A solid line onto a raster image as separate segments with square
+    // ends: the raster engine draws those directly, many times faster than
+    // it outlines a wide polyline with round joins, and the ends overlap
+    // at the joins.
+    void Segments(const QColor& colour) {
+        QPen pen(colour, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        painter_.setPen(pen);
+        lines_.clear();
+        for (qsizetype i = 1; i < points_.size(); ++i)
+            lines_.append(QLineF(points_[i - 1], points_[i]));
+        painter_.drawLines(lines_.constData(), static_cast<int>(lines_.size()));
+    }
+
     QPainter& painter_;
     const PenColours& colours_;
     double penWidth_;
+    bool segments_ = false;
     QList<QPointF> points_;
+    QList<QLineF> lines_;
 };
 
 } // namespace
@@ -139,7 +165,9 @@ void PaintPlot(QPainter& painter, const Plot& plot, const PenColours& colours,
                         Qt::IntersectClip);
     // At least one device dot wide, so that a small picture loses no line.
     const double penWidth = std::max(kPenWidth, 1 / transform.m11());
-    PlotPainter draw(painter, colours, penWidth);
+    const bool raster =
+        painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+    PlotPainter draw(painter, colours, penWidth, raster);
     for (const PlotStroke& stroke : plot.strokes)
         if (!stroke.points.empty())
             draw.Stroke(stroke);

@@ -385,6 +385,8 @@ void TestPlotRender::exportFormats() {
     QCOMPARE(image.pixelColor(1000, 400), QColor(Qt::white));
     if (extension == ".pbm")
         QCOMPARE(image.depth(), 1);
+    if (extension == ".png")
+        QCOMPARE(image.format(), QImage::Format_Indexed8);
     if (extension == ".gif") {
         // A global colour table of more than two colours.
         const QByteArray gif = TestSupport::ReadFile(path);

@@ -31,7 +31,18 @@ const Instrument::CommandEntry Instrument::kCommands[] = {
 Instrument::Instrument(StateBlock state, StateListener onStateChanged)
     : m_state(std::move(state)), m_onStateChanged(std::move(onStateChanged)) {}
 
+void Instrument::AwaitAnswer(std::function<void(std::vector<uint8_t>)> onAnswer) {
+    m_onAnswer = std::move(onAnswer);
+}
+
 std::vector<uint8_t> Instrument::Receive(const std::vector<uint8_t>& line) {
+    if (m_onAnswer) {
+        // Taken out first: the answer may lead to the next question.
+        const auto onAnswer = std::move(m_onAnswer);
+        m_onAnswer = nullptr;
+        onAnswer(line);
+        return {};
+    }
     if (m_restoring) {
         m_restoreData.insert(m_restoreData.end(), line.begin(), line.end());
         return {};

@@ -29,6 +29,11 @@ public:
 
     const StateBlock& State() const { return m_state; }
 
+    // As the bus controller: the next line received is the answer to a
+    // question the instrument asked, handed to onAnswer, not a command.
+    void AwaitAnswer(std::function<void(std::vector<uint8_t>)> onAnswer);
+    bool AwaitingAnswer() const { return static_cast<bool>(m_onAnswer); }
+
     static constexpr std::string_view kIdentity = "HP8563E,ZORVIK-SIM,1.0\r\n";
 
 private:
@@ -48,4 +53,5 @@ private:
     bool m_restoring = false;
     std::vector<uint8_t> m_restoreData;
     bool m_identified = false;
+    std::function<void(std::vector<uint8_t>)> m_onAnswer;
 };

@@ -8,6 +8,7 @@
 
 #include "base/signal_pipe.h"
 #include "options.h"
+#include "plot_screen.h"
 #include "screen.h"
 #include "server.h"
 #include "sim_files.h"
@@ -16,8 +17,9 @@
 namespace {
 
 int WritePrint(const SimOptions& options) {
-    WriteSimFile(options.writePrint,
-                 PrintBytes(options.printNumber, {options.compress, options.planes}));
+    WriteSimFile(options.writePrint, options.plot ? PlotBytes(options.printNumber)
+                                                  : PrintBytes(options.printNumber,
+                                                               {options.compress, options.planes}));
     return 0;
 }
 

@@ -76,6 +76,11 @@ constexpr OptionEntry kOptions[] = {
      [](SimOptions& o, const char* v) { return ReadInt(v, o.compress, 0) && o.compress <= 3; }},
     {"--planes", "N", "send each row as N planes (1 to 8) whose OR is the picture",
      [](SimOptions& o, const char* v) { return ReadInt(v, o.planes, 1) && o.planes <= 8; }},
+    {"--plot", nullptr, "plot the screen as HP-GL in place of printing a raster",
+     [](SimOptions& o, const char*) { return o.plot = true; }},
+    {"--plot-controller", nullptr,
+     "plot as the bus controller: ask the plotter OI OP OH OF OS, each answer a line, then plot",
+     [](SimOptions& o, const char*) { return o.plot = o.plotController = true; }},
     {"--verbose", nullptr, "log every line received on stderr",
      [](SimOptions& o, const char*) { return o.verbose = true; }},
 };

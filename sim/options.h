@@ -22,6 +22,8 @@ struct SimOptions {
     bool verbose = false;                   // log the lines received on stderr
     int compress = 0;                       // the rows' compression mode, 0 to 3
     int planes = 1;                         // planes a row is sent as, ORed
+    bool plot = false;                      // prints are HP-GL plots, sent as a talker
+    bool plotController = false;            // plots as the bus controller, queries first
 };
 
 enum class ParseResult { Run, Help, Error };

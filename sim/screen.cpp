@@ -60,25 +60,20 @@ struct Peak {
     double db;
 };
 
-// The trace: a noise floor and one signal whose place and level follow the
-// print number. Returns the peak for the marker.
+// The trace as levels (see TraceLevels), drawn column by column. Returns
+// the peak for the marker.
 Peak DrawTrace(Bitmap& b, int printNumber) {
-    Noise noise(static_cast<uint32_t>(printNumber));
-    const int width = kGridRight - kGridX;
-    const double centre = width / 2.0 + ((printNumber * 37) % 160) - 80;
-    const double level = -12.0 - (printNumber % 5) * 4.0;
+    const std::vector<double> levels = TraceLevels(printNumber);
     Peak peak{0, -1000};
     int lastY = -1;
-    for (int i = 0; i <= width; ++i) {
-        const double d = (i - centre) / 9.0;
-        const double signal = level - 10.0 * std::log10(1.0 + d * d) * 2.0;
-        const double db = std::max(signal, -68.0) + 3.0 * noise.Next();
-        const int y = DbToY(db);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int x = static_cast<int>(i);
+        const int y = DbToY(levels[i]);
         if (lastY >= 0)
-            b.Line(kGridX + i - 1, lastY, kGridX + i, y);
+            b.Line(kGridX + x - 1, lastY, kGridX + x, y);
         lastY = y;
-        if (db > peak.db)
-            peak = {i, db};
+        if (levels[i] > peak.db)
+            peak = {x, levels[i]};
     }
     return peak;
 }
@@ -109,6 +104,20 @@ void DrawAnnotations(Bitmap& b, int printNumber, const Peak& peak) {
 }
 
 } // namespace
+
+std::vector<double> TraceLevels(int printNumber) {
+    Noise noise(static_cast<uint32_t>(printNumber));
+    const int width = kGridRight - kGridX;
+    const double centre = width / 2.0 + ((printNumber * 37) % 160) - 80;
+    const double level = -12.0 - (printNumber % 5) * 4.0;
+    std::vector<double> levels;
+    for (int i = 0; i <= width; ++i) {
+        const double d = (i - centre) / 9.0;
+        const double signal = level - 10.0 * std::log10(1.0 + d * d) * 2.0;
+        levels.push_back(std::max(signal, -68.0) + 3.0 * noise.Next());
+    }
+    return levels;
+}
 
 Bitmap DrawScreen(int printNumber) {
     Bitmap b(kScreenWidth, kScreenHeight);

@@ -15,6 +15,11 @@ inline constexpr int kScreenHeight = 400;
 // prints differ. The same n always gives the same picture.
 Bitmap DrawScreen(int printNumber);
 
+// The trace of print number n: one level in dB (0 at the top of the
+// graticule, 10 dB a division down to -80) for each of its 501 columns, a
+// noise floor and one signal whose place and level follow n.
+std::vector<double> TraceLevels(int printNumber);
+
 // How the rows of a print are sent: the compression mode (0 raw, 1
 // run-length, 2 PackBits, 3 delta row) and the number of planes.
 struct RasterFormat {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/signal_pipe.h"
+#include "plot_screen.h"
 #include "screen.h"
 #include "tcp_line.h"
 
@@ -76,14 +77,46 @@ void SimServer::Print() {
         std::fprintf(stderr, "zorvik-sim: print skipped, the client is not reading\n");
         return;
     }
+    if (m_instrument.AwaitingAnswer()) {
+        std::fprintf(stderr, "zorvik-sim: plot skipped, the plotter has not answered\n");
+        return;
+    }
     ++m_printCount;
+    if (m_options.plotController) {
+        AskPlotter(0);
+        return;
+    }
     if (m_options.garbage)
         m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount)));
-    m_queue.PushPrint(PrintBytes(m_printCount, {m_options.compress, m_options.planes}));
+    m_queue.PushPrint(PrintFor(m_printCount));
     if (m_options.garbage)
         m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount + 1)));
     if (m_options.verbose)
         std::fprintf(stderr, "zorvik-sim: print %d\n", m_printCount);
+}
+
+std::vector<uint8_t> SimServer::PrintFor(int printNumber) const {
+    return m_options.plot ? PlotBytes(printNumber)
+                          : PrintBytes(printNumber, {m_options.compress, m_options.planes});
+}
+
+void SimServer::AskPlotter(std::size_t query) {
+    const std::vector<std::string>& queries = PlotterQueries();
+    if (query == queries.size()) {
+        m_queue.PushPrint(PrintFor(m_printCount));
+        if (m_options.verbose)
+            std::fprintf(stderr, "zorvik-sim: plot %d\n", m_printCount);
+        return;
+    }
+    const std::string& text = queries[query];
+    m_queue.PushAnswer({text.begin(), text.end()});
+    m_instrument.AwaitAnswer([this, query](const std::vector<uint8_t>& answer) {
+        if (m_options.verbose)
+            std::fprintf(stderr, "zorvik-sim: plotter answered %s with '%s'\n",
+                         PlotterQueries()[query].c_str(),
+                         std::string(answer.begin(), answer.end()).c_str());
+        AskPlotter(query + 1);
+    });
 }
 
 void SimServer::ReadClient() {

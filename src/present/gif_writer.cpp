@@ -1,5 +1,6 @@
 #include "present/gif_writer.h"
 
+#include <algorithm>
 #include <gif_lib.h>
 #include <memory>
 #include <vector>
@@ -31,14 +32,17 @@ std::string GifError(int code) {
     return text ? text : "GIF encoder error " + std::to_string(code);
 }
 
-MapPtr TwoColourMap(const MonoPicture& mono) {
-    GifColorType colours[2] = {};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const uint32_t rgb = mono.colours[i];
+MapPtr ColourMap(const std::vector<uint32_t>& palette) {
+    // A GIF's colour table has a power of two entries, at most 256.
+    std::vector<GifColorType> colours(2);
+    while (colours.size() < palette.size())
+        colours.resize(colours.size() * 2);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const uint32_t rgb = palette[i];
         colours[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
                       static_cast<GifByteType>(rgb)};
     }
-    return MapPtr(GifMakeMapObject(2, colours));
+    return MapPtr(GifMakeMapObject(static_cast<int>(colours.size()), colours.data()));
 }
 
 // One picture row as palette indices, most significant bit leftmost.
@@ -47,17 +51,22 @@ void UnpackRow(const uint8_t* bits, std::vector<GifPixelType>& line) {
         line[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-bool WriteFrame(GifFileType* gif, const MonoPicture& mono, std::string& error) {
-    const MapPtr map = TwoColourMap(mono);
-    if (!map || EGifPutScreenDesc(gif, mono.width, mono.height, 1, 0, map.get()) == GIF_ERROR ||
-        EGifPutImageDesc(gif, 0, 0, mono.width, mono.height, false, nullptr) == GIF_ERROR) {
+// Writes a width x height frame whose row y fillRow puts as palette
+// indices into its line.
+template <typename FillRow>
+bool WriteFrame(GifFileType* gif, int width, int height, const std::vector<uint32_t>& palette,
+                FillRow fillRow, std::string& error) {
+    const MapPtr map = ColourMap(palette);
+    if (!map ||
+        EGifPutScreenDesc(gif, width, height, map->BitsPerPixel, 0, map.get()) == GIF_ERROR ||
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_ERROR) {
         error = GifError(gif->Error);
         return false;
     }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(mono.width));
-    for (int y = 0; y < mono.height; ++y) {
-        UnpackRow(mono.Row(y), line);
-        if (EGifPutLine(gif, line.data(), mono.width) == GIF_ERROR) {
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        fillRow(y, line);
+        if (EGifPutLine(gif, line.data(), width) == GIF_ERROR) {
             error = GifError(gif->Error);
             return false;
         }
@@ -65,11 +74,12 @@ bool WriteFrame(GifFileType* gif, const MonoPicture& mono, std::string& error) {
     return true;
 }
 
-} // namespace
-
-bool EncodeGif(const MonoPicture& mono, std::vector<uint8_t>& out, std::string& error) {
+template <typename FillRow>
+bool Encode(int width, int height, const std::vector<uint32_t>& palette, FillRow fillRow,
+            std::vector<uint8_t>& out, std::string& error) {
     constexpr int kGifMaxSide = 65535;
-    if (mono.IsNull() || mono.width > kGifMaxSide || mono.height > kGifMaxSide) {
+    if (width <= 0 || height <= 0 || width > kGifMaxSide || height > kGifMaxSide ||
+        palette.empty() || palette.size() > 256) {
         error = "the picture is empty or too large for a GIF";
         return false;
     }
@@ -80,11 +90,36 @@ bool EncodeGif(const MonoPicture& mono, std::vector<uint8_t>& out, std::string& 
         error = GifError(code);
         return false;
     }
-    if (!WriteFrame(gif.get(), mono, error))
+    if (!WriteFrame(gif.get(), width, height, palette, fillRow, error))
         return false;
     if (EGifCloseFile(gif.release(), &code) == GIF_ERROR) {
         error = GifError(code);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool EncodeGif(const MonoPicture& mono, std::vector<uint8_t>& out, std::string& error) {
+    const std::vector<uint32_t> palette(mono.colours.begin(), mono.colours.end());
+    return Encode(
+        mono.width, mono.height, palette,
+        [&](int y, std::vector<GifPixelType>& line) { UnpackRow(mono.Row(y), line); }, out, error);
+}
+
+bool EncodePaletteGif(const PalettePicture& picture, std::vector<uint8_t>& out,
+                      std::string& error) {
+    if (!picture.IsValid()) {
+        error = "the picture is empty or its pixels do not match its size";
+        return false;
+    }
+    const auto width = static_cast<std::size_t>(picture.width);
+    return Encode(
+        picture.width, picture.height, picture.palette,
+        [&](int y, std::vector<GifPixelType>& line) {
+            const uint8_t* row = picture.indices.data() + static_cast<std::size_t>(y) * width;
+            std::copy(row, row + width, line.begin());
+        },
+        out, error);
 }

@@ -4,10 +4,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 #include "base/file_io.h"
 #include "present/encoder_table.h"
 #include "present/mono_picture.h"
+#include "present/plot_export.h"
 
 namespace {
 
@@ -19,27 +21,31 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-std::string NoFormatText(const std::string& path) {
+// Why path names no format, and the extensions that do (more, such as
+// ".svg" for plots, listed after the table's).
+std::string NoFormatText(const std::string& path, const std::string& more) {
     const std::string ext = ImageExtension(path);
     const std::string why =
         ext.empty()
             ? Quoted(path) + " has no extension, so it names no image format"
             : "no image format has the extension " + Quoted(ext) + " (" + Quoted(path) + ")";
     return why +
-           "; add one of these extensions at the end of the file name: " + ImageExtensionList();
+           "; add one of these extensions at the end of the file name: " + ImageExtensionList() +
+           (more.empty() ? std::string() : ", " + more);
 }
 
-// Encodes picture in memory (a few hundred kilobytes at most), then commits
-// the bytes as the file, so a short write (disk full) is caught: neither
-// the encoders nor Qt's buffered flush report one.
-bool WriteImageFile(const MonoPicture& picture, const PageOptions& page,
-                    const ImageEncoder& encoder, const std::string& path, std::string& error) {
+// Encodes the picture in memory with encode (a few megabytes at most),
+// then commits the bytes as the file, so a short write (disk full) is
+// caught: neither the encoders nor Qt's buffered flush report one.
+bool WriteEncodedFile(const std::string& writerName,
+                      const std::function<bool(QIODevice&, std::string&)>& encode,
+                      const std::string& path, std::string& error) {
     const std::string name = Quoted(path);
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     std::string why;
-    if (!encoder.Write(picture, encoded, why, page)) {
-        error = "the " + encoder.name + " writer failed on " + name +
+    if (!encode(encoded, why)) {
+        error = "the " + writerName + " writer failed on " + name +
                 (why.empty() ? std::string() : ": " + why);
         return false;
     }
@@ -55,6 +61,25 @@ bool WriteImageFile(const MonoPicture& picture, const PageOptions& page,
     return true;
 }
 
+// What is wrong with writing path, or an empty text.
+std::string TargetProblem(const std::string& path) {
+    const QFileInfo target(QString::fromStdString(path));
+    if (!target.dir().exists())
+        return "the folder " + Quoted(target.path().toStdString()) + " does not exist";
+    if (target.isDir())
+        return Quoted(path) + " is a folder";
+    return {};
+}
+
+// The name's missing folder made when the extension names a format.
+std::string MakeFolderFor(const std::string& name, bool namesFormat) {
+    if (name.empty() || !namesFormat)
+        return {};
+    const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
+    return QDir().mkpath(folder) ? std::string()
+                                 : "cannot make the folder " + Quoted(folder.toStdString());
+}
+
 } // namespace
 
 ExportResult SaveViewImage(const RasterView& raster, const std::string& requested,
@@ -63,30 +88,55 @@ ExportResult SaveViewImage(const RasterView& raster, const std::string& requeste
     result.path = requested.empty() ? DefaultImageName() : requested;
     const ImageEncoder* encoder = FindImageEncoder(result.path);
     if (!encoder) {
-        result.error = NoFormatText(result.path);
+        result.error = NoFormatText(result.path, {});
         return result;
     }
-    const QString path = QString::fromStdString(result.path);
-    const QFileInfo target(path);
-    if (!target.dir().exists()) {
-        result.error = "the folder " + Quoted(target.path().toStdString()) + " does not exist";
+    result.error = TargetProblem(result.path);
+    if (!result.error.empty())
         return result;
-    }
-    if (target.isDir()) {
-        result.error = Quoted(result.path) + " is a folder";
-        return result;
-    }
-    result.ok =
-        WriteImageFile(RenderPictureBits(raster), page, *encoder, result.path, result.error);
+    const MonoPicture picture = RenderPictureBits(raster);
+    result.ok = WriteEncodedFile(
+        encoder->name,
+        [&](QIODevice& device, std::string& why) {
+            return encoder->Write(picture, device, why, page);
+        },
+        result.path, result.error);
     return result;
 }
 
 ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
                            const PageOptions& page) {
-    if (!name.empty() && FindImageEncoder(name)) {
-        const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
-        if (!QDir().mkpath(folder))
-            return {false, name, "cannot make the folder " + Quoted(folder.toStdString())};
-    }
+    const std::string problem = MakeFolderFor(name, FindImageEncoder(name) != nullptr);
+    if (!problem.empty())
+        return {false, name, problem};
     return SaveViewImage(raster, name, page);
+}
+
+ExportResult SavePlotImage(const Plot& plot, const std::string& requested,
+                           const PlotImageOptions& options) {
+    ExportResult result;
+    result.path = requested.empty() ? DefaultImageName() : requested;
+    const std::string format = PlotFormatName(result.path);
+    if (format.empty()) {
+        result.error = NoFormatText(result.path, ".svg");
+        return result;
+    }
+    result.error = TargetProblem(result.path);
+    if (!result.error.empty())
+        return result;
+    result.ok = WriteEncodedFile(
+        format,
+        [&](QIODevice& device, std::string& why) {
+            return WritePlot(plot, result.path, options, device, why);
+        },
+        result.path, result.error);
+    return result;
+}
+
+ExportResult SaveDumpPlot(const Plot& plot, const std::string& name,
+                          const PlotImageOptions& options) {
+    const std::string problem = MakeFolderFor(name, !PlotFormatName(name).empty());
+    if (!problem.empty())
+        return {false, name, problem};
+    return SavePlotImage(plot, name, options);
 }

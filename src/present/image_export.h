@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "present/picture_page.h"
+#include "present/plot_export.h"
 
 struct ExportResult {
     bool ok = false;
@@ -29,3 +31,14 @@ ExportResult SaveViewImage(const RasterView& raster, const std::string& name,
 // the name's missing folder (only when the extension names a format).
 ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
                            const PageOptions& page = {});
+
+// A plot written as SaveViewImage writes a picture, with the same default
+// name and failures; ".svg" names a format too (plot_export.h says how each
+// format draws the plot).
+ExportResult SavePlotImage(const Plot& plot, const std::string& name,
+                           const PlotImageOptions& options = {});
+
+// The automatic save of a finished plot: as SavePlotImage, but first makes
+// the name's missing folder (only when the extension names a format).
+ExportResult SaveDumpPlot(const Plot& plot, const std::string& name,
+                          const PlotImageOptions& options = {});

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "base/file_io.h"
 
@@ -85,37 +86,48 @@ QRect PicturePlacement(QSize picture, QSize area, int below, bool oneDotPerPixel
     return QRect(QPoint((area.width() - size.width()) / 2, 0), size);
 }
 
-void PaintPicturePage(QPainter& painter, const QImage& picture, const PageOptions& options) {
+int CaptionSpace(QPainter& painter, const PageOptions& options) {
+    if (options.caption.empty())
+        return 0;
+    const QFontMetrics metrics(CaptionFont(), painter.device());
+    return metrics.height() / 2 + metrics.height();
+}
+
+void PaintCaption(QPainter& painter, const PageOptions& options, int pictureBottom) {
+    if (options.caption.empty())
+        return;
     const QSize area(painter.device()->width(), painter.device()->height());
-    const QString caption = QString::fromStdString(options.caption);
     const QFont font = CaptionFont();
     const QFontMetrics metrics(font, painter.device());
-    const int gap = metrics.height() / 2;
-    const int below = caption.isEmpty() ? 0 : gap + metrics.height();
-
-    int captionTop = 0;
-    if (!picture.isNull()) {
-        const QRect target = PicturePlacement(picture.size(), area, below, options.oneDotPerPixel);
-        if (!target.isEmpty()) {
-            painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(target, PictureAtSize(picture, target.size()));
-            painter.restore();
-            captionTop = target.bottom() + 1 + gap;
-        }
-    }
-    if (caption.isEmpty())
-        return;
+    const int top = pictureBottom < 0 ? 0 : pictureBottom + metrics.height() / 2;
     painter.save();
     painter.setFont(font);
     painter.setPen(Qt::black);
     // Under the picture: centred below the scaled one, from the left edge
     // below the one in the corner.
-    const QRect line(0, captionTop, area.width(), metrics.height());
+    const QRect line(0, top, area.width(), metrics.height());
     const Qt::Alignment across = options.oneDotPerPixel ? Qt::AlignLeft : Qt::AlignHCenter;
-    painter.drawText(line, across | Qt::AlignTop,
-                     metrics.elidedText(caption, Qt::ElideMiddle, area.width()));
+    painter.drawText(
+        line, across | Qt::AlignTop,
+        metrics.elidedText(QString::fromStdString(options.caption), Qt::ElideMiddle, area.width()));
     painter.restore();
+}
+
+void PaintPicturePage(QPainter& painter, const QImage& picture, const PageOptions& options) {
+    const QSize area(painter.device()->width(), painter.device()->height());
+    int pictureBottom = -1;
+    if (!picture.isNull()) {
+        const QRect target = PicturePlacement(picture.size(), area, CaptionSpace(painter, options),
+                                              options.oneDotPerPixel);
+        if (!target.isEmpty()) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(target, PictureAtSize(picture, target.size()));
+            painter.restore();
+            pictureBottom = target.bottom() + 1;
+        }
+    }
+    PaintCaption(painter, options, pictureBottom);
 }
 
 QPageSize DefaultPaperSize() {
@@ -129,8 +141,8 @@ QPageSize DefaultPaperSize() {
                          : QPageSize::A4);
 }
 
-bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
-                     std::string& error) {
+bool WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
+                  QIODevice& device, std::string& error) {
     // The caption's fonts come with the GUI application; without one Qt
     // would end the program at the first text.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -139,7 +151,7 @@ bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevic
     }
     QPdfWriter writer(&device);
     writer.setCreator(QStringLiteral("Zorvik"));
-    writer.setTitle(QString::fromStdString(options.caption));
+    writer.setTitle(QString::fromStdString(title));
     if (!writer.setPageSize(DefaultPaperSize())) {
         error = "the PDF writer refused the paper size";
         return false;
@@ -149,10 +161,17 @@ bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevic
         error = "the PDF writer could not start the page";
         return false;
     }
-    PaintPicturePage(painter, picture, options);
+    paint(painter);
     if (!painter.end()) {
         error = "the PDF writer could not finish the page";
         return false;
     }
     return true;
+}
+
+bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
+                     std::string& error) {
+    return WritePdfPage(
+        options.caption, [&](QPainter& painter) { PaintPicturePage(painter, picture, options); },
+        device, error);
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QRect>
+#include <functional>
 #include <string>
 
 class QIODevice;
@@ -33,6 +34,14 @@ QRect PicturePlacement(QSize picture, QSize area, int below, bool oneDotPerPixel
 // larger than the page is scaled down smoothly.
 void PaintPicturePage(QPainter& painter, const QImage& picture, const PageOptions& options);
 
+// The dots kept below a picture on painter's page for the caption: none
+// without one.
+int CaptionSpace(QPainter& painter, const PageOptions& options);
+
+// Paints the caption in its place: below pictureBottom (the first dot row
+// under the picture), at the top of the page when that is negative.
+void PaintCaption(QPainter& painter, const PageOptions& options, int pictureBottom);
+
 // The system's default paper: the PAPERSIZE environment variable, else
 // /etc/papersize, else the locale's (Letter where US measures are used, A4
 // elsewhere). A name that is no known paper is passed over.
@@ -44,3 +53,8 @@ QPageSize DefaultPaperSize();
 // in error.
 bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
                      std::string& error);
+
+// Writes one PDF page, titled title, painted by paint, on the default paper
+// as WritePicturePdf does; the one place every PDF page is made.
+bool WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
+                  QIODevice& device, std::string& error);

@@ -23,17 +23,17 @@ void PutChunk(Bytes& out, const char* type, const Bytes& data) {
     PutBigEndian32(out, static_cast<uint32_t>(crc));
 }
 
-Bytes Header(const MonoPicture& mono) {
+Bytes Header(int width, int height, uint8_t bits) {
     Bytes ihdr;
-    PutBigEndian32(ihdr, static_cast<uint32_t>(mono.width));
-    PutBigEndian32(ihdr, static_cast<uint32_t>(mono.height));
-    ihdr.insert(ihdr.end(), {1, 3, 0, 0, 0}); // 1 bit, palette, deflate, no filter, no interlace
+    PutBigEndian32(ihdr, static_cast<uint32_t>(width));
+    PutBigEndian32(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {bits, 3, 0, 0, 0}); // palette, deflate, no filter, no interlace
     return ihdr;
 }
 
-Bytes Palette(const MonoPicture& mono) {
+template <typename Colours> Bytes Palette(const Colours& colours) {
     Bytes plte;
-    for (const uint32_t rgb : mono.colours)
+    for (const uint32_t rgb : colours)
         plte.insert(plte.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                                  static_cast<uint8_t>(rgb)});
     return plte;
@@ -51,11 +51,10 @@ Bytes RawRows(const MonoPicture& mono) {
     return raw;
 }
 
-bool Deflate(const Bytes& raw, Bytes& out) {
+bool Deflate(const Bytes& raw, Bytes& out, int level = Z_DEFAULT_COMPRESSION) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     out.resize(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
         return false;
     out.resize(size);
     return true;
@@ -74,8 +73,34 @@ bool EncodeMonoPng(const MonoPicture& mono, Bytes& png, std::string& error) {
         return false;
     }
     png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutChunk(png, "IHDR", Header(mono));
-    PutChunk(png, "PLTE", Palette(mono));
+    PutChunk(png, "IHDR", Header(mono.width, mono.height, 1));
+    PutChunk(png, "PLTE", Palette(mono.colours));
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", {});
+    return true;
+}
+
+bool EncodePalettePng(const PalettePicture& picture, Bytes& png, std::string& error) {
+    if (!picture.IsValid()) {
+        error = "the picture is empty or its pixels do not match its size";
+        return false;
+    }
+    const auto width = static_cast<std::size_t>(picture.width);
+    Bytes raw;
+    raw.reserve(static_cast<std::size_t>(picture.height) * (width + 1));
+    for (int y = 0; y < picture.height; ++y) {
+        raw.push_back(0);
+        const auto row = picture.indices.begin() + static_cast<std::ptrdiff_t>(width * y);
+        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(width));
+    }
+    Bytes idat;
+    if (!Deflate(raw, idat, Z_BEST_SPEED)) {
+        error = "zlib could not compress the picture";
+        return false;
+    }
+    png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutChunk(png, "IHDR", Header(picture.width, picture.height, 8));
+    PutChunk(png, "PLTE", Palette(picture.palette));
     PutChunk(png, "IDAT", idat);
     PutChunk(png, "IEND", {});
     return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "present/mono_picture.h"
+#include "present/palette_picture.h"
 
 // Encodes the 1-bit picture as a 1-bit palette PNG with its own two
 // colours into out, with zlib. Qt's PNG writer gives the same picture, but
@@ -12,3 +13,9 @@
 // wants to write PNG), which costs zorvik-cli more than the whole rest of
 // a decode. Returns false with the reason in error.
 bool EncodeMonoPng(const MonoPicture& picture, std::vector<uint8_t>& out, std::string& error);
+
+// Encodes a palette picture as an 8-bit palette PNG, compressed at zlib's
+// fastest level: a plot is mostly white paper, which that level packs
+// nearly as well as the default in a fraction of the time. Returns false
+// with the reason in error.
+bool EncodePalettePng(const PalettePicture& picture, std::vector<uint8_t>& out, std::string& error);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSize>
+#include <string>
+
+#include "capture/plot.h"
+#include "present/picture_page.h"
+#include "present/plot_render.h"
+
+class QIODevice;
+
+// How a plot becomes a file: its colours, the size of raster images and
+// the PDF page's caption.
+struct PlotImageOptions {
+    PenColours colours;
+    QSize size = kDefaultPlotImageSize;
+    PageOptions page;
+};
+
+// The name of the format a plot is written in for path's extension
+// ("SVG", "PNG", ...): SVG besides every format of the encoder table; empty
+// when the extension names none.
+std::string PlotFormatName(const std::string& path);
+
+// Writes the plot onto device in the format path's extension selects:
+// SVG and PDF as vectors, PBM in black and white, PNG and GIF on a palette
+// (plot_palette.h), the other image formats in full colour, all raster
+// formats at options.size. False with the reason in
+// error.
+bool WritePlot(const Plot& plot, const std::string& path, const PlotImageOptions& options,
+               QIODevice& device, std::string& error);

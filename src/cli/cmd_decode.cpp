@@ -42,12 +42,20 @@ int RunDecode(const QStringList& args) {
     } catch (const CException& error) {
         return Fail(QString::fromStdString(error.ReportText()));
     }
-    std::printf("rows=%u width=%d newpage=%d\n", app.m_nRows, app.m_nWidth, app.m_bNewPage ? 1 : 0);
+    const std::optional<Plot>& plot = app.CapturedPlot();
+    if (plot)
+        std::printf("plot vectors=%zu labels=%zu\n", plot->Vectors(), plot->labels.size());
+    else
+        std::printf("rows=%u width=%d newpage=%d\n", app.m_nRows, app.m_nWidth,
+                    app.m_bNewPage ? 1 : 0);
     std::fflush(stdout);
 
     if (parser.isSet(output)) {
-        const ExportResult result = SaveViewImage(app.Raster(), parser.value(output).toStdString(),
-                                                  app.PrintedPage(doc.PictureCaption()));
+        const std::string name = parser.value(output).toStdString();
+        const std::string caption = doc.PictureCaption();
+        const ExportResult result =
+            plot ? SavePlotImage(*plot, name, app.PlotOptions(caption))
+                 : SaveViewImage(app.Raster(), name, app.PrintedPage(caption));
         if (!result.ok)
             return Fail(QString::fromStdString(result.error));
     }

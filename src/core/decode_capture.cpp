@@ -1,12 +1,19 @@
 #include <ctime>
 
 #include "capture/extended_decoder.h"
+#include "capture/hpgl_parser.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
 
 void CZorvikApp::DecodeCapture() {
     m_nDecoded = static_cast<int32_t>(m_Capture.size());
-    if (!m_Capture.empty()) {
+    if (const auto start = IsPlotStream(m_Capture)) {
+        // HP-GL from a plotting instrument: a plot that has drawn anything
+        // is a page, saved as a raster page is.
+        m_Plot = ParseHpgl(std::span<const uint8_t>(m_Capture).subspan(*start));
+        m_bNewPage = m_bNewPage || m_Plot->HasDrawn();
+    } else if (!m_Capture.empty()) {
+        m_Plot.reset();
         const RasterState state{m_Screen, m_nRows, m_nWidth, m_bNewPage};
         if (m_bClassicPicture)
             DecodeRaster(m_Capture, state);
@@ -29,6 +36,8 @@ void CZorvikApp::ReportUnknownMode(int mode) {
 }
 
 void CZorvikApp::StartNewPicture() {
+    // The classic setting keeps a raster's rows, never a plot.
+    m_Plot.reset();
     if (m_bClassicPicture)
         return;
     m_Screen.Clear();

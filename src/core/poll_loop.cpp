@@ -133,7 +133,8 @@ void CZorvikApp::SaveDump() {
         m_pHost)
         m_pHost->ReportWarning("Dump counter not stored: " + why);
     const ExportResult result =
-        SaveDumpImage(Raster(), DumpFileName(m_nLastDump), PrintedPage(CaptureCaption()));
+        m_Plot ? SaveDumpPlot(*m_Plot, DumpFileName(m_nLastDump), PlotOptions(CaptureCaption()))
+               : SaveDumpImage(Raster(), DumpFileName(m_nLastDump), PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
     if (result.ok)

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
 #include "present/picture_page.h"
+#include "present/plot_export.h"
 
 class IAppHost;
 
@@ -71,6 +73,16 @@ public:
     PageOptions PrintedPage(std::string caption) const {
         return {std::move(caption), m_bPrintOneDotPerPixel};
     }
+    // How a plot is written: the default colours and size, and the page as
+    // PrintedPage says.
+    PlotImageOptions PlotOptions(std::string caption) const {
+        PlotImageOptions options;
+        options.page = PrintedPage(std::move(caption));
+        return options;
+    }
+    // The plot the capture holds when it is HP-GL rather than a raster
+    // (DecodeCapture tells them apart); empty for a raster.
+    const std::optional<Plot>& CapturedPlot() const { return m_Plot; }
 
     // --- Send command ---
     // Sends one typed line to the adapter and returns the text for the
@@ -120,6 +132,8 @@ public:
     // The unknown compression mode already reported for the dump in hand,
     // so that it is reported once per dump; -1 when none.
     int m_nReportedMode = -1;
+    // The capture decoded as a plot, when it is one.
+    std::optional<Plot> m_Plot;
     // When the last dump began to arrive; the printed page's caption when
     // the document has no file name.
     std::optional<std::chrono::system_clock::time_point> m_tCaptured;

@@ -192,6 +192,29 @@ private slots:
             QVERIFY(size <= count);
     }
 
+    // An instrument that plots in HP-GL: the plot is a page of its own,
+    // saved as a picture of the plot's default size with ink on it.
+    void capturesAPlot() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SimProcess sim({"--plot", "--print-on-connect"});
+        QVERIFY(!sim.Port().isEmpty());
+        const CliRun run =
+            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
+                   OwnFolders(dir.path()), kCaptureMs);
+        QVERIFY2(run.status == 0, run.err.right(300).constData());
+        const QString saved = dir.path() + "/dump002.png";
+        QCOMPARE(QString::fromLocal8Bit(run.out), saved + "\n");
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), QSize(1600, 1200));
+        int inked = 0;
+        const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < gray.height(); ++y)
+            for (int x = 0; x < gray.width(); ++x)
+                inked += gray.constScanLine(y)[x] < 128;
+        QVERIFY2(inked > 1000, qPrintable(QString::number(inked)));
+    }
+
     // Dumps that could not be saved make the capture fail and say how many.
     void failedSavesEndWithStatusOne() {
         QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // refused and writes nothing; inputs that are no files and option values
 // that make no sense are refused; a failed write to stdout is a failure.
 #include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +32,7 @@ private slots:
     void cliDecodeWritesAPdfPage_data();
     void cliDecodeWritesAPdfPage();
     void cliDecodeClassic();
+    void cliDecodePlot();
     void cliDecodeRotate();
 
 private:
@@ -203,6 +205,29 @@ void TestCliDecode::cliDecodeRotate() {
         QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
         QCOMPARE(Profile::GetProfileInt(kSection, kRotation, -1), c.stored);
     }
+}
+
+// An HP-GL plot (the simulator's) is told from a raster: decode counts its
+// vectors and labels, and writes it as a picture of the plot's default size
+// or as SVG.
+void TestCliDecode::cliDecodePlot() {
+    if (TestSupport::BuiltProgram("ZORVIK_SIM").isEmpty())
+        QSKIP("zorvik-sim is not built");
+    const QString plot = m_dir.filePath("plot.hpgl");
+    QProcess sim;
+    sim.start(TestSupport::BuiltProgram("ZORVIK_SIM"), {"--plot", "--write-print", plot});
+    QVERIFY(sim.waitForFinished(30000) && sim.exitCode() == 0);
+    const QString png = m_dir.filePath("plot.png");
+    const CliRun run = RunCli({"decode", plot, "-o", png}, {}, 30000);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QVERIFY2(QRegularExpression("^plot vectors=[1-9]\\d* labels=[1-9]\\d*\n$")
+                 .match(QString::fromLatin1(run.out))
+                 .hasMatch(),
+             run.out.constData());
+    QCOMPARE(QImage(png).size(), QSize(1600, 1200));
+    const QString svg = m_dir.filePath("plot.svg");
+    QCOMPARE(RunCli({"decode", plot, "-o", svg}, {}, 30000).status, 0);
+    QVERIFY(TestSupport::ReadFile(svg).contains("<svg"));
 }
 
 QTEST_MAIN(TestCliDecode)

@@ -57,8 +57,8 @@ const std::vector<uint8_t>& Capture() {
     return capture;
 }
 
-void BM_DecodeCapture(benchmark::State& state) {
-    const std::vector<uint8_t>& capture = Capture();
+// Decodes capture over and over into one store, as the poll loop does.
+void DecodeLoop(benchmark::State& state, const std::vector<uint8_t>& capture) {
     auto screen = std::make_unique<RasterStore>();
     uint32_t rows = 0;
     int32_t width = 0;
@@ -70,6 +70,11 @@ void BM_DecodeCapture(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
     state.counters["rows"] = rows;
+    state.counters["width"] = width;
+}
+
+void BM_DecodeCapture(benchmark::State& state) {
+    DecodeLoop(state, Capture());
 }
 BENCHMARK(BM_DecodeCapture);
 
@@ -144,22 +149,6 @@ std::vector<uint8_t> Reencoded(int mode) {
         }
     }
     return capture;
-}
-
-// Decodes capture over and over into one store, as the poll loop does.
-void DecodeLoop(benchmark::State& state, const std::vector<uint8_t>& capture) {
-    auto screen = std::make_unique<RasterStore>();
-    uint32_t rows = 0;
-    int32_t width = 0;
-    bool newPage = false;
-    for (auto _ : state) {
-        DecodeRasterExtended(capture, RasterState{*screen, rows, width, newPage});
-        benchmark::DoNotOptimize(screen->Row(0));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
-    state.counters["rows"] = rows;
-    state.counters["width"] = width;
 }
 
 void BM_DecodeCompressed(benchmark::State& state) {

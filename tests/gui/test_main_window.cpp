@@ -246,14 +246,7 @@ private slots:
         m_f->app.m_nWidth = 16;
         m_f->app.m_Screen[1][0] = 0x10; // column 3 of row 1
         m_f->shell.Host()->Repaint();
-        const auto blackPixels = [](const QImage& image) {
-            QList<QPoint> black;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (qGray(image.pixel(x, y)) < 128)
-                        black << QPoint(x, y);
-            return black;
-        };
+        const auto blackPixels = TestSupport::BlackPixels;
         const struct {
             int command;
             int rotation;

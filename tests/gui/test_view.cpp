@@ -23,15 +23,7 @@
 
 namespace {
 
-// Where the view shows black pixels.
-QList<QPoint> BlackPixels(const QImage& image) {
-    QList<QPoint> black;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                black << QPoint(x, y);
-    return black;
-}
+using TestSupport::BlackPixels;
 
 bool LoadSample(CZorvikDoc& doc, const QString& name) {
     const QString dir = TestSupport::SamplesDir();

@@ -97,4 +97,13 @@ QString RefusingLoopbackPort() {
     return QString("127.0.0.1:%1").arg(ntohs(address.sin_port));
 }
 
+QList<QPoint> BlackPixels(const QImage& image) {
+    QList<QPoint> black;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                black << QPoint(x, y);
+    return black;
+}
+
 } // namespace TestSupport

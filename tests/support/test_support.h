@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -35,6 +38,10 @@ bool FinishesWithin(std::function<void()> op, int waitMs = 5000);
 // "127.0.0.1:<port>" for a loopback port that nothing listens on (it was
 // free a moment ago), for a LAN adapter that refuses the connection.
 QString RefusingLoopbackPort();
+
+// Where an image (a grab, a copied or printed picture) shows black: the
+// pixels darker than mid-grey, row by row.
+QList<QPoint> BlackPixels(const QImage& image);
 
 // Points the settings store and the home folder at a fresh temporary
 // folder for the life of the object, so no test touches the user's files.

@@ -28,6 +28,9 @@ inline constexpr bool kDefaultPrintOneDotPerPixel = false;
 // The turn of the picture, clockwise: 0, 90, 180 or 270.
 inline constexpr const char* kRotation = "Rotation";
 inline constexpr int kDefaultRotation = 0;
+// The GPIB address at which the Plotter mode listens as a plotter.
+inline constexpr const char* kPlotterAddress = "PlotterAddress";
+inline constexpr int kDefaultPlotterAddress = 5;
 
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr const char* kRecentFileKeyPrefix = "File"; // File1..File4

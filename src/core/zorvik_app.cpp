@@ -14,6 +14,7 @@ void CZorvikApp::ReadSettings() {
     m_bPrintOneDotPerPixel =
         Profile::GetProfileBool(kSection, kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
     m_nRotation = NormalizedRotation(Profile::GetProfileInt(kSection, kRotation, kDefaultRotation));
+    m_nPlotterAddress = Profile::GetProfileInt(kSection, kPlotterAddress, kDefaultPlotterAddress);
 }
 
 void CZorvikApp::Rotate(int degrees) {

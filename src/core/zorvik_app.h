@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/settings_keys.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "link/send_exchange.h"
@@ -132,6 +133,8 @@ public:
     // The unknown compression mode already reported for the dump in hand,
     // so that it is reported once per dump; -1 when none.
     int m_nReportedMode = -1;
+    // The GPIB address the Plotter mode takes on the bus.
+    int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
     // The capture decoded as a plot, when it is one.
     std::optional<Plot> m_Plot;
     // When the last dump began to arrive; the printed page's caption when

@@ -66,8 +66,9 @@ OriginShift LabelOriginShift(int origin, double length, double width, double hei
 
 class Parser {
 public:
-    explicit Parser(std::span<const uint8_t> stream)
-        : m_pos(stream.data()), m_end(stream.data() + stream.size()) {}
+    Parser(std::span<const uint8_t> stream, const PlotterQueryVisitor& onQuery)
+        : m_begin(stream.data()), m_pos(stream.data()), m_end(stream.data() + stream.size()),
+          m_onQuery(onQuery) {}
 
     Plot Run() {
         while (m_pos != m_end)
@@ -86,6 +87,8 @@ private:
     void Step();
     void Execute(Instruction instruction);
     void SkipUnknown();
+    void Query(PlotterQuery query);
+    PlotterState CurrentState() const;
 
     // Parameters of an instruction with a fixed number of them: reads every
     // number that follows, keeps the first `max`, returns how many came.
@@ -124,9 +127,15 @@ private:
     void SetDirection(bool relative);
     void SetLabelOrigin();
 
+    const uint8_t* m_begin;
     const uint8_t* m_pos;
     const uint8_t* m_end;
+    const PlotterQueryVisitor& m_onQuery;
     Plot m_plot;
+
+    // The 7470A's status byte without its pen-down bit, and its last error.
+    int m_status = PlotterStatusBit::kInitialized | PlotterStatusBit::kReady;
+    int m_error = 0;
 
     PlotPoint m_pen;     // pen position
     PlotPoint m_crPoint; // where a carriage return in a label goes back to
@@ -165,13 +174,51 @@ void Parser::Step() {
         return;
     }
     const auto instruction = Hpgl::AnyCaseInstruction(a, m_pos[1]);
+    const auto query = PlotterQueryNamed(static_cast<char>(a), static_cast<char>(m_pos[1]));
     m_pos += 2;
-    if (!instruction) {
+    if (instruction) {
+        Execute(*instruction);
+    } else if (query) {
+        Query(*query);
+    } else {
         ++m_plot.unknownInstructions;
+        m_error = kPlotterErrorUnknownInstruction;
+        m_status |= PlotterStatusBit::kError;
         SkipUnknown();
-        return;
     }
-    Execute(*instruction);
+}
+
+// An output instruction draws nothing: the listener, if any, answers it
+// from the state at this point, and reading the answer clears the bits the
+// 7470A clears.
+void Parser::Query(PlotterQuery query) {
+    if (m_onQuery)
+        m_onQuery({query, static_cast<std::size_t>(m_pos - m_begin), CurrentState()});
+    if (query == PlotterQuery::OP)
+        m_status &= ~PlotterStatusBit::kP1P2Changed;
+    else if (query == PlotterQuery::OS)
+        m_status &= ~PlotterStatusBit::kInitialized;
+    else if (query == PlotterQuery::OE) {
+        m_status &= ~PlotterStatusBit::kError;
+        m_error = 0;
+    }
+}
+
+PlotterState Parser::CurrentState() const {
+    PlotterState state;
+    state.p1 = m_plot.p1;
+    state.p2 = m_plot.p2;
+    state.hardClipMin = m_plot.hardClipMin;
+    state.hardClipMax = m_plot.hardClipMax;
+    state.pen = m_pen;
+    state.commanded = m_pen;
+    if (m_scaled && ScaleX() != 0 && ScaleY() != 0)
+        state.commanded = {m_xMin + (m_pen.x - m_plot.p1.x) / ScaleX(),
+                           m_yMin + (m_pen.y - m_plot.p1.y) / ScaleY()};
+    state.penDown = m_penDown;
+    state.status = m_status | (m_penDown ? PlotterStatusBit::kPenDown : 0);
+    state.error = m_error;
+    return state;
 }
 
 void Parser::SkipUnknown() {
@@ -444,6 +491,8 @@ void Parser::Initialize() {
     m_penDown = false;
     m_relative = false;
     m_pen = m_crPoint = PlotPoint{};
+    m_status = PlotterStatusBit::kInitialized | PlotterStatusBit::kReady;
+    m_error = 0;
 }
 
 void Parser::Defaults() {
@@ -478,6 +527,7 @@ void Parser::InputP1P2() {
         m_plot.p1 = p1;
         m_plot.p2 = p2;
     }
+    m_status |= PlotterStatusBit::kP1P2Changed;
 }
 
 // SC xmin,xmax,ymin,ymax maps user units onto P1-P2; no parameters turn
@@ -684,6 +734,6 @@ void Parser::SetLabelOrigin() {
 
 } // namespace
 
-Plot ParseHpgl(std::span<const uint8_t> stream) {
-    return Parser(stream).Run();
+Plot ParseHpgl(std::span<const uint8_t> stream, const PlotterQueryVisitor& onQuery) {
+    return Parser(stream, onQuery).Run();
 }

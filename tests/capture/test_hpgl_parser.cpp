@@ -69,6 +69,8 @@ private slots:
     void unknownInstructions_data();
     void unknownInstructions();
     void capsAndClamps();
+    void plotterAnswers_data();
+    void plotterAnswers();
     void plotStreams_data();
     void plotStreams();
     void rasterSamplesAreNoPlots();
@@ -297,8 +299,8 @@ void TestHpglParser::unknownInstructions_data() {
         << QByteArray("SP1;ZZ 3 4PD5,5") << 1 << "1:0,0 5,5";
     QTest::newRow("a known pair in lower case does not end the skip")
         << QByteArray("SP1;ZZpd9,9;PD5,5;") << 1 << "1:0,0 5,5";
-    QTest::newRow("queries a plotter answers")
-        << QByteArray("OI;OP;SP1;PD5,5;OS;") << 3 << "1:0,0 5,5";
+    QTest::newRow("queries a plotter answers are not unknown")
+        << QByteArray("OI;OP;SP1;PD5,5;OS;") << 0 << "1:0,0 5,5";
     QTest::newRow("the instrument's identity")
         << QByteArray("HP8753C,0,1.2\r\nSP1;PD5,5") << 1 << "1:0,0 5,5";
     QTest::newRow("stray bytes between instructions are no instruction")
@@ -312,6 +314,45 @@ void TestHpglParser::unknownInstructions() {
     const Plot plot = Parse(stream);
     QCOMPARE(plot.unknownInstructions, unknown);
     QCOMPARE(StrokesText(plot), strokes);
+}
+
+// Each output instruction is answered as a 7470A answers it, from the
+// plotter's state at that point of the stream, and reading OS, OP and OE
+// clears the status bits they report.
+void TestHpglParser::plotterAnswers_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("answers");
+
+    QTest::newRow("identity, factors, hard clip, default P1 P2")
+        << QByteArray("OI;OF;OH;OP;") << "7470A|40,40|0,0,10900,7650|250,279,10250,7479";
+    QTest::newRow("power-up status is initialised and ready, cleared by reading")
+        << QByteArray("OS;OS;") << "24|16";
+    QTest::newRow("IN sets initialised again") << QByteArray("OS;IN;OS;") << "24|24";
+    QTest::newRow("IP changes P1 P2 until OP reads them")
+        << QByteArray("OS;IP100,200,5100,4200;OS;OP;OS") << "24|18|100,200,5100,4200|16";
+    QTest::newRow("pen down and actual position")
+        << QByteArray("PA300,400;PD;OA;OS;PU;OA") << "300,400,1|25|300,400,0";
+    QTest::newRow("commanded position in user units while scaled")
+        << QByteArray("IP0,0,1000,1000;SC0,10,0,10;PA5,5;OC;OA") << "5,5,0|500,500,0";
+    QTest::newRow("an unknown instruction is error 1 until OE reads it")
+        << QByteArray("OS;ZZ;OS;OE;OE;OS") << "24|48|1|0|16";
+    QTest::newRow("lower case and no terminators")
+        << QByteArray("oiop") << "7470A|250,279,10250,7479";
+    QTest::newRow("query letters inside a label are text")
+        << QByteArray("LBOI OP\x03OI") << "7470A";
+}
+
+void TestHpglParser::plotterAnswers() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, answers);
+    QStringList got;
+    std::size_t lastEnd = 0;
+    ParseHpgl(Span(stream), [&](const PlotterQueryEvent& event) {
+        QVERIFY(event.end > lastEnd && event.end <= static_cast<std::size_t>(stream.size()));
+        lastEnd = event.end;
+        got << QString::fromStdString(PlotterAnswer(event.query, event.state));
+    });
+    QCOMPARE(got.join('|'), answers);
 }
 
 // Counts stop at their caps and coordinates at the clamp, whatever the

@@ -102,6 +102,9 @@ void Adapter::RunSetting(const SettingEntry& entry, std::string_view arg) {
         return;
     }
     m_settings.*entry.field = value;
+    const bool busSetting = entry.field == &Settings::mode || entry.field == &Settings::addr;
+    if (busSetting && m_settings.mode == 0 && m_onDeviceAddress)
+        m_onDeviceAddress(m_settings.addr);
 }
 
 void Adapter::FromInstrument(std::vector<uint8_t> bytes) {

@@ -23,6 +23,15 @@ public:
 
     void Receive(const uint8_t* data, std::size_t count);
 
+    // Called with the adapter's address whenever it is in device mode and
+    // its mode or address is set: it now listens on the bus at that address.
+    void OnDeviceAddress(std::function<void(int)> listener) {
+        m_onDeviceAddress = std::move(listener);
+    }
+    // In device mode at address: an instrument that is the controller can
+    // talk to it there.
+    bool ListensAt(int address) const { return m_settings.mode == 0 && m_settings.addr == address; }
+
     // The adapter's settings, as the "++" commands set and query them.
     struct Settings {
         int addr = 18;
@@ -64,6 +73,7 @@ private:
     Instrument& m_instrument;
     Sink m_toClient;
     std::function<void()> m_onConnected;
+    std::function<void(int)> m_onDeviceAddress;
     bool m_verbose;
     LineFramer m_framer;
     Settings m_settings;

@@ -46,7 +46,9 @@ constexpr OptionEntry kOptions[] = {
      [](SimOptions& o, const char* v) { return SetText(o.tcp, v); }},
     {"--print-every", "SECONDS", "print the screen every SECONDS (fractions allowed)",
      [](SimOptions& o, const char* v) { return ReadSeconds(v, o.printEvery); }},
-    {"--print-on-connect", nullptr, "print once after each set of set-up lines",
+    {"--print-on-connect", nullptr,
+     "print once after each set of set-up lines (with --plot-controller: once the adapter "
+     "listens at the plotter's address)",
      [](SimOptions& o, const char*) { return o.printOnConnect = true; }},
     {"--trickle", "BYTES", "send a print in chunks of BYTES with pauses",
      [](SimOptions& o, const char* v) { return ReadSize(v, o.trickle) && o.trickle > 0; }},
@@ -79,7 +81,8 @@ constexpr OptionEntry kOptions[] = {
     {"--plot", nullptr, "plot the screen as HP-GL in place of printing a raster",
      [](SimOptions& o, const char*) { return o.plot = true; }},
     {"--plot-controller", nullptr,
-     "plot as the bus controller: ask the plotter OI OP OH OF OS, each answer a line, then plot",
+     "plot as the bus controller to a plotter at address 5 (the adapter in device mode there, "
+     "++mode 0 and ++addr 5): ask it OI OP OH OF OS, each answer a line, then plot",
      [](SimOptions& o, const char*) { return o.plot = o.plotController = true; }},
     {"--verbose", nullptr, "log every line received on stderr",
      [](SimOptions& o, const char*) { return o.verbose = true; }},

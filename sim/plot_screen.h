@@ -12,6 +12,10 @@
 // all between some, and several coordinate pairs to one PD.
 std::vector<uint8_t> PlotBytes(int printNumber);
 
+// The GPIB address the instrument plots to as the bus controller: HP's
+// plotters' default.
+inline constexpr int kPlotterAddress = 5;
+
 // The queries an instrument that is the bus controller sends the plotter
 // before it plots, in order, each answered with one line.
 const std::vector<std::string>& PlotterQueries();

@@ -62,6 +62,12 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
         m_line = std::make_unique<TcpLine>(options.tcp);
     }
     SaveState(m_instrument.State());
+    // As the controller, the instrument plots once a plotter appears on the
+    // bus when it is to print on connecting.
+    m_adapter.OnDeviceAddress([this](int address) {
+        if (m_options.plotController && m_options.printOnConnect && address == kPlotterAddress)
+            Print();
+    });
     if (options.printEvery > 0)
         m_nextPrint = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(options.printEvery));
@@ -79,6 +85,13 @@ void SimServer::Print() {
     }
     if (m_instrument.AwaitingAnswer()) {
         std::fprintf(stderr, "zorvik-sim: plot skipped, the plotter has not answered\n");
+        return;
+    }
+    if (m_options.plotController && !m_adapter.ListensAt(kPlotterAddress)) {
+        std::fprintf(stderr,
+                     "zorvik-sim: plot skipped, no plotter listens at address %d (the adapter is "
+                     "not in device mode there)\n",
+                     kPlotterAddress);
         return;
     }
     ++m_printCount;

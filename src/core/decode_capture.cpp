@@ -55,6 +55,7 @@ void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {
     // screen until now.
     if (m_Capture.empty()) {
         m_tCaptured = std::chrono::system_clock::now();
+        m_nPlotterAnswered = 0;
         StartNewPicture();
     }
     m_Capture.insert(m_Capture.end(), bytes.begin(), bytes.end());

@@ -35,6 +35,8 @@ void CZorvikApp::OnComm() {
 }
 
 void CZorvikApp::SwitchOn() {
+    if (m_bPlotter)
+        OnPlotter();
     m_Capture.clear();
     m_nDecoded = 0;
     m_Port.Open(m_strPort);
@@ -69,6 +71,7 @@ void CZorvikApp::PollPort() {
     bool arrived = false;
     while (status.cbInQue > 0) {
         m_nIdle = 0;
+        m_nIdleTicks = 0;
         const std::size_t got = m_Port.Read(chunk.data(), chunk.size());
         // A hung-up line can report bytes waiting and give none: stop there.
         if (got == 0)
@@ -77,7 +80,9 @@ void CZorvikApp::PollPort() {
         AppendCapture({chunk.data(), got});
         status = m_Port.ClearError();
     }
-    ++m_nIdle;
+    if (arrived && m_bPlotter)
+        AnswerPlotterQueries();
+    CountIdleTick();
 
     if (m_pHost)
         m_pHost->SetStatusText(StatusText(m_Capture.size(), m_nIdle));
@@ -92,6 +97,17 @@ void CZorvikApp::PollPort() {
         m_pHost->DumpProgress(m_Capture.size(), m_nRows);
     if (m_nIdle >= kIdleSave && m_bNewPage)
         SaveDump();
+}
+
+// The idle count goes up once per capture poll period, however often the
+// port is polled, so that a dump ends after the same quiet time in the
+// Plotter mode as in the capture.
+void CZorvikApp::CountIdleTick() {
+    const unsigned ticksPerIdle = m_bPlotter ? kPollPeriodMs / kPlotterPollPeriodMs : 1;
+    if (++m_nIdleTicks < ticksPerIdle)
+        return;
+    m_nIdleTicks = 0;
+    ++m_nIdle;
 }
 
 // A peer that never pauses would grow the buffer without end: at the limit
@@ -162,6 +178,7 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     m_Port.Close();
     m_bConnected = false;
     m_bSavingState = false;
+    m_bPlotter = false;
     if (!m_pHost)
         return;
     m_pHost->DumpArrivalEnded();

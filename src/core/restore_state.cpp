@@ -40,6 +40,10 @@ void CZorvikApp::OnRestoreState() {
     if (IsBinStateFile(*path))
         data = data.subspan(std::min(kBinHeaderBytes, data.size()));
 
+    // The state goes to the instrument as the bus controller: the adapter
+    // leaves the Plotter mode's device mode first.
+    if (m_bPlotter)
+        OnPlotter();
     m_Port.Open(m_strPort);
     for (AdapterLine line : kResetLines)
         SendAdapterLine(m_Port, line);

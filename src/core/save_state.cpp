@@ -13,11 +13,13 @@ constexpr AdapterLine kStateRequestLines[] = {AdapterLine::EoiOff, AdapterLine::
 } // namespace
 
 // Save State: the first command starts the state capture, the second ends it
-// and saves the collected bytes. An open "Comm" connection is switched off
-// first, since both use the port and the poll timer.
+// and saves the collected bytes. An open "Comm" connection or the Plotter
+// mode is switched off first, since all use the port and the poll timer.
 void CZorvikApp::OnSaveState() {
     if (m_bConnected)
         OnComm();
+    if (m_bPlotter)
+        OnPlotter();
     if (!m_bSavingState)
         StartStateCapture();
     else

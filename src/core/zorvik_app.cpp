@@ -29,6 +29,14 @@ void CZorvikApp::Rotate(int degrees) {
 }
 
 void CZorvikApp::ShutdownConnection() {
+    if (m_bPlotter) {
+        try {
+            StopPlotter();
+        } catch (const CSerialException&) {
+            // The adapter is gone: it cannot be given back.
+        }
+        return;
+    }
     if (!m_bConnected)
         return;
     if (m_pHost)

@@ -85,6 +85,16 @@ public:
     // (DecodeCapture tells them apart); empty for a raster.
     const std::optional<Plot>& CapturedPlot() const { return m_Plot; }
 
+    // --- the Plotter mode ---
+    // Switches the Plotter mode on or off. On: an open "Comm" connection is
+    // switched off, the port opened, the adapter put into device mode at
+    // m_nPlotterAddress ("++mode 0", "++addr N") and the port polled every
+    // kPlotterPollPeriodMs; the instrument's questions are answered as a
+    // 7470A answers them and its plot is captured, decoded and saved as a
+    // dump is. Off: "++mode 1" and "++loc" give the adapter back.
+    void OnPlotter();
+    bool OnUpdatePlotter() const { return m_bPlotter; } // the check mark
+
     // --- Send command ---
     // Sends one typed line to the adapter and returns the text for the
     // results area (see RunSendExchange). While "Comm" is on, every byte the
@@ -135,6 +145,12 @@ public:
     int m_nReportedMode = -1;
     // The GPIB address the Plotter mode takes on the bus.
     int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
+    // The Plotter mode is on; how far into the capture buffer the
+    // plotter's questions are answered.
+    bool m_bPlotter = false;
+    std::size_t m_nPlotterAnswered = 0;
+    // Poll ticks since the idle count last went up (see CountIdleTick).
+    unsigned m_nIdleTicks = 0;
     // The capture decoded as a plot, when it is one.
     std::optional<Plot> m_Plot;
     // When the last dump began to arrive; the printed page's caption when
@@ -144,6 +160,8 @@ public:
     std::size_t m_nCaptureLimit = kCaptureLimit;
 
     static constexpr unsigned kPollPeriodMs = 2000;
+    // The Plotter mode's poll: an instrument waits for each answer.
+    static constexpr unsigned kPlotterPollPeriodMs = 100;
     // Far above any real dump (a full raster is about 50 KB).
     static constexpr std::size_t kCaptureLimit = 64u << 20;
     static constexpr std::size_t kReadChunk = 2000;
@@ -153,6 +171,10 @@ public:
 private:
     void SwitchOn();
     void SwitchOff();
+    void StartPlotter();
+    void StopPlotter();
+    void AnswerPlotterQueries();
+    void CountIdleTick();
     void SaveDump();
     void EmptyFullCapture();
     void ReportUnknownMode(int mode);

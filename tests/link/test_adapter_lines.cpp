@@ -29,6 +29,10 @@ void TestAdapterLines::bytes_data() {
     row("TC;", AdapterLine::StateRequest, "TC;\r");
     row("clr", AdapterLine::Clear, "\r++clr\r");
     row("RST;", AdapterLine::Reset, "RST;\n");
+    row("mode 0", AdapterLine::DeviceMode, "++mode 0\r\n");
+    row("eoi 1", AdapterLine::EoiOn, "++eoi 1\r\n");
+    row("eos 0", AdapterLine::EosCrLf, "++eos 0\r\n");
+    row("mode 1", AdapterLine::ControllerMode, "++mode 1\r\n");
 }
 
 void TestAdapterLines::bytes() {
@@ -39,7 +43,7 @@ void TestAdapterLines::bytes() {
 }
 
 void TestAdapterLines::tableCoversEveryLine() {
-    QCOMPARE(std::size(kAdapterLines), std::size_t(int(AdapterLine::Reset) + 1));
+    QCOMPARE(std::size(kAdapterLines), std::size_t(int(AdapterLine::ControllerMode) + 1));
 }
 
 QTEST_GUILESS_MAIN(TestAdapterLines)

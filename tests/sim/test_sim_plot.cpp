@@ -128,6 +128,11 @@ void TestSimPlot::controller() {
     SimProcess sim({"--plot-controller"});
     QVERIFY(!sim.Port().isEmpty());
     Client client(sim.Port());
+    // No plotter on the bus: the instrument does not plot.
+    Trigger(sim);
+    QCOMPARE(client.ReadFor(300), QByteArray());
+    // The adapter listens as the plotter at 5.
+    client.Send("++mode 0\r\n++addr 5\r\n");
     Trigger(sim);
     const std::pair<QByteArray, QByteArray> exchange[] = {
         {"OI;", "7470A\r\n"},

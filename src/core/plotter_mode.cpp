@@ -1,0 +1,77 @@
+#include <string>
+
+#include "capture/hpgl_parser.h"
+#include "core/app_host.h"
+#include "core/zorvik_app.h"
+#include "link/adapter_address.h"
+#include "link/adapter_lines.h"
+
+// The Plotter mode: the adapter leaves the bus controller's seat and
+// listens as a plotter at the plotter address, for instruments that are
+// the controller when they plot. They ask the plotter questions first (OI,
+// OP, OS, ...) and wait for the answers, so the port is polled often and
+// every question is answered as a 7470A answers it; what they draw is
+// collected, decoded and saved as in the capture.
+
+void CZorvikApp::OnPlotter() {
+    if (!m_bPlotter)
+        StartPlotter();
+    else
+        StopPlotter();
+}
+
+// Device mode at the plotter address; answers go out ending in CR LF with
+// EOI, as a 7470A ends them, whatever an earlier state transfer left set.
+void CZorvikApp::StartPlotter() {
+    if (m_bConnected)
+        OnComm();
+    m_Capture.clear();
+    m_nDecoded = 0;
+    m_nPlotterAnswered = 0;
+    m_nIdleTicks = 0;
+    m_Port.Open(m_strPort);
+    SendAdapterLine(m_Port, AdapterLine::DeviceMode);
+    const std::string address = AddressCommand(m_nPlotterAddress) + "\r\n";
+    m_Port.Write(address.data(), address.size());
+    SendAdapterLine(m_Port, AdapterLine::EoiOn);
+    SendAdapterLine(m_Port, AdapterLine::EosCrLf);
+    m_nTimer = m_pHost ? m_pHost->StartTimer(kPlotterPollPeriodMs) : 0;
+    m_bPlotter = true;
+}
+
+// The adapter goes back to the controller's seat and to local, so that the
+// capture and the instrument's own keys work as before. The mode ends even
+// when the adapter is gone; that failure is still reported.
+void CZorvikApp::StopPlotter() {
+    if (m_pHost)
+        m_pHost->KillTimer(m_nTimer);
+    m_nTimer = 0;
+    m_bPlotter = false;
+    if (m_pHost)
+        m_pHost->DumpArrivalEnded();
+    try {
+        SendAdapterLine(m_Port, AdapterLine::ControllerMode);
+        SendAdapterLine(m_Port, AdapterLine::LocalCrLf);
+        m_Port.Flush();
+    } catch (const CSerialException&) {
+        m_Port.Close();
+        throw;
+    }
+    m_Port.Close();
+}
+
+// Answers the questions in the bytes that came since the last answer, in
+// order, each its own line. The whole dump is read again, since an answer
+// (OP, OS) depends on everything before it; it is short when instruments
+// ask, at the start of a plot.
+void CZorvikApp::AnswerPlotterQueries() {
+    std::string answers;
+    ParseHpgl(m_Capture, [&](const PlotterQueryEvent& event) {
+        if (event.end <= m_nPlotterAnswered)
+            return;
+        answers += PlotterAnswer(event.query, event.state) + "\r\n";
+        m_nPlotterAnswered = event.end;
+    });
+    if (!answers.empty())
+        m_Port.Write(answers.data(), answers.size());
+}

@@ -11,6 +11,7 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "core/zorvik_app.h"
+#include "link/adapter_address.h"
 #include "present/dump_document.h"
 
 namespace {
@@ -34,8 +35,21 @@ bool WaitTick(int stopSignals, int ms) {
 struct CaptureOptions {
     int dumps = 0;
     int ticks = 0;
-    int tickMs = 2000;
+    int tickMs = CZorvikApp::kPollPeriodMs;
+    bool plotter = false;
 };
+
+// The Plotter mode or the capture, whichever this run uses: on or off.
+void Toggle(CZorvikApp& app, const CaptureOptions& options) {
+    if (options.plotter)
+        app.OnPlotter();
+    else
+        app.OnComm();
+}
+
+bool IsOn(const CZorvikApp& app, const CaptureOptions& options) {
+    return options.plotter ? app.OnUpdatePlotter() : app.OnUpdateComm();
+}
 
 // A name beside the dump images that no file has: the next image's name
 // with its extension replaced by "-partial.pcl" (then "-partial-2.pcl", ...).
@@ -90,8 +104,8 @@ int RunTicks(CZorvikApp& app, CliHost& host, const CaptureOptions& options, int 
 
 } // namespace
 
-// zorvik-cli capture: switches "Comm" on, polls, saves numbered images, and
-// switches off at the end.
+// zorvik-cli capture: switches "Comm" (or with --plotter the Plotter mode)
+// on, polls, saves numbered images, and switches off at the end.
 int RunCapture(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Captures screen dumps from the adapter as numbered images.");
@@ -100,11 +114,22 @@ int RunCapture(const QStringList& args) {
         {"pattern", "Dump name pattern for this run (not stored).", "PAT"},
         {"dumps", "End after N dumps saved.", "N"},
         {"ticks", "End after N poll ticks.", "N"},
-        {"tick-ms", "Poll period in milliseconds (default 2000).", "MS"},
+        {"tick-ms", "Poll period in milliseconds (default 2000, 100 with --plotter).", "MS"},
+        {"plotter", "Listen as a plotter (an HP 7470A) in device mode, for instruments that "
+                    "plot as the bus controller."},
+        {"plotter-address",
+         "The plotter's GPIB address for this run (not stored; default the "
+         "setting, 5).",
+         "N"},
     });
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     CaptureOptions options;
+    options.plotter = parser.isSet("plotter");
+    if (options.plotter)
+        options.tickMs = CZorvikApp::kPlotterPollPeriodMs;
+    if (parser.isSet("plotter-address") && !options.plotter)
+        return UsageError("--plotter-address goes with --plotter");
     if (!ReadNumberOption(parser, "dumps", 0, options.dumps) ||
         !ReadNumberOption(parser, "ticks", 0, options.ticks))
         return UsageError("--dumps and --ticks take a number");
@@ -114,6 +139,9 @@ int RunCapture(const QStringList& args) {
     CZorvikApp app;
     app.ReadSettings();
     ApplyPortOption(parser, app);
+    if (!ReadNumberOption(parser, "plotter-address", kMinGpibAddress, app.m_nPlotterAddress) ||
+        app.m_nPlotterAddress > kMaxGpibAddress)
+        return UsageError("--plotter-address takes a GPIB address, 0 to 30");
     if (parser.isSet("pattern"))
         app.m_strDumpFile = parser.value("pattern").toStdString();
     CliHost host;
@@ -121,14 +149,14 @@ int RunCapture(const QStringList& args) {
     const int stopSignals = InstallSignalPipe({SIGINT, SIGTERM});
 
     try {
-        app.OnComm();
+        Toggle(app, options);
     } catch (const CException& error) {
         return Fail(QString::fromStdString(error.ReportText()));
     }
     const int status = RunTicks(app, host, options, stopSignals);
-    if (app.m_bConnected) {
+    if (IsOn(app, options)) {
         try {
-            app.OnComm();
+            Toggle(app, options);
         } catch (const CException& error) {
             return Fail(QString::fromStdString(error.ReportText()));
         }

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include "link/adapter_lines.h"
 #include "link/serial_port.h"
 #include "present/raster_image.h"
+#include "support/pdf_page.h"
 #include "support/pty_pair.h"
 #include "support/run_cli.h"
 #include "support/sim_process.h"
@@ -31,6 +34,22 @@ using TestSupport::SimProcess;
 using TestSupport::StartCli;
 
 constexpr int kStartMs = 10000;
+
+// A saved plot as a picture: an image read back, an SVG drawn by
+// QSvgRenderer, a PDF page rendered by poppler.
+QImage PlotPicture(const QString& path) {
+    if (path.endsWith(".pdf"))
+        return PdfPage::Render(path, 72, QRect(0, 0, 595, 842));
+    if (path.endsWith(".svg")) {
+        QSvgRenderer svg(path);
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        svg.render(&painter);
+        return image;
+    }
+    return QImage(path);
+}
 constexpr int kCaptureMs = 60000;
 
 // A capture on port saving its pictures in dir, with a quick tick.
@@ -213,6 +232,49 @@ private slots:
             for (int x = 0; x < gray.width(); ++x)
                 inked += gray.constScanLine(y)[x] < 128;
         QVERIFY2(inked > 1000, qPrintable(QString::number(inked)));
+    }
+
+    // --plotter: the simulator plots as the bus controller once the adapter
+    // listens at 5; every question is answered, and the plot is saved in the
+    // pattern's format (PNG, SVG and PDF read back); the adapter is given
+    // back at the end.
+    void capturesAsThePlotter_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("png") << "png";
+        QTest::newRow("svg") << "svg";
+        QTest::newRow("pdf") << "pdf";
+    }
+    void capturesAsThePlotter() {
+        QFETCH(QString, extension);
+        if (extension == "pdf" && !PdfPage::ToolsThere())
+            QSKIP("poppler-utils are not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString record = dir.path() + "/wire.bin";
+        SimProcess sim({"--plot-controller", "--print-on-connect", "--record", record});
+        QVERIFY(!sim.Port().isEmpty());
+        const QStringList args = {"capture",
+                                  "--port",
+                                  sim.Port(),
+                                  "--pattern",
+                                  dir.path() + "/plot%03d." + extension,
+                                  "--plotter",
+                                  "--tick-ms",
+                                  "10",
+                                  "--dumps",
+                                  "1",
+                                  "--ticks",
+                                  "3000"};
+        const CliRun run = RunCli(args, OwnFolders(dir.path()), kCaptureMs);
+        QVERIFY2(run.status == 0, run.err.right(300).constData());
+        const QString saved = dir.path() + "/plot002." + extension;
+        QCOMPARE(QString::fromLocal8Bit(run.out), saved + "\n");
+        QVERIFY2(TestSupport::BlackPixels(PlotPicture(saved)).size() > 1000, qPrintable(saved));
+
+        const QByteArray wire = TestSupport::ReadFile(record);
+        QVERIFY2(wire.startsWith("++mode 0\r\n++addr 5\r\n"), wire.left(60).constData());
+        QVERIFY(wire.contains("7470A\r\n250,279,10250,7479\r\n0,0,10900,7650\r\n40,40\r\n24\r\n"));
+        QVERIFY(wire.endsWith("++mode 1\r\n++loc\r\n"));
     }
 
     // Dumps that could not be saved make the capture fail and say how many.

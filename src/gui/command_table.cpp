@@ -89,6 +89,9 @@ void Settings(CommandTargets& t) {
 void Comm(CommandTargets& t) {
     t.app.OnComm();
 }
+void Plotter(CommandTargets& t) {
+    t.app.OnPlotter();
+}
 void ConvertDumps(CommandTargets& t) {
     ShowConvertDialog(t.app, &t.frame);
 }
@@ -120,6 +123,17 @@ void ToggleStatusBar(CommandTargets& t) {
 
 bool CommChecked(const CommandTargets& t) {
     return t.app.OnUpdateComm();
+}
+bool PlotterChecked(const CommandTargets& t) {
+    return t.app.OnUpdatePlotter();
+}
+// The Plotter mode holds the adapter in device mode: the capture and the
+// state transfer wait until it is off, and it waits for a state transfer.
+bool PlotterOff(const CommandTargets& t) {
+    return !t.app.OnUpdatePlotter();
+}
+bool NotSavingState(const CommandTargets& t) {
+    return !t.app.OnUpdateSaveState();
 }
 bool SaveStateChecked(const CommandTargets& t) {
     return t.app.OnUpdateSaveState();
@@ -154,6 +168,7 @@ const CommandSpec kCommands[] = {
     {ID_FILE_MRU_FILE4,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_SETTINGS,          "Settings",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
     {ID_COMM,              "Comm",               {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Comm,        CommChecked},
+    {ID_PLOTTER,           "Plotter",            {kNoKey, kNoKey},                      "Listen as a plotter for instruments that plot as the bus controller", "Plotter", nullptr, Owner::Application, Plotter, PlotterChecked},
     {ID_SEND_COMMAND,      "Send command",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
     {ID_SAVE_STATE,        "Save State",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
     {ID_RESTORE_STATE,     "Restore State",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, RestoreState, nullptr},
@@ -177,6 +192,12 @@ const CommandSpec kCommands[] = {
 };
 // clang-format on
 
+const EnableRule kEnableRules[] = {
+    {ID_COMM, PlotterOff},
+    {ID_SAVE_STATE, PlotterOff},
+    {ID_PLOTTER, NotSavingState},
+};
+
 constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,
                              ID_FILE_SAVE,        ID_FILE_SAVE_AS,
                              ID_SAVE_IMAGE,       ID_OPEN_DUMP_FOLDER,
@@ -185,9 +206,9 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,
                              ID_FILE_PRINT_SETUP, kSeparator,
                              ID_FILE_MRU_FILE1,   kSeparator,
                              ID_SETTINGS,         ID_COMM,
-                             ID_SEND_COMMAND,     ID_SAVE_STATE,
-                             ID_RESTORE_STATE,    kSeparator,
-                             ID_APP_EXIT};
+                             ID_PLOTTER,          ID_SEND_COMMAND,
+                             ID_SAVE_STATE,       ID_RESTORE_STATE,
+                             kSeparator,          ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 constexpr int kViewMenu[] = {
     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, kSeparator, ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
@@ -212,6 +233,10 @@ std::span<const CommandSpec> Commands() {
 const CommandSpec* FindCommand(int id) {
     const auto it = std::ranges::find(kCommands, id, &CommandSpec::id);
     return it == std::end(kCommands) ? nullptr : &*it;
+}
+
+std::span<const EnableRule> EnableRules() {
+    return kEnableRules;
 }
 
 std::span<const MenuSpec> MenuLayout() {

@@ -26,6 +26,7 @@ enum CommandId : int {
     ID_VIEW_ROTATE_LEFT = 32783,
     ID_VIEW_ROTATE_RIGHT = 32784,
     ID_CONVERT_DUMPS = 32790,
+    ID_PLOTTER = 32791,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,
@@ -82,6 +83,13 @@ struct CommandSpec {
     CheckHandler checked;   // nullptr: no check mark
 };
 
+// A command that is available only in some states (the others always are,
+// when they have a handler).
+struct EnableRule {
+    int id;
+    CheckHandler enabled;
+};
+
 struct MenuSpec {
     const char* title;
     std::span<const int> items; // command numbers, kSeparator between groups
@@ -89,6 +97,7 @@ struct MenuSpec {
 
 std::span<const CommandSpec> Commands();
 const CommandSpec* FindCommand(int id);
+std::span<const EnableRule> EnableRules();
 std::span<const MenuSpec> MenuLayout();
 std::span<const int> ToolbarLayout();
 

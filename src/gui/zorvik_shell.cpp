@@ -192,6 +192,9 @@ void ZorvikShell::UpdateCommandUi() {
         if (command.checked)
             if (QAction* action = m_frame->Action(command.id))
                 action->setChecked(command.checked(targets));
+    for (const EnableRule& rule : EnableRules())
+        if (QAction* action = m_frame->Action(rule.id))
+            action->setEnabled(rule.enabled(targets));
 }
 
 void ZorvikShell::DocumentChanged() {

@@ -57,6 +57,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "-",
       "Settings",
       "Comm",
+      "Plotter",
       "Send command",
       "Save State",
       "Restore State",
@@ -172,8 +173,8 @@ private slots:
         QCOMPARE(bar.size(), kExpectedMenus.size());
         const QStringList disabled = {"Recent File", "&Undo\tCtrl+Z", "Cu&t\tCtrl+X",
                                       "&Paste\tCtrl+V"};
-        const QStringList checkable = {"Comm", "Save State", "&Toolbar", "&Status Bar",
-                                       "Zoom to &Fit\tF"};
+        const QStringList checkable = {"Comm",     "Plotter",     "Save State",
+                                       "&Toolbar", "&Status Bar", "Zoom to &Fit\tF"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;

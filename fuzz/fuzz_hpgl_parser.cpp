@@ -1,7 +1,8 @@
 // libFuzzer target: the HP-GL parser and the plot detector on arbitrary
 // bytes. Nothing may crash, every count stays under its cap and every
-// coordinate and size within the clamp, and a plot's start lies inside the
-// stream.
+// coordinate and size within the clamp, a plot's start lies inside the
+// stream, and each plotter question is met once, in order, inside the
+// stream, with an answer of bounded length.
 
 #include <cmath>
 #include <cstddef>
@@ -27,7 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (const auto start = IsPlotStream(stream); start && *start >= size)
         std::abort();
 
-    const Plot plot = ParseHpgl(stream);
+    std::size_t lastQuery = 0;
+    const Plot plot = ParseHpgl(stream, [&](const PlotterQueryEvent& event) {
+        if (event.end <= lastQuery || event.end > size ||
+            PlotterAnswer(event.query, event.state).size() > 64)
+            std::abort();
+        lastQuery = event.end;
+    });
     std::size_t points = 0;
     for (const PlotStroke& stroke : plot.strokes) {
         if (stroke.pen < 1 || stroke.pen > 8 || stroke.points.size() < 2 ||

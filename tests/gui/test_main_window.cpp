@@ -853,7 +853,7 @@ private slots:
         const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
         QCOMPARE(seen.nameFilters,
                  QStringList{"Please add extensions at the end of file name "
-                             "(*.png,*.gif,*.jpeg,*.bmp,*.pdf) (*.png *.gif *.jpeg *.bmp *.pdf)"});
+                             "(*.png,*.gif,*.jpeg,*.bmp,*.svg,*.pdf) (*.png *.gif *.jpeg *.bmp *.svg *.pdf)"});
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
         QVERIFY(seen.defaultSuffix.isEmpty());
         QVERIFY(seen.confirmsOverwrite);

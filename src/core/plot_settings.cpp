@@ -30,10 +30,9 @@ PlotSettings ReadPlotSettings() {
     }
     settings.colours.monochrome =
         Profile::GetProfileBool(kSection, kPlotMonochrome, kDefaultPlotMonochrome);
-    settings.size = QSize(BoundedPlotSide(Profile::GetProfileInt(kSection, kPlotWidth,
-                                                                  kDefaultPlotWidth)),
-                          BoundedPlotSide(Profile::GetProfileInt(kSection, kPlotHeight,
-                                                                  kDefaultPlotHeight)));
+    settings.size =
+        QSize(BoundedPlotSide(Profile::GetProfileInt(kSection, kPlotWidth, kDefaultPlotWidth)),
+              BoundedPlotSide(Profile::GetProfileInt(kSection, kPlotHeight, kDefaultPlotHeight)));
     return settings;
 }
 
@@ -45,8 +44,7 @@ bool WritePlotSettings(const PlotSettings& settings, std::string* why) {
             kSection, PenKey(pen).c_str(),
             settings.colours.pens[static_cast<std::size_t>(pen - 1)].name().toStdString(), why);
     return ok &&
-           Profile::WriteProfileBool(kSection, kPlotMonochrome, settings.colours.monochrome,
-                                     why) &&
+           Profile::WriteProfileBool(kSection, kPlotMonochrome, settings.colours.monochrome, why) &&
            Profile::WriteProfileInt(kSection, kPlotWidth, settings.size.width(), why) &&
            Profile::WriteProfileInt(kSection, kPlotHeight, settings.size.height(), why);
 }

@@ -11,10 +11,10 @@
 #include "base/settings_keys.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
+#include "core/plot_settings.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
 #include "present/picture_page.h"
-#include "core/plot_settings.h"
 #include "present/plot_export.h"
 
 class IAppHost;

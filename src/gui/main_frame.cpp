@@ -17,12 +17,12 @@
 
 #include "base/profile.h"
 #include "base/settings_keys.h"
+#include "capture/plot.h"
 #include "gui/command_table.h"
 #include "gui/dump_pane.h"
 #include "gui/lock_keys.h"
 #include "gui/warning_pane.h"
 #include "gui/zorvik_view.h"
-#include "capture/plot.h"
 
 namespace {
 
@@ -30,9 +30,8 @@ constexpr const char* kWindowTitle = "Zorvik";
 constexpr const char* kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
 // The commands that act on a raster's zoom and turn: a plot is always
 // fitted to the window, and plotter paper is always landscape.
-constexpr int kRasterOnlyCommands[] = {ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
-                                       ID_VIEW_ZOOM_IN,     ID_VIEW_ZOOM_OUT,
-                                       ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT};
+constexpr int kRasterOnlyCommands[] = {ID_VIEW_ZOOM_FIT, ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_IN,
+                                       ID_VIEW_ZOOM_OUT, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT};
 
 QString SkippedText(int count) {
     return QStringLiteral("Plot: %1 unknown instruction%2 skipped")

@@ -60,8 +60,7 @@ PlotSettingsGroup::PlotSettingsGroup(QWidget* parent) : QGroupBox(tr("Plots"), p
 
     m_plotterAddress = new QSpinBox;
     m_plotterAddress->setObjectName(QStringLiteral("m_spinPlotterAddress"));
-    m_plotterAddress->setRange(SettingsKeys::kMinPlotterAddress,
-                               SettingsKeys::kMaxPlotterAddress);
+    m_plotterAddress->setRange(SettingsKeys::kMinPlotterAddress, SettingsKeys::kMaxPlotterAddress);
     m_plotterAddress->setToolTip(tr("The GPIB address at which Zorvik listens as a plotter"));
     auto* address = new QHBoxLayout;
     address->addWidget(m_plotterAddress);

@@ -1,9 +1,9 @@
 #include "gui/settings_dialog.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPushButton>

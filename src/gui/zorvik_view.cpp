@@ -212,6 +212,9 @@ void CZorvikView::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
+    // A plot is always fitted to the window; the raster's zoom stays.
+    if (ShownPlot())
+        return;
     m_wheelTurn += event->angleDelta().y();
     for (; m_wheelTurn >= QWheelEvent::DefaultDeltasPerStep;
          m_wheelTurn -= QWheelEvent::DefaultDeltasPerStep)

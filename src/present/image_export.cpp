@@ -28,8 +28,8 @@ std::string NoFormatText(const std::string& path) {
         ext.empty()
             ? Quoted(path) + " has no extension, so it names no image format"
             : "no image format has the extension " + Quoted(ext) + " (" + Quoted(path) + ")";
-    return why + "; add one of these extensions at the end of the file name: " +
-           ImageExtensionList();
+    return why +
+           "; add one of these extensions at the end of the file name: " + ImageExtensionList();
 }
 
 // Encodes the picture in memory with encode (a few megabytes at most),

@@ -235,7 +235,6 @@ void PaintPlotPage(QPainter& painter, const Plot& plot, const PenColours& colour
 bool WritePlotPdf(const Plot& plot, const PenColours& colours, const PageOptions& options,
                   QIODevice& device, std::string& error) {
     return WritePdfPage(
-        options.caption,
-        [&](QPainter& painter) { PaintPlotPage(painter, plot, colours, options); }, device,
-        error);
+        options.caption, [&](QPainter& painter) { PaintPlotPage(painter, plot, colours, options); },
+        device, error);
 }

@@ -39,7 +39,7 @@ struct PenColours {
 };
 
 inline constexpr QSize kDefaultPlotImageSize{SettingsKeys::kDefaultPlotWidth,
-                                              SettingsKeys::kDefaultPlotHeight};
+                                             SettingsKeys::kDefaultPlotHeight};
 
 // Where the plot's hard-clip area lands in target: the largest rectangle
 // of its aspect that fits, centred. Empty when either is empty.

@@ -8,10 +8,9 @@ bool EncodeRasterSvg(const MonoPicture& picture, std::vector<uint8_t>& out, std:
     std::vector<uint8_t> png;
     if (!EncodeMonoPng(picture, png, error))
         return false;
-    const QByteArray base64 =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
-                                static_cast<qsizetype>(png.size()))
-            .toBase64();
+    const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
+                                                      static_cast<qsizetype>(png.size()))
+                                  .toBase64();
     const std::string width = std::to_string(picture.width);
     const std::string height = std::to_string(picture.height);
     // Pixelated and crisp-edges: browsers and renderers that scale the

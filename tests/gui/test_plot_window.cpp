@@ -120,7 +120,8 @@ private slots:
                                          double(red.height()) / shown.height());
             QVERIFY2(fill > 0.85, qPrintable(QString::number(fill)));
         }
-        for (int id : {ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_FIT})
+        for (int id :
+             {ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_FIT})
             QVERIFY(!Frame().Action(id)->isEnabled());
         QCOMPARE(m_f->app.CapturedPlot()->unknownInstructions, 2);
         QCOMPARE(Frame().PlotPaneText(), QStringLiteral("Plot: 2 unknown instructions skipped"));

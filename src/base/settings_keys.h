@@ -31,6 +31,22 @@ inline constexpr int kDefaultRotation = 0;
 // The GPIB address at which the Plotter mode listens as a plotter.
 inline constexpr const char* kPlotterAddress = "PlotterAddress";
 inline constexpr int kDefaultPlotterAddress = 5;
+inline constexpr int kMinPlotterAddress = 0;
+inline constexpr int kMaxPlotterAddress = 30;
+// How plots are drawn: the colour of pens 1..8 as "#rrggbb" under
+// PlotPen1..PlotPen8 (by default the plot renderer's own pen colours),
+// every pen black instead, and the size of a plot written as a raster
+// image, in pixels, each side within the bounds.
+inline constexpr const char* kPlotPenPrefix = "PlotPen";
+inline constexpr int kPlotPenCount = 8;
+inline constexpr const char* kPlotMonochrome = "PlotMonochrome";
+inline constexpr bool kDefaultPlotMonochrome = false;
+inline constexpr const char* kPlotWidth = "PlotWidth";
+inline constexpr const char* kPlotHeight = "PlotHeight";
+inline constexpr int kDefaultPlotWidth = 1600;
+inline constexpr int kDefaultPlotHeight = 1200;
+inline constexpr int kMinPlotSide = 16;
+inline constexpr int kMaxPlotSide = 8192;
 
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr const char* kRecentFileKeyPrefix = "File"; // File1..File4

@@ -15,6 +15,7 @@ void CZorvikApp::ReadSettings() {
         Profile::GetProfileBool(kSection, kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
     m_nRotation = NormalizedRotation(Profile::GetProfileInt(kSection, kRotation, kDefaultRotation));
     m_nPlotterAddress = Profile::GetProfileInt(kSection, kPlotterAddress, kDefaultPlotterAddress);
+    m_PlotSettings = ReadPlotSettings();
 }
 
 void CZorvikApp::Rotate(int degrees) {

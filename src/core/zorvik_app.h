@@ -11,6 +11,7 @@
 #include "base/settings_keys.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
+#include "core/plot_settings.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
 #include "present/picture_page.h"
@@ -74,12 +75,10 @@ public:
     PageOptions PrintedPage(std::string caption) const {
         return {std::move(caption), m_bPrintOneDotPerPixel};
     }
-    // How a plot is written: the default colours and size, and the page as
-    // PrintedPage says.
+    // How a plot is written: the colours and size of the plot settings,
+    // and the page as PrintedPage says.
     PlotImageOptions PlotOptions(std::string caption) const {
-        PlotImageOptions options;
-        options.page = PrintedPage(std::move(caption));
-        return options;
+        return {m_PlotSettings.colours, m_PlotSettings.size, PrintedPage(std::move(caption))};
     }
     // The plot the capture holds when it is HP-GL rather than a raster
     // (DecodeCapture tells them apart); empty for a raster.
@@ -151,6 +150,8 @@ public:
     std::size_t m_nPlotterAnswered = 0;
     // Poll ticks since the idle count last went up (see CountIdleTick).
     unsigned m_nIdleTicks = 0;
+    // The pens' colours and the size of plot images.
+    PlotSettings m_PlotSettings;
     // The capture decoded as a plot, when it is one.
     std::optional<Plot> m_Plot;
     // When the last dump began to arrive; the printed page's caption when

@@ -135,6 +135,11 @@ bool PlotterOff(const CommandTargets& t) {
 bool NotSavingState(const CommandTargets& t) {
     return !t.app.OnUpdateSaveState();
 }
+// A plot is always fitted to the window and never turned (plotter paper is
+// landscape): zoom and turn are for rasters.
+bool RasterShown(const CommandTargets& t) {
+    return t.view.ShownPlot() == nullptr;
+}
 bool SaveStateChecked(const CommandTargets& t) {
     return t.app.OnUpdateSaveState();
 }
@@ -196,6 +201,12 @@ const EnableRule kEnableRules[] = {
     {ID_COMM, PlotterOff},
     {ID_SAVE_STATE, PlotterOff},
     {ID_PLOTTER, NotSavingState},
+    {ID_VIEW_ZOOM_FIT, RasterShown},
+    {ID_VIEW_ACTUAL_SIZE, RasterShown},
+    {ID_VIEW_ZOOM_IN, RasterShown},
+    {ID_VIEW_ZOOM_OUT, RasterShown},
+    {ID_VIEW_ROTATE_LEFT, RasterShown},
+    {ID_VIEW_ROTATE_RIGHT, RasterShown},
 };
 
 constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,

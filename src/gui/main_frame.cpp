@@ -17,6 +17,7 @@
 
 #include "base/profile.h"
 #include "base/settings_keys.h"
+#include "capture/plot.h"
 #include "gui/command_table.h"
 #include "gui/dump_pane.h"
 #include "gui/lock_keys.h"
@@ -27,6 +28,13 @@ namespace {
 
 constexpr const char* kWindowTitle = "Zorvik";
 constexpr const char* kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+// The commands that act on a raster's zoom and turn: a plot is always
+// fitted to the window, and plotter paper is always landscape.
+QString SkippedText(int count) {
+    return QStringLiteral("Plot: %1 unknown instruction%2 skipped")
+        .arg(count)
+        .arg(count == 1 ? "" : "s");
+}
 
 QString WindowKey(const char* key) {
     return QString::fromUtf8(SettingsKeys::kWindowSection) + QLatin1Char('/') +
@@ -150,6 +158,12 @@ void CMainFrame::MakeStatusBar() {
     statusBar()->addWidget(m_pMessagePane, 1);
     m_pDumpPane = new DumpPane;
     statusBar()->addPermanentWidget(m_pDumpPane);
+    m_pPlotPane = new QLabel;
+    m_pPlotPane->setObjectName(QStringLiteral("m_plotPane"));
+    m_pPlotPane->setToolTip(tr("Instructions of the plot that Zorvik does not know were "
+                               "passed over; the rest of the plot is drawn"));
+    m_pPlotPane->hide();
+    statusBar()->addPermanentWidget(m_pPlotPane);
     m_pWarnings = new WarningPane;
     statusBar()->addPermanentWidget(m_pWarnings);
     for (int i = 0; i < 3; ++i) {
@@ -217,6 +231,21 @@ void CMainFrame::UpdateIndicators() {
 
 void CMainFrame::RepaintView() {
     m_pView->FollowPicture();
+    FollowPictureKind();
+}
+
+void CMainFrame::FollowPictureKind() {
+    const Plot* plot = m_pView->ShownPlot();
+    // Zoom and turn are for rasters: the command states follow the kind.
+    if (m_menuShown)
+        m_menuShown();
+    const int skipped = plot ? plot->unknownInstructions : 0;
+    m_pPlotPane->setText(skipped > 0 ? SkippedText(skipped) : QString());
+    m_pPlotPane->setVisible(skipped > 0);
+}
+
+QString CMainFrame::PlotPaneText() const {
+    return m_pPlotPane->isVisibleTo(statusBar()) ? m_pPlotPane->text() : QString();
 }
 
 void CMainFrame::ShowToolbar(bool show) {

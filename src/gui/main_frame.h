@@ -26,8 +26,9 @@ public:
     CZorvikView& View() const { return *m_pView; }
 
     // Builds the menu bar, the toolbar and the keys. Every action runs
-    // run(command number); menuShown is called before a menu opens (the
-    // check marks are brought up to date there).
+    // run(command number); menuShown is called before a menu opens and
+    // after each repaint (the check marks and the commands' enabled states
+    // are brought up to date there).
     void BuildCommands(std::function<void(int)> run, std::function<void()> menuShown);
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -48,8 +49,13 @@ public:
     void UpdateIndicators();
 
     // Repaints the view, widening the window first when the picture has
-    // grown wider than the view.
+    // grown wider than the view. While it shows a plot, the zoom and turn
+    // commands are disabled and the plot pane tells of instructions the
+    // plot skipped.
     void RepaintView();
+    // "Plot: 3 unknown instructions skipped" for the plot shown; empty
+    // (and the pane hidden) when it skipped none or no plot is shown.
+    QString PlotPaneText() const;
 
     // The pane of the dump in hand ("Receiving: ...", "Saved: ...") and the
     // lasting warning pane, beside the message pane.
@@ -81,6 +87,7 @@ private:
     void MakeToolBar();
     void MakeStatusBar();
     void KeepOnScreen();
+    void FollowPictureKind();
 
     CZorvikView* m_pView;
     QToolBar* m_pToolBar = nullptr;
@@ -88,6 +95,7 @@ private:
     QLabel* m_pIndicators[3] = {};
     DumpPane* m_pDumpPane = nullptr;
     WarningPane* m_pWarnings = nullptr;
+    QLabel* m_pPlotPane = nullptr;
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pRecentAnchor = nullptr; // the separator after the recent files
     QList<QAction*> m_recentEntries;

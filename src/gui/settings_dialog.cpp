@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "capture/dump_name.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
+#include "gui/plot_settings_group.h"
 #include "link/adapter_address.h"
 #include "ui_settings_dialog.h"
 
@@ -74,6 +76,18 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
     connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &ZorvikSettings::OnBrowse);
     m_ui->m_checkClassicPicture->setChecked(app.m_bClassicPicture);
     m_ui->m_checkPrintOneDotPerPixel->setChecked(app.m_bPrintOneDotPerPixel);
+    m_plots = new PlotSettingsGroup(this);
+    m_plots->SetValues(app.m_PlotSettings, app.m_nPlotterAddress);
+    auto* grid = static_cast<QGridLayout*>(layout());
+    grid->addWidget(m_plots, grid->rowCount(), 0, 1, grid->columnCount());
+    // The group's fields come after the checkboxes, before Save.
+    QWidget* previous = m_ui->m_checkPrintOneDotPerPixel;
+    for (QWidget* field : m_plots->findChildren<QWidget*>())
+        if (field->focusPolicy() & Qt::TabFocus) {
+            setTabOrder(previous, field);
+            previous = field;
+        }
+    setTabOrder(previous, m_ui->m_btnSave);
     connect(m_ui->m_btnSave, &QPushButton::clicked, this, &ZorvikSettings::OnSave);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->m_comboPort->setFocus();
@@ -90,6 +104,7 @@ void ZorvikSettings::OnSave() {
     Profile::WriteProfileInt(kSection, kId, m_app.m_nGpibId);
     Profile::WriteProfileString(kSection, kDumpFile, m_app.m_strDumpFile);
     SavePictureSettings();
+    SavePlotSettings();
     accept();
 }
 
@@ -163,5 +178,19 @@ void ZorvikSettings::SavePictureSettings() {
     // The view draws the other picture from the same raster at once.
     m_app.m_bClassicPicture = classic;
     if (IAppHost* host = m_app.Host(); host && host->HasMainWindow())
+        host->Repaint();
+}
+
+void ZorvikSettings::SavePlotSettings() {
+    using namespace SettingsKeys;
+    m_app.m_nPlotterAddress = m_plots->PlotterAddress();
+    Profile::WriteProfileInt(kSection, kPlotterAddress, m_app.m_nPlotterAddress);
+    const PlotSettings plots = m_plots->Values();
+    WritePlotSettings(plots);
+    if (plots == m_app.m_PlotSettings)
+        return;
+    // A plot in the view is drawn in the new colours at once.
+    m_app.m_PlotSettings = plots;
+    if (IAppHost* host = m_app.Host(); host && host->HasMainWindow() && m_app.CapturedPlot())
         host->Repaint();
 }

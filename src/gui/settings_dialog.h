@@ -6,13 +6,15 @@
 #include "link/port_list.h"
 
 class CZorvikApp;
+class PlotSettingsGroup;
 namespace Ui {
 class ZorvikSettings;
 }
 
 // "Settings": the port, the instrument's GPIB address, the dump name
 // pattern and the picture's settings (the classic picture, one printer dot
-// per pixel). Filled from the application when it opens; Save puts the
+// per pixel) and the plots' (pen colours, monochrome, image size, the
+// plotter address). Filled from the application when it opens; Save puts the
 // values into the application and writes them to the settings store at
 // once; Cancel changes nothing.
 //
@@ -35,7 +37,9 @@ public:
 private:
     void ShowNextDump();
     void SavePictureSettings();
+    void SavePlotSettings();
 
     std::unique_ptr<Ui::ZorvikSettings> m_ui;
     CZorvikApp& m_app;
+    PlotSettingsGroup* m_plots = nullptr;
 };

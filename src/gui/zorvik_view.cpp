@@ -1,7 +1,9 @@
 #include "gui/zorvik_view.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -23,14 +25,19 @@
 #include "gui/view_zoom.h"
 #include "present/image_export.h"
 #include "present/mono_picture.h"
+#include "present/plot_render.h"
 #include "present/raster_image.h"
 
 namespace {
 
 constexpr const char* kImageFilterLabel =
-    "Please add extensions at the end of file name (*.png,*.gif,*.jpeg,*.bmp,*.pdf)";
+    "Please add extensions at the end of file name (*.png,*.gif,*.jpeg,*.bmp,*.svg,*.pdf)";
 constexpr const char* kImageExtensionsHint =
-    "Image names end in .png, .gif, .jpeg, .jpg, .bmp or .pdf, which chooses the format.";
+    "Image names end in .png, .gif, .jpeg, .jpg, .bmp, .svg or .pdf, which chooses the format.";
+constexpr const char* kSvgMimeType = "image/svg+xml";
+
+// The widest a plot asks the view to be, in logical pixels.
+constexpr int kMaxViewHint = 4096;
 
 // How far an arrow of a scroll bar moves the picture, in logical pixels.
 constexpr int kScrollStep = 20;
@@ -95,6 +102,12 @@ double CZorvikView::Zoom() const {
 }
 
 QSize CZorvikView::sizeHint() const {
+    if (const Plot* plot = ShownPlot()) {
+        // The raster's first height, as wide as the plot's aspect asks.
+        const QRectF placed = PlotPlacement(*plot, QRectF(0, 0, kMaxViewHint, kScreenRows));
+        return {std::max(kFirstViewWidth, static_cast<int>(std::ceil(placed.width()))),
+                kScreenRows};
+    }
     const RasterView raster = m_app.Raster();
     const bool empty = raster.rows == 0 || (!raster.classic && raster.width <= 0);
     if (empty)
@@ -166,6 +179,12 @@ void CZorvikView::ZoomAbout(double scale, QPointF anchor) {
 // The scroll ranges for the picture at the zoom: a picture that fits the
 // whole viewport needs no bars; otherwise the bars take their room.
 void CZorvikView::UpdateScrollBars() {
+    if (ShownPlot()) {
+        // A plot always fits the window.
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
     const QSize shown = ShownSize();
     const QSize whole = maximumViewportSize();
     const QSize area = shown.width() <= whole.width() && shown.height() <= whole.height()
@@ -179,7 +198,7 @@ void CZorvikView::UpdateScrollBars() {
 
 void CZorvikView::resizeEvent(QResizeEvent*) {
     UpdateScrollBars();
-    if (m_bFit)
+    if (m_bFit || ShownPlot())
         viewport()->update();
 }
 
@@ -193,6 +212,9 @@ void CZorvikView::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
+    // A plot is always fitted to the window; the raster's zoom stays.
+    if (ShownPlot())
+        return;
     m_wheelTurn += event->angleDelta().y();
     for (; m_wheelTurn >= QWheelEvent::DefaultDeltasPerStep;
          m_wheelTurn -= QWheelEvent::DefaultDeltasPerStep)
@@ -206,7 +228,26 @@ QImage CZorvikView::ScreenImage() const {
     return m_pDocument ? Picture() : QImage();
 }
 
+const Plot* CZorvikView::ShownPlot() const {
+    return m_pDocument && m_app.CapturedPlot() ? &*m_app.CapturedPlot() : nullptr;
+}
+
+// The plot on white paper fitted into the whole viewport, drawn as
+// vectors at the window's own resolution, so it stays sharp at any size.
+void CZorvikView::PaintShownPlot(const Plot& plot) {
+    QPainter painter(viewport());
+    const QRectF area(viewport()->rect());
+    painter.fillRect(PlotPlacement(plot, area), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    PaintPlot(painter, plot, m_app.m_PlotSettings.colours, area);
+}
+
 void CZorvikView::paintEvent(QPaintEvent* event) {
+    if (const Plot* plot = ShownPlot()) {
+        PaintShownPlot(*plot);
+        emit painted();
+        return;
+    }
     const QImage image = ScreenImage();
     if (!image.isNull()) {
         QPainter painter(viewport());
@@ -217,19 +258,38 @@ void CZorvikView::paintEvent(QPaintEvent* event) {
 }
 
 void CZorvikView::CopyToClipboard() {
-    QGuiApplication::clipboard()->setImage(
-        RenderPicture(m_app.Raster(), palette().color(QPalette::Base)));
+    const Plot* plot = ShownPlot();
+    if (!plot) {
+        QGuiApplication::clipboard()->setImage(
+            RenderPicture(m_app.Raster(), palette().color(QPalette::Base)));
+        return;
+    }
+    // The image for every program that takes pictures, the vectors for
+    // those that take SVG.
+    const PlotSettings& settings = m_app.m_PlotSettings;
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(RenderPlotImage(*plot, settings.colours, settings.size));
+    QBuffer svg;
+    svg.open(QIODevice::WriteOnly);
+    std::string error;
+    if (WritePlotSvg(*plot, settings.colours, settings.size, svg, error))
+        data->setData(QString::fromLatin1(kSvgMimeType), svg.data());
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 void CZorvikView::OnFileSaveImageAs() {
     IAppHost* host = m_app.Host();
     if (!host)
         return;
-    const FileDialogSpec dialog{kImageFilterLabel, {"*.png", "*.gif", "*.jpeg", "*.bmp", "*.pdf"}};
+    const FileDialogSpec dialog{kImageFilterLabel,
+                                {"*.png", "*.gif", "*.jpeg", "*.bmp", "*.svg", "*.pdf"}};
     const std::optional<std::string> name = host->AskSaveFileName(dialog);
     if (!name || name->empty())
         return;
-    const ExportResult result = SaveViewImage(m_app.Raster(), *name, PrintOptions());
+    const Plot* plot = ShownPlot();
+    const ExportResult result =
+        plot ? SavePlotImage(*plot, *name, m_app.PlotOptions(PrintOptions().caption))
+             : SaveViewImage(m_app.Raster(), *name, PrintOptions());
     if (result.ok)
         return;
     std::string text = "The image was not saved to " + result.path + ":\n" + result.error;
@@ -246,11 +306,11 @@ void CZorvikView::OnFilePrint(QPrinter& printer) {
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    PrintPage(printer, PrintImage(), PrintOptions());
+    PrintPage(printer, [this](QPainter& painter) { PaintPrintedPage(painter); });
 }
 
 void CZorvikView::OnFilePrintDirect(QPrinter& printer) {
-    PrintPage(printer, PrintImage(), PrintOptions());
+    PrintPage(printer, [this](QPainter& painter) { PaintPrintedPage(painter); });
 }
 
 void CZorvikView::OnFilePrintPreview(QPrinter& printer) {
@@ -259,13 +319,20 @@ void CZorvikView::OnFilePrintPreview(QPrinter& printer) {
         QPainter painter;
         if (!painter.begin(target))
             return;
-        PaintPicturePage(painter, PrintImage(), PrintOptions());
+        PaintPrintedPage(painter);
     });
     preview.exec();
 }
 
 QImage CZorvikView::PrintImage() const {
     return m_pDocument ? RenderPicture(m_app.Raster(), Qt::white) : QImage();
+}
+
+void CZorvikView::PaintPrintedPage(QPainter& painter) const {
+    if (const Plot* plot = ShownPlot())
+        PaintPlotPage(painter, *plot, m_app.m_PlotSettings.colours, PrintOptions());
+    else
+        PaintPicturePage(painter, PrintImage(), PrintOptions());
 }
 
 PageOptions CZorvikView::PrintOptions() const {

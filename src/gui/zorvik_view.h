@@ -9,7 +9,9 @@
 
 class CZorvikApp;
 class CZorvikDoc;
+class QPainter;
 class QPrinter;
+struct Plot;
 
 // The view of the single-document window: paints the screen raster of the
 // application object (the shared picture of raster_image.h, turned as the
@@ -18,6 +20,8 @@ class QPrinter;
 // in steps and can fit the whole picture into the window, always with
 // crisp square pixels. A picture larger than the window scrolls, and only
 // the part in sight is painted. It draws nothing while it has no document.
+// A plot (an HP-GL capture) is drawn instead as vectors, fitted to the
+// window keeping its aspect, on white paper; it neither zooms nor turns.
 // It also prints that picture, copies it to the clipboard and saves it as
 // an image file or a PDF page. Its size follows the picture's width.
 class CZorvikView : public QAbstractScrollArea {
@@ -36,14 +40,19 @@ public:
     // row.
     QImage ScreenImage() const;
 
+    // The plot the view shows in place of the raster: the application's
+    // captured plot while there is a document; nullptr for a raster.
+    const Plot* ShownPlot() const;
+
     // Puts the picture of m_nWidth x m_nRows on the clipboard (1 x 1 when
-    // either is 0). Virtual, so a derived view may copy otherwise.
+    // either is 0); a plot as an image of the plot settings' size and as
+    // SVG. Virtual, so a derived view may copy otherwise.
     virtual void CopyToClipboard();
     void OnEditCopy() { CopyToClipboard(); }
 
     // "Save Image as": asks for a name (asking before overwriting, no
-    // default extension) and saves the picture in the format of the name's
-    // extension (".pdf": the printed page). Cancel saves nothing; a failed
+    // default extension) and saves the picture or the plot in the format of
+    // the name's extension (".pdf": the printed page). Cancel saves nothing; a failed
     // save says why.
     void OnFileSaveImageAs();
 
@@ -61,6 +70,9 @@ public:
     // without a document) and its layout.
     QImage PrintImage() const;
     PageOptions PrintOptions() const;
+    // Paints the printed page on a started painter on a page device: the
+    // plot's page when a plot is shown, else the picture's.
+    void PaintPrintedPage(QPainter& painter) const;
 
     // The picture's width at the zoom (the classic picture's 576 columns,
     // or kFirstViewWidth before the first picture; the width at its own
@@ -126,6 +138,7 @@ private:
     void ZoomAbout(double scale, QPointF anchor);
     void UpdateScrollBars();
     void WidenWindow();
+    void PaintShownPlot(const Plot& plot);
 
     CZorvikApp& m_app;
     CZorvikDoc* m_pDocument = nullptr;

@@ -13,6 +13,7 @@
 #include "present/pbm_writer.h"
 #include "present/png_writer.h"
 #include "present/qt_writer.h"
+#include "present/svg_writer.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ const std::vector<ImageEncoder>& OwnLaterEncoders() {
     static const std::vector<ImageEncoder> table = {
         {"PBM", "pbm", {".pbm"}, WriteWithOwn<EncodeMonoPbm>},
         {"PDF", "pdf", {".pdf"}, WritePdfPage},
+        {"SVG", "svg", {".svg"}, WriteWithOwn<EncodeRasterSvg>},
     };
     return table;
 }
@@ -75,6 +77,7 @@ const std::vector<ImageEncoder>& BuiltInLaterEncoders() {
         OwnLaterEncoders()[1],
         QtEncoder("PGM", "pgm", {".pgm"}),
         QtEncoder("PPM", "ppm", {".ppm"}),
+        OwnLaterEncoders()[2],
         QtEncoder("XBM", "xbm", {".xbm"}),
         QtEncoder("XPM", "xpm", {".xpm"}),
     };

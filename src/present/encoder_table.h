@@ -30,10 +30,10 @@ struct ImageEncoder {
 };
 
 // The encoder table in its fixed order: PNG, JPEG, BMP, GIF, then every
-// other format that Qt's image writers declare and our PBM and PDF, in
+// other format that Qt's image writers declare and our PBM, PDF and SVG, in
 // alphabetical order. PNG, BMP, GIF and PBM are our own writers (exact
-// 1-bit files); PDF is the printed page (picture_page.h) through Qt's PDF
-// writer; the rest are Qt's image writers (qt_writer.h). Asking Qt for its writers
+// 1-bit files); SVG holds our PNG embedded (svg_writer.h); PDF is the printed page (picture_page.h)
+// through Qt's PDF writer; the rest are Qt's image writers (qt_writer.h). Asking Qt for its writers
 // loads every image plugin, so the table is built once, on first use.
 const std::vector<ImageEncoder>& ImageEncoders();
 

@@ -21,17 +21,15 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Why path names no format, and the extensions that do (more, such as
-// ".svg" for plots, listed after the table's).
-std::string NoFormatText(const std::string& path, const std::string& more) {
+// Why path names no format, and the extensions that do.
+std::string NoFormatText(const std::string& path) {
     const std::string ext = ImageExtension(path);
     const std::string why =
         ext.empty()
             ? Quoted(path) + " has no extension, so it names no image format"
             : "no image format has the extension " + Quoted(ext) + " (" + Quoted(path) + ")";
     return why +
-           "; add one of these extensions at the end of the file name: " + ImageExtensionList() +
-           (more.empty() ? std::string() : ", " + more);
+           "; add one of these extensions at the end of the file name: " + ImageExtensionList();
 }
 
 // Encodes the picture in memory with encode (a few megabytes at most),
@@ -88,7 +86,7 @@ ExportResult SaveViewImage(const RasterView& raster, const std::string& requeste
     result.path = requested.empty() ? DefaultImageName() : requested;
     const ImageEncoder* encoder = FindImageEncoder(result.path);
     if (!encoder) {
-        result.error = NoFormatText(result.path, {});
+        result.error = NoFormatText(result.path);
         return result;
     }
     result.error = TargetProblem(result.path);
@@ -118,7 +116,7 @@ ExportResult SavePlotImage(const Plot& plot, const std::string& requested,
     result.path = requested.empty() ? DefaultImageName() : requested;
     const std::string format = PlotFormatName(result.path);
     if (format.empty()) {
-        result.error = NoFormatText(result.path, ".svg");
+        result.error = NoFormatText(result.path);
         return result;
     }
     result.error = TargetProblem(result.path);

@@ -33,7 +33,7 @@ ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
                            const PageOptions& page = {});
 
 // A plot written as SaveViewImage writes a picture, with the same default
-// name and failures; ".svg" names a format too (plot_export.h says how each
+// name and failures (plot_export.h says how each
 // format draws the plot).
 ExportResult SavePlotImage(const Plot& plot, const std::string& name,
                            const PlotImageOptions& options = {});

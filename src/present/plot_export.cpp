@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kSvgExtension = ".svg";
-
 bool PutBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string& error) {
     const auto size = static_cast<qint64>(bytes.size());
     if (device.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
@@ -45,21 +43,19 @@ bool WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
 } // namespace
 
 std::string PlotFormatName(const std::string& path) {
-    if (ImageExtension(path) == kSvgExtension)
-        return "SVG";
     const ImageEncoder* encoder = FindImageEncoder(path);
     return encoder ? encoder->name : std::string();
 }
 
 bool WritePlot(const Plot& plot, const std::string& path, const PlotImageOptions& options,
                QIODevice& device, std::string& error) {
-    if (ImageExtension(path) == kSvgExtension)
-        return WritePlotSvg(plot, options.colours, options.size, device, error);
     const ImageEncoder* encoder = FindImageEncoder(path);
     if (!encoder) {
         error = "no image format has the extension \"" + ImageExtension(path) + "\"";
         return false;
     }
+    if (encoder->name == "SVG")
+        return WritePlotSvg(plot, options.colours, options.size, device, error);
     if (encoder->name == "PDF")
         return WritePlotPdf(plot, options.colours, options.page, device, error);
     if (encoder->name == "PBM") {

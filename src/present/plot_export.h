@@ -18,8 +18,8 @@ struct PlotImageOptions {
 };
 
 // The name of the format a plot is written in for path's extension
-// ("SVG", "PNG", ...): SVG besides every format of the encoder table; empty
-// when the extension names none.
+// ("SVG", "PNG", ...), as the encoder table names it; empty when the
+// extension names none.
 std::string PlotFormatName(const std::string& path);
 
 // Writes the plot onto device in the format path's extension selects:

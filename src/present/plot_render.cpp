@@ -220,19 +220,21 @@ bool WritePlotSvg(const Plot& plot, const PenColours& colours, QSize size, QIODe
     return true;
 }
 
+void PaintPlotPage(QPainter& painter, const Plot& plot, const PenColours& colours,
+                   const PageOptions& options) {
+    const QSizeF area(painter.device()->width(),
+                      painter.device()->height() - CaptionSpace(painter, options));
+    // Scaled into the area, then moved to its top.
+    QRectF placed = PlotPlacement(plot, QRectF(QPointF(0, 0), area));
+    placed.moveTop(0);
+    PaintPlot(painter, plot, colours, placed);
+    PaintCaption(painter, options,
+                 placed.isEmpty() ? -1 : static_cast<int>(std::ceil(placed.bottom())));
+}
+
 bool WritePlotPdf(const Plot& plot, const PenColours& colours, const PageOptions& options,
                   QIODevice& device, std::string& error) {
     return WritePdfPage(
-        options.caption,
-        [&](QPainter& painter) {
-            const QSizeF area(painter.device()->width(),
-                              painter.device()->height() - CaptionSpace(painter, options));
-            // Scaled into the area, then moved to its top.
-            QRectF placed = PlotPlacement(plot, QRectF(QPointF(0, 0), area));
-            placed.moveTop(0);
-            PaintPlot(painter, plot, colours, placed);
-            PaintCaption(painter, options,
-                         placed.isEmpty() ? -1 : static_cast<int>(std::ceil(placed.bottom())));
-        },
+        options.caption, [&](QPainter& painter) { PaintPlotPage(painter, plot, colours, options); },
         device, error);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "base/settings_keys.h"
 #include "capture/plot.h"
 #include "present/mono_picture.h"
 #include "present/picture_page.h"
@@ -34,9 +35,11 @@ struct PenColours {
     bool monochrome = false;
 
     QColor For(int pen) const;
+    bool operator==(const PenColours&) const = default;
 };
 
-inline constexpr QSize kDefaultPlotImageSize{1600, 1200};
+inline constexpr QSize kDefaultPlotImageSize{SettingsKeys::kDefaultPlotWidth,
+                                             SettingsKeys::kDefaultPlotHeight};
 
 // Where the plot's hard-clip area lands in target: the largest rectangle
 // of its aspect that fits, centred. Empty when either is empty.
@@ -60,6 +63,13 @@ MonoPicture RenderPlotMono(const Plot& plot, QSize size = kDefaultPlotImageSize)
 // vectors. False with the reason in error.
 bool WritePlotSvg(const Plot& plot, const PenColours& colours, QSize size, QIODevice& device,
                   std::string& error);
+
+// Paints the plot's page on a started painter whose device is a page in
+// device dots (a QPrinter, its preview, a QPdfWriter): scaled to the
+// printable width keeping its aspect, at the top, the caption below, as a
+// picture's page. The page the PDF export, printing and the preview share.
+void PaintPlotPage(QPainter& painter, const Plot& plot, const PenColours& colours,
+                   const PageOptions& options);
 
 // The plot as a one-page PDF, as vectors: scaled to the printable width
 // keeping its aspect, at the top, the caption below, as a picture's page.

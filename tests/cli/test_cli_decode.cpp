@@ -225,6 +225,22 @@ void TestCliDecode::cliDecodePlot() {
                  .hasMatch(),
              run.out.constData());
     QCOMPARE(QImage(png).size(), QSize(1600, 1200));
+    // The plot image size of the settings reaches the command line's images.
+    const QString widthKey = QString("%1/%2").arg(SettingsKeys::kSection, SettingsKeys::kPlotWidth);
+    const QString heightKey =
+        QString("%1/%2").arg(SettingsKeys::kSection, SettingsKeys::kPlotHeight);
+    const auto forget = qScopeGuard([&] {
+        QSettings store = Profile::OpenSettingsStore();
+        store.remove(widthKey);
+        store.remove(heightKey);
+    });
+    {
+        QSettings store = Profile::OpenSettingsStore();
+        store.setValue(widthKey, 320);
+        store.setValue(heightKey, 240);
+    }
+    QCOMPARE(RunCli({"decode", plot, "-o", png}, {}, 30000).status, 0);
+    QCOMPARE(QImage(png).size(), QSize(320, 240));
     const QString svg = m_dir.filePath("plot.svg");
     QCOMPARE(RunCli({"decode", plot, "-o", svg}, {}, 30000).status, 0);
     QVERIFY(TestSupport::ReadFile(svg).contains("<svg"));

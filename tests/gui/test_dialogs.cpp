@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QImage>
@@ -23,12 +24,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
 #include "base/profile.h"
 #include "base/settings_keys.h"
+#include "capture/hpgl_parser.h"
 #include "core/zorvik_app.h"
 #include "gui/about_dialog.h"
 #include "gui/port_combo_box.h"
@@ -37,6 +40,7 @@
 #include "gui/settings_dialog.h"
 #include "link/command_translator.h"
 #include "modal_answerer.h"
+#include "present/image_export.h"
 #include "support/app_on_pty.h"
 #include "support/fake_device_tree.h"
 #include "support/pty_pair.h"
@@ -95,6 +99,7 @@ private slots:
     void settingsSetAddress_data();
     void settingsSetAddress();
     void settingsPictureCheckboxes();
+    void settingsPlotGroup();
     void aboutTexts();
     void fixedFrames();
     void sendCommand();
@@ -241,6 +246,81 @@ void TestDialogs::settingsPictureCheckboxes() {
     again.show();
     QTest::mouseClick(Child<QPushButton>(again, "m_btnSave"), Qt::LeftButton);
     QCOMPARE(host.m_repaints, 1);
+}
+
+// The Plots group: filled from the application with the defaults, a pen
+// colour chosen in the colour dialog, the image size and the plotter
+// address; Save stores them all, a fresh start reads them back, and a plot
+// saved with the application's options is drawn at that size in that
+// colour. Stored values out of bounds or no colour fall back.
+void TestDialogs::settingsPlotGroup() {
+    using namespace SettingsKeys;
+    TestSupport::IsolatedSettings isolated;
+    CZorvikApp app;
+    app.ReadSettings();
+    QVERIFY(app.m_PlotSettings == PlotSettings{});
+    QCOMPARE(app.m_nPlotterAddress, kDefaultPlotterAddress);
+    ZorvikSettings dialog(app);
+    dialog.show();
+    auto* width = Child<QSpinBox>(dialog, "m_spinPlotWidth");
+    auto* height = Child<QSpinBox>(dialog, "m_spinPlotHeight");
+    auto* address = Child<QSpinBox>(dialog, "m_spinPlotterAddress");
+    QCOMPARE(width->value(), 1600);
+    QCOMPARE(height->value(), 1200);
+    QCOMPARE(address->value(), 5);
+    QVERIFY(!Child<QCheckBox>(dialog, "m_checkPlotMonochrome")->isChecked());
+
+    const QColor chosen(0x12, 0x34, 0x56);
+    int colourDialogs = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            ++colourDialogs;
+            colours->setCurrentColor(chosen);
+            colours->accept();
+        }
+    });
+    answer.start(10);
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnPen2"), Qt::LeftButton);
+    answer.stop();
+    QCOMPARE(colourDialogs, 1);
+    width->setValue(400);
+    height->setValue(300);
+    address->setValue(9);
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+    QCOMPARE(app.m_PlotSettings.colours.pens[1], chosen);
+    QCOMPARE(app.m_PlotSettings.size, QSize(400, 300));
+    QCOMPARE(app.m_nPlotterAddress, 9);
+    QCOMPARE(Stored(kPlotterAddress).toInt(), 9);
+    QCOMPARE(Stored("PlotPen2"), QVariant("#123456"));
+
+    CZorvikApp restarted;
+    restarted.ReadSettings();
+    QVERIFY(restarted.m_PlotSettings == app.m_PlotSettings);
+    QCOMPARE(restarted.m_nPlotterAddress, 9);
+    QTemporaryDir dir;
+    const std::string png = dir.filePath("plot.png").toStdString();
+    const char stream[] = "IN;SP2;PA1000,1000;RA9000,6000;";
+    const ExportResult saved = SavePlotImage(
+        ParseHpgl(std::span(reinterpret_cast<const uint8_t*>(stream), sizeof stream - 1)), png,
+        restarted.PlotOptions({}));
+    QVERIFY2(saved.ok, saved.error.c_str());
+    const QImage image(QString::fromStdString(png));
+    QCOMPARE(image.size(), QSize(400, 300));
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y)
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = image.pixelColor(x, y) == chosen;
+    QVERIFY2(inked, "pen 2 draws in the chosen colour");
+
+    QSettings store = Profile::OpenSettingsStore();
+    store.setValue(QString("%1/%2").arg(kSection, kPlotWidth), 99999);
+    store.setValue(QString("%1/%2").arg(kSection, kPlotHeight), 3);
+    store.setValue(QString("%1/PlotPen2").arg(kSection), "no colour");
+    store.sync();
+    const PlotSettings bounded = ReadPlotSettings();
+    QCOMPARE(bounded.size, QSize(kMaxPlotSide, kMinPlotSide));
+    QCOMPARE(bounded.colours.pens[1], PenColours{}.pens[1]);
 }
 
 // The port field lists the ports of the device tree, by-id names with their

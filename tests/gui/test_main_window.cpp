@@ -852,9 +852,11 @@ private slots:
         m_f->shell.RunCommand(ID_SAVE_IMAGE);
         QCOMPARE(answerer.fileDialogs.size(), 1);
         const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
-        QCOMPARE(seen.nameFilters,
-                 QStringList{"Please add extensions at the end of file name "
-                             "(*.png,*.gif,*.jpeg,*.bmp,*.pdf) (*.png *.gif *.jpeg *.bmp *.pdf)"});
+        QCOMPARE(
+            seen.nameFilters,
+            QStringList{
+                "Please add extensions at the end of file name "
+                "(*.png,*.gif,*.jpeg,*.bmp,*.svg,*.pdf) (*.png *.gif *.jpeg *.bmp *.svg *.pdf)"});
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
         QVERIFY(seen.defaultSuffix.isEmpty());
         QVERIFY(seen.confirmsOverwrite);

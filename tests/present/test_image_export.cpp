@@ -2,7 +2,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +40,7 @@ private slots:
     void savedImagesAreTurned();
     void pdfPage_data();
     void pdfPage();
+    void svgEmbedsThePicture();
 
 private:
     CZorvikApp m_app;
@@ -66,7 +69,7 @@ void TestImageExport::tableOrder() {
     QCOMPARE(rest, sorted);
     QCOMPARE(exts.removeDuplicates(), 0);
     for (const char* ext :
-         {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm", ".pdf"})
+         {".png", ".gif", ".jpeg", ".jpg", ".bmp", ".tif", ".tiff", ".pbm", ".pdf", ".svg"})
         QVERIFY2(exts.contains(ext), ext);
 }
 
@@ -85,6 +88,8 @@ void TestImageExport::extensionChoosesEncoder_data() {
                                      << "GIF";
     QTest::newRow("bmp") << "a.Bmp"
                          << "BMP";
+    QTest::newRow("svg") << "a.SVG"
+                         << "SVG";
     QTest::newRow("last dot wins") << "a.gif.png"
                                    << "PNG";
     QTest::newRow("dot in folder only") << "/data/shots.png/screen"
@@ -287,6 +292,35 @@ void TestImageExport::pdfPage() {
         SaveViewImage(m_app.Raster(), pdf.toStdString(), {caption.toStdString(), false});
     QVERIFY2(result.ok, result.error.c_str());
     PresentFixture::CheckPdfPage(pdf, RenderPicture(m_app.Raster()), caption);
+}
+
+// A raster saved as SVG is a document of the picture's size holding it as
+// an embedded PNG: rendered by QtSvg at that size it is the picture pixel
+// for pixel, and at three times the size each pixel's middle keeps its
+// shade.
+void TestImageExport::svgEmbedsThePicture() {
+    const QString path = m_dir.filePath("embedded.svg");
+    const ExportResult result = SaveViewImage(m_app.Raster(), path.toStdString());
+    QVERIFY2(result.ok, result.error.c_str());
+    const QByteArray svg = TestSupport::ReadFile(path);
+    QVERIFY(svg.contains("data:image/png;base64,"));
+    QSvgRenderer renderer(svg);
+    QVERIFY(renderer.isValid());
+    const QSize size = RenderPicture(m_app.Raster()).size();
+    QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), size));
+    for (const int scale : {1, 3}) {
+        QImage drawn(size * scale, QImage::Format_RGB32);
+        drawn.fill(Qt::red);
+        {
+            QPainter painter(&drawn);
+            renderer.render(&painter);
+        }
+        QImage middles(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                middles.setPixel(x, y, drawn.pixel(x * scale + scale / 2, y * scale + scale / 2));
+        QCOMPARE(PresentFixture::MismatchedPixels(m_app, middles), 0);
+    }
 }
 
 QTEST_MAIN(TestImageExport)

@@ -400,7 +400,7 @@ void TestPlotRender::exportNamesSvg() {
     const ExportResult result = SavePlotImage(Sampler(), dir.filePath("plot.txt").toStdString());
     QVERIFY(!result.ok);
     QVERIFY2(QString::fromStdString(result.error).contains(".png") &&
-                 QString::fromStdString(result.error).endsWith(".svg"),
+                 QString::fromStdString(result.error).contains(".svg"),
              result.error.c_str());
     QVERIFY(!QFile::exists(dir.filePath("plot.txt")));
     const ExportResult missing =

@@ -1,0 +1,95 @@
+// A plot from zorvik-sim in the desktop program, both ways an instrument
+// plots: as a talker, captured by Comm, and as the bus controller, to the
+// Plotter mode. The plot is captured, auto-saved, shown in the view and
+// exported; while the Plotter mode is on, Comm and Save State wait.
+
+#include <QAction>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "core/zorvik_app.h"
+#include "gui/command_table.h"
+#include "gui/dump_pane.h"
+#include "gui/main_frame.h"
+#include "gui/zorvik_shell.h"
+#include "support/sim_process.h"
+#include "support/test_support.h"
+
+class TestPlotCapture : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        TestSupport::IsolatedSettings settings;
+        QTemporaryDir files;
+        CZorvikApp app;
+        ZorvikShell shell{app};
+    };
+    std::unique_ptr<Fixture> m_f;
+
+    CMainFrame& Frame() { return *m_f->shell.Frame(); }
+    QString FilePath(const QString& name) const { return m_f->files.filePath(name); }
+    bool Enabled(int id) { return Frame().Action(id)->isEnabled(); }
+    bool Checked(int id) { return Frame().Action(id)->isChecked(); }
+
+    // Polls by hand, quickly, until the dump pane says a dump was saved or
+    // the time is up; the instrument answers in real time meanwhile.
+    bool TickUntilSaved() {
+        QDeadlineTimer deadline(30000);
+        while (!Frame().DumpFeedback().text().startsWith("Saved: ") && !deadline.hasExpired()) {
+            m_f->app.OnTimer(m_f->app.m_nTimer);
+            QTest::qWait(5);
+        }
+        return Frame().DumpFeedback().text().startsWith("Saved: ");
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { m_f = std::make_unique<Fixture>(); }
+    void cleanup() {
+        m_f->shell.ExitInstance();
+        m_f.reset();
+    }
+
+    void capturesShowsAndSavesAPlot_data() {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<int>("command");
+        QTest::newRow("talker, by Comm")
+            << QStringList{"--plot", "--print-on-connect"} << int(ID_COMM);
+        QTest::newRow("controller, by the Plotter mode")
+            << QStringList{"--plot-controller", "--print-on-connect"} << int(ID_PLOTTER);
+    }
+    void capturesShowsAndSavesAPlot() {
+        QFETCH(QStringList, simOptions);
+        QFETCH(int, command);
+        TestSupport::SimProcess sim(simOptions);
+        QVERIFY(!sim.Port().isEmpty());
+        QVERIFY(!m_f->shell.InitInstance({"zorvik"}));
+        CZorvikApp& app = m_f->app;
+        app.m_strPort = sim.Port().toStdString();
+        app.m_strDumpFile = FilePath("plot%03d.png").toStdString();
+        app.m_nLastDump = 1;
+
+        m_f->shell.RunCommand(command);
+        QVERIFY(Checked(command));
+        const bool plotter = command == ID_PLOTTER;
+        QCOMPARE(Enabled(ID_COMM), !plotter);
+        QCOMPARE(Enabled(ID_SAVE_STATE), !plotter);
+        QVERIFY(Enabled(ID_PLOTTER));
+
+        QVERIFY2(TickUntilSaved(), qPrintable(Frame().DumpFeedback().text()));
+        QCOMPARE(Frame().DumpFeedback().text(), QString("Saved: plot002.png"));
+        QVERIFY(app.CapturedPlot() && app.CapturedPlot()->HasDrawn());
+        const QImage saved(FilePath("plot002.png"));
+        QCOMPARE(saved.size(), QSize(1600, 1200));
+        QVERIFY(TestSupport::BlackPixels(saved).size() > 1000);
+
+        m_f->shell.RunCommand(command);
+        QVERIFY(!Checked(command));
+        QVERIFY(Enabled(ID_COMM) && Enabled(ID_SAVE_STATE) && Enabled(ID_PLOTTER));
+    }
+};
+
+QTEST_MAIN(TestPlotCapture)
+#include "test_plot_capture.moc"

@@ -14,11 +14,12 @@ QString SizeText(std::size_t bytes) {
 
 } // namespace
 
-QString ReceivingText(std::size_t bytes, uint32_t rows) {
-    return QStringLiteral("Receiving: %1, %2 %3")
-        .arg(SizeText(bytes))
-        .arg(rows)
-        .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+QString ReceivingText(std::size_t bytes, std::size_t count, DumpParts parts) {
+    const bool one = count == 1;
+    const QString unit = parts == DumpParts::Rows
+                             ? (one ? QStringLiteral("row") : QStringLiteral("rows"))
+                             : (one ? QStringLiteral("vector") : QStringLiteral("vectors"));
+    return QStringLiteral("Receiving: %1, %2 %3").arg(SizeText(bytes)).arg(count).arg(unit);
 }
 
 DumpPane::DumpPane(QWidget* parent) : QLabel(parent) {
@@ -26,8 +27,8 @@ DumpPane::DumpPane(QWidget* parent) : QLabel(parent) {
     hide();
 }
 
-void DumpPane::ShowReceiving(std::size_t bytes, uint32_t rows) {
-    Show(ReceivingText(bytes, rows), {});
+void DumpPane::ShowReceiving(std::size_t bytes, std::size_t count, DumpParts parts) {
+    Show(ReceivingText(bytes, count, parts), {});
 }
 
 void DumpPane::ShowSaved(const QString& path) {

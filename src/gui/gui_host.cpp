@@ -47,7 +47,11 @@ void GuiHost::SetStatusText(const std::string& text) {
 }
 
 void GuiHost::DumpProgress(std::size_t bytes, uint32_t rows) {
-    m_frame.DumpFeedback().ShowReceiving(bytes, rows);
+    // A plot has no rows: what it has drawn so far is counted instead.
+    if (const std::optional<Plot>& plot = m_app.CapturedPlot())
+        m_frame.DumpFeedback().ShowReceiving(bytes, plot->Vectors(), DumpParts::Vectors);
+    else
+        m_frame.DumpFeedback().ShowReceiving(bytes, rows);
 }
 
 void GuiHost::DumpArrivalEnded() {

@@ -600,18 +600,24 @@ private slots:
 
     void receivingText_data() {
         QTest::addColumn<qulonglong>("bytes");
-        QTest::addColumn<uint>("rows");
+        QTest::addColumn<uint>("count");
+        QTest::addColumn<bool>("plot");
         QTest::addColumn<QString>("text");
-        QTest::newRow("a short answer") << 13ull << 0u << "Receiving: 13 bytes, 0 rows";
-        QTest::newRow("one row") << 999ull << 1u << "Receiving: 999 bytes, 1 row";
-        QTest::newRow("rounded down") << 31499ull << 220u << "Receiving: 31 kB, 220 rows";
-        QTest::newRow("rounded up") << 31500ull << 220u << "Receiving: 32 kB, 220 rows";
+        QTest::newRow("a short answer") << 13ull << 0u << false << "Receiving: 13 bytes, 0 rows";
+        QTest::newRow("one row") << 999ull << 1u << false << "Receiving: 999 bytes, 1 row";
+        QTest::newRow("rounded down") << 31499ull << 220u << false << "Receiving: 31 kB, 220 rows";
+        QTest::newRow("rounded up") << 31500ull << 220u << false << "Receiving: 32 kB, 220 rows";
+        QTest::newRow("a plot's one vector")
+            << 40ull << 1u << true << "Receiving: 40 bytes, 1 vector";
+        QTest::newRow("a plot's vectors")
+            << 5200ull << 312u << true << "Receiving: 5 kB, 312 vectors";
     }
     void receivingText() {
         QFETCH(qulonglong, bytes);
-        QFETCH(uint, rows);
+        QFETCH(uint, count);
+        QFETCH(bool, plot);
         QFETCH(QString, text);
-        QCOMPARE(ReceivingText(bytes, rows), text);
+        QCOMPARE(ReceivingText(bytes, count, plot ? DumpParts::Vectors : DumpParts::Rows), text);
     }
 
     // A capture from a real pty, tick by tick: the dump pane follows the

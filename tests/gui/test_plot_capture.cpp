@@ -1,10 +1,13 @@
 // A plot from zorvik-sim in the desktop program, both ways an instrument
 // plots: as a talker, captured by Comm, and as the bus controller, to the
 // Plotter mode. The plot is captured, auto-saved, shown in the view and
-// exported; while the Plotter mode is on, Comm and Save State wait.
+// exported as SVG and PDF; while the Plotter mode is on, Comm and Save State wait.
 
 #include <QAction>
 #include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -12,10 +15,30 @@
 #include "core/zorvik_app.h"
 #include "gui/command_table.h"
 #include "gui/dump_pane.h"
+#include "gui/gui_host.h"
 #include "gui/main_frame.h"
 #include "gui/zorvik_shell.h"
+#include "gui/zorvik_view.h"
+#include "modal_answerer.h"
+#include "support/pdf_page.h"
 #include "support/sim_process.h"
 #include "support/test_support.h"
+
+namespace {
+
+// Pixels in the simulator's trace colour, pen 2's red.
+int RedPixels(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            count += qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90;
+        }
+    return count;
+}
+
+} // namespace
 
 class TestPlotCapture : public QObject {
     Q_OBJECT
@@ -35,10 +58,12 @@ class TestPlotCapture : public QObject {
 
     // Polls by hand, quickly, until the dump pane says a dump was saved or
     // the time is up; the instrument answers in real time meanwhile.
-    bool TickUntilSaved() {
+    // The pane's texts on the way are kept in paneTexts.
+    bool TickUntilSaved(QStringList& paneTexts) {
         QDeadlineTimer deadline(30000);
         while (!Frame().DumpFeedback().text().startsWith("Saved: ") && !deadline.hasExpired()) {
             m_f->app.OnTimer(m_f->app.m_nTimer);
+            paneTexts << Frame().DumpFeedback().text();
             QTest::qWait(5);
         }
         return Frame().DumpFeedback().text().startsWith("Saved: ");
@@ -78,12 +103,40 @@ private slots:
         QCOMPARE(Enabled(ID_SAVE_STATE), !plotter);
         QVERIFY(Enabled(ID_PLOTTER));
 
-        QVERIFY2(TickUntilSaved(), qPrintable(Frame().DumpFeedback().text()));
+        QStringList paneTexts;
+        QVERIFY2(TickUntilSaved(paneTexts), qPrintable(Frame().DumpFeedback().text()));
+        // While it came, the pane counted the plot's vectors.
+        QVERIFY(!paneTexts.filter(QRegularExpression("^Receiving: .*, \\d+ vectors$")).isEmpty());
         QCOMPARE(Frame().DumpFeedback().text(), QString("Saved: plot002.png"));
         QVERIFY(app.CapturedPlot() && app.CapturedPlot()->HasDrawn());
         const QImage saved(FilePath("plot002.png"));
         QCOMPARE(saved.size(), QSize(1600, 1200));
         QVERIFY(TestSupport::BlackPixels(saved).size() > 1000);
+
+        // Shown in the window, the trace in its pen's colour.
+        CZorvikView& view = Frame().View();
+        QCOMPARE(view.ShownPlot(), &*app.CapturedPlot());
+        QVERIFY(RedPixels(view.grab().toImage()) > 50);
+
+        // Exported as SVG (vectors, drawn back) and as a PDF page.
+        QStringList boxes;
+        m_f->shell.Host()->SetBoxFunction(
+            [&](QMessageBox::Icon, const QString& text) { boxes << text; });
+        ModalAnswerer answerer;
+        for (const char* name : {"plot.svg", "plot.pdf"}) {
+            answerer.QueueFileName(FilePath(name));
+            m_f->shell.RunCommand(ID_SAVE_IMAGE);
+        }
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+        QImage drawn(800, 600, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            QSvgRenderer(FilePath("plot.svg")).render(&painter);
+        }
+        QVERIFY(RedPixels(drawn) > 50);
+        if (PdfPage::ToolsThere())
+            QCOMPARE(PdfPage::Pages(FilePath("plot.pdf")), 1);
 
         m_f->shell.RunCommand(command);
         QVERIFY(!Checked(command));

@@ -43,21 +43,10 @@ void CZorvikApp::StartPlotter() {
 // capture and the instrument's own keys work as before. The mode ends even
 // when the adapter is gone; that failure is still reported.
 void CZorvikApp::StopPlotter() {
-    if (m_pHost)
-        m_pHost->KillTimer(m_nTimer);
-    m_nTimer = 0;
+    static constexpr AdapterLine kGiveBack[] = {AdapterLine::ControllerMode,
+                                                AdapterLine::LocalCrLf};
     m_bPlotter = false;
-    if (m_pHost)
-        m_pHost->DumpArrivalEnded();
-    try {
-        SendAdapterLine(m_Port, AdapterLine::ControllerMode);
-        SendAdapterLine(m_Port, AdapterLine::LocalCrLf);
-        m_Port.Flush();
-    } catch (const CSerialException&) {
-        m_Port.Close();
-        throw;
-    }
-    m_Port.Close();
+    EndPolling(kGiveBack);
 }
 
 // Answers the questions in the bytes that came since the last answer, in

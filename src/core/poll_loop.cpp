@@ -47,15 +47,23 @@ void CZorvikApp::SwitchOn() {
 }
 
 void CZorvikApp::SwitchOff() {
+    m_bConnected = false;
+    EndPolling({});
+}
+
+// Stops the poll, says that no dump is arriving any more, sends the closing
+// lines and closes the port. The port is closed even when a line or the
+// flush fails (an adapter that is gone or took no byte for the stall
+// limit); the failure is still reported.
+void CZorvikApp::EndPolling(std::span<const AdapterLine> closingLines) {
     if (m_pHost)
         m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
-    m_bConnected = false;
     if (m_pHost)
         m_pHost->DumpArrivalEnded();
-    // The connection ends even when the flush fails (an adapter that took
-    // no byte for the stall limit); the failure is still reported.
     try {
+        for (AdapterLine line : closingLines)
+            SendAdapterLine(m_Port, line);
         m_Port.Flush();
     } catch (const CSerialException&) {
         m_Port.Close();

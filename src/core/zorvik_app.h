@@ -12,6 +12,7 @@
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "core/plot_settings.h"
+#include "link/adapter_lines.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
 #include "present/picture_page.h"
@@ -172,6 +173,7 @@ public:
 private:
     void SwitchOn();
     void SwitchOff();
+    void EndPolling(std::span<const AdapterLine> closingLines);
     void StartPlotter();
     void StopPlotter();
     void AnswerPlotterQueries();

@@ -33,6 +33,7 @@
 #include "gui/zorvik_view.h"
 #include "modal_answerer.h"
 #include "present/raster_image.h"
+#include "shell_fixture.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
 
@@ -133,11 +134,7 @@ QString RunProgram(const QString& program, const QStringList& arguments,
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        TestSupport::IsolatedSettings settings;
-        QTemporaryDir files;
-        CZorvikApp app;
-        ZorvikShell shell{app};
+    struct Fixture : ShellFixture {
         QList<QPair<QMessageBox::Icon, QString>> boxes;
         bool started = false;
     };

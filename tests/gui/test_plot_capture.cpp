@@ -20,6 +20,7 @@
 #include "gui/zorvik_shell.h"
 #include "gui/zorvik_view.h"
 #include "modal_answerer.h"
+#include "shell_fixture.h"
 #include "support/pdf_page.h"
 #include "support/sim_process.h"
 #include "support/test_support.h"
@@ -43,12 +44,7 @@ int RedPixels(const QImage& image) {
 class TestPlotCapture : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        TestSupport::IsolatedSettings settings;
-        QTemporaryDir files;
-        CZorvikApp app;
-        ZorvikShell shell{app};
-    };
+    using Fixture = ShellFixture;
     std::unique_ptr<Fixture> m_f;
 
     CMainFrame& Frame() { return *m_f->shell.Frame(); }

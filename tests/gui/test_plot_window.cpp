@@ -19,6 +19,7 @@
 #include "gui/zorvik_shell.h"
 #include "gui/zorvik_view.h"
 #include "modal_answerer.h"
+#include "shell_fixture.h"
 #include "support/pdf_page.h"
 #include "support/test_support.h"
 
@@ -65,11 +66,7 @@ double Aspect(const QRect& r) {
 class TestPlotWindow : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        TestSupport::IsolatedSettings settings;
-        QTemporaryDir files;
-        CZorvikApp app;
-        ZorvikShell shell{app};
+    struct Fixture : ShellFixture {
         QStringList boxes;
     };
     std::unique_ptr<Fixture> m_f;

@@ -8,23 +8,26 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
 #include "capture/extended_decoder.h"
+#include "capture/raster_decoder.h"
 #include "capture/row_compression.h"
 
 namespace {
 
 constexpr std::size_t kTargetSize = 1 << 20;
 
-std::vector<uint8_t> ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// A print-out from the samples folder; empty when it is not there.
+std::vector<uint8_t> ReadSample(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    FileError error;
+    ReadWholeFile(ZORVIK_SAMPLES_DIR "/" + name, bytes, error);
+    return bytes;
 }
 
 // One page as the simulated instrument prints it: raster start, 480 rows of
@@ -46,7 +49,7 @@ std::vector<uint8_t> SyntheticPage() {
 
 const std::vector<uint8_t>& Capture() {
     static const std::vector<uint8_t> capture = [] {
-        std::vector<uint8_t> page = ReadFile(ZORVIK_SAMPLES_DIR "/hp8563e_print.pcl");
+        std::vector<uint8_t> page = ReadSample("hp8563e_print.pcl");
         if (page.empty())
             page = SyntheticPage();
         std::vector<uint8_t> buffer;
@@ -57,14 +60,22 @@ const std::vector<uint8_t>& Capture() {
     return capture;
 }
 
+// The default decoder; DecodeRaster is the classic one.
+void DecodeExtended(std::span<const uint8_t> stream, RasterState raster) {
+    DecodeRasterExtended(stream, raster);
+}
+
+using Decoder = void (*)(std::span<const uint8_t>, RasterState);
+
 // Decodes capture over and over into one store, as the poll loop does.
-void DecodeLoop(benchmark::State& state, const std::vector<uint8_t>& capture) {
+void DecodeLoop(benchmark::State& state, const std::vector<uint8_t>& capture,
+                Decoder decode = DecodeExtended) {
     auto screen = std::make_unique<RasterStore>();
     uint32_t rows = 0;
     int32_t width = 0;
     bool newPage = false;
     for (auto _ : state) {
-        DecodeRasterExtended(capture, RasterState{*screen, rows, width, newPage});
+        decode(capture, RasterState{*screen, rows, width, newPage});
         benchmark::DoNotOptimize(screen->Row(0));
         benchmark::ClobberMemory();
     }
@@ -81,16 +92,7 @@ BENCHMARK(BM_DecodeCapture);
 // The classic decoder on the same capture, the mark the default one's raw
 // rows are held to.
 void BM_DecodeClassic(benchmark::State& state) {
-    const std::vector<uint8_t>& capture = Capture();
-    auto screen = std::make_unique<RasterStore>();
-    uint32_t rows = 0;
-    int32_t width = 0;
-    bool newPage = false;
-    for (auto _ : state) {
-        DecodeRaster(capture, RasterState{*screen, rows, width, newPage});
-        benchmark::DoNotOptimize(screen->Row(0));
-        benchmark::ClobberMemory();
-    }
+    DecodeLoop(state, Capture(), DecodeRaster);
 }
 BENCHMARK(BM_DecodeClassic);
 
@@ -124,8 +126,7 @@ std::vector<uint8_t> Reencoded(int mode) {
     std::vector<std::vector<uint8_t>> prints;
     for (const char* name :
          {"hp8563e_print.pcl", "tek_tds420a_laserjet.pcl", "advantest_r3273_color.pcl"}) {
-        const std::vector<uint8_t> print =
-            ReadFile((std::string(ZORVIK_SAMPLES_DIR "/") + name).c_str());
+        const std::vector<uint8_t> print = ReadSample(name);
         if (!print.empty())
             prints.push_back(print);
     }
@@ -163,7 +164,7 @@ BENCHMARK(BM_DecodeCompressed)->Arg(2)->Arg(3);
 // pixels (a made-up page of three planes when it is not there).
 void BM_DecodeColour(benchmark::State& state) {
     static const std::vector<uint8_t> capture = [] {
-        std::vector<uint8_t> print = ReadFile(ZORVIK_SAMPLES_DIR "/advantest_r3273_color.pcl");
+        std::vector<uint8_t> print = ReadSample("advantest_r3273_color.pcl");
         if (!print.empty())
             return print;
         const std::string row = "\x1b*b160V" + std::string(160, 'c');

@@ -75,9 +75,9 @@ CMainFrame::CMainFrame(CZorvikView* view) : m_pView(view) {
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::BuildCommands(std::function<void(int)> run, std::function<void()> menuShown) {
+void CMainFrame::BuildCommands(std::function<void(int)> run, std::function<void()> updateCommands) {
     m_run = std::move(run);
-    m_menuShown = std::move(menuShown);
+    m_updateCommands = std::move(updateCommands);
     MakeActions();
     MakeMenus();
     MakeToolBar();
@@ -111,8 +111,8 @@ void CMainFrame::MakeMenus() {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.title));
         connect(menu, &QMenu::aboutToShow, this, [this] {
             ++m_openMenus;
-            if (m_menuShown)
-                m_menuShown();
+            if (m_updateCommands)
+                m_updateCommands();
         });
         connect(menu, &QMenu::aboutToHide, this, [this] {
             if (--m_openMenus == 0)
@@ -237,8 +237,8 @@ void CMainFrame::RepaintView() {
 void CMainFrame::FollowPictureKind() {
     const Plot* plot = m_pView->ShownPlot();
     // Zoom and turn are for rasters: the command states follow the kind.
-    if (m_menuShown)
-        m_menuShown();
+    if (m_updateCommands)
+        m_updateCommands();
     const int skipped = plot ? plot->unknownInstructions : 0;
     m_pPlotPane->setText(skipped > 0 ? SkippedText(skipped) : QString());
     m_pPlotPane->setVisible(skipped > 0);

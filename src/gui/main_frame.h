@@ -26,10 +26,10 @@ public:
     CZorvikView& View() const { return *m_pView; }
 
     // Builds the menu bar, the toolbar and the keys. Every action runs
-    // run(command number); menuShown is called before a menu opens and
+    // run(command number); updateCommands is called before a menu opens and
     // after each repaint (the check marks and the commands' enabled states
     // are brought up to date there).
-    void BuildCommands(std::function<void(int)> run, std::function<void()> menuShown);
+    void BuildCommands(std::function<void(int)> run, std::function<void()> updateCommands);
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
     QToolBar* ToolBar() const { return m_pToolBar; }
 
@@ -101,7 +101,7 @@ private:
     QList<QAction*> m_recentEntries;
     QMap<int, QAction*> m_actions;
     std::function<void(int)> m_run;
-    std::function<void()> m_menuShown;
+    std::function<void()> m_updateCommands;
     int m_openMenus = 0;
     bool m_shownBefore = false;
 };

@@ -32,14 +32,7 @@ template <bool (*Encode)(const MonoPicture&, std::vector<uint8_t>&, std::string&
 bool WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, const PageOptions&,
                   QIODevice& device, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!Encode(picture, bytes, error))
-        return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (device.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        error = device.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return Encode(picture, bytes, error) && WriteEncodedBytes(bytes, device, error);
 }
 
 ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::string> exts) {
@@ -149,6 +142,15 @@ const ImageEncoder* FindIn(const std::vector<ImageEncoder>& table, const std::st
 }
 
 } // namespace
+
+bool WriteEncodedBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string& error) {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (device.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        error = device.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
 
 const std::vector<ImageEncoder>& ImageEncoders() {
     static const std::vector<ImageEncoder> table = BuildTable();

@@ -9,6 +9,10 @@
 
 class QIODevice;
 
+// Puts bytes an encoder made in memory onto device; false with the
+// device's reason in error.
+bool WriteEncodedBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string& error);
+
 // One image encoder: a name for messages, the file-name extensions that
 // choose it (lower case, dot included) and how it writes a picture.
 struct ImageEncoder {

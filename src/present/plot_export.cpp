@@ -13,15 +13,6 @@
 
 namespace {
 
-bool PutBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string& error) {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (device.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        error = device.errorString().toStdString();
-        return false;
-    }
-    return true;
-}
-
 bool WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
                       const PlotImageOptions& options, QIODevice& device, std::string& error) {
     const QImage image = RenderPlotImage(plot, options.colours, options.size);
@@ -31,7 +22,7 @@ bool WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
     if (encode) {
         std::vector<uint8_t> bytes;
         return encode(PlotPalettePicture(image, PlotInks(plot, options.colours)), bytes, error) &&
-               PutBytes(bytes, device, error);
+               WriteEncodedBytes(bytes, device, error);
     }
     QImageWriter writer(&device, encoder.format);
     if (writer.write(image))
@@ -61,7 +52,7 @@ bool WritePlot(const Plot& plot, const std::string& path, const PlotImageOptions
     if (encoder->name == "PBM") {
         std::vector<uint8_t> bytes;
         return EncodeMonoPbm(RenderPlotMono(plot, options.size), bytes, error) &&
-               PutBytes(bytes, device, error);
+               WriteEncodedBytes(bytes, device, error);
     }
     return WriteColourImage(plot, *encoder, options, device, error);
 }

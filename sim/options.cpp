@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "instrument.h"
+
 namespace {
 
 bool ReadSize(const char* text, std::size_t& value) {
@@ -84,6 +86,10 @@ constexpr OptionEntry kOptions[] = {
      "plot as the bus controller to a plotter at address 5 (the adapter in device mode there, "
      "++mode 0 and ++addr 5): ask it OI OP OH OF OS, each answer a line, then plot",
      [](SimOptions& o, const char*) { return o.plot = o.plotController = true; }},
+    {"--identity", "TEXT",
+     "the instrument's identity (default HP8563E,ZORVIK-SIM,1.0): four fields separated by "
+     "commas answer *IDN? and OUTPIDEN;, other text ID; and ID?",
+     [](SimOptions& o, const char* v) { return SetText(o.identity, v); }},
     {"--verbose", nullptr, "log every line received on stderr",
      [](SimOptions& o, const char*) { return o.verbose = true; }},
 };
@@ -101,7 +107,8 @@ std::string Usage() {
         left.resize(std::max<std::size_t>(left.size() + 1, 28), ' ');
         text += left + entry.help + "\n";
     }
-    return text;
+    text += "Requests it answers (lines for the instrument; commands end at ';'):\n";
+    return text + Instrument::RequestHelp();
 }
 
 } // namespace

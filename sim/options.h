@@ -24,6 +24,7 @@ struct SimOptions {
     int planes = 1;                         // planes a row is sent as, ORed
     bool plot = false;                      // prints are HP-GL plots, sent as a talker
     bool plotController = false;            // plots as the bus controller, queries first
+    std::string identity;                   // what the identity queries answer
 };
 
 enum class ParseResult { Run, Help, Error };

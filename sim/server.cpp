@@ -12,6 +12,7 @@
 #include "base/signal_pipe.h"
 #include "plot_screen.h"
 #include "screen.h"
+#include "screen_image.h"
 #include "tcp_line.h"
 
 namespace {
@@ -42,7 +43,9 @@ constexpr int kDrainLimitMs = 5000;
 SimServer::SimServer(const SimOptions& options, StateBlock initialState)
     : m_options(options), m_recorder(options.recordFile),
       m_queue(Pacing{options.trickle, options.trickleMs, options.vanishAfter}),
-      m_instrument(std::move(initialState), [this](const StateBlock& s) { SaveState(s); }),
+      m_instrument(
+          std::move(initialState), [this](const StateBlock& s) { SaveState(s); }, options.identity,
+          [this](Instrument::Grab grab) { return Grab(grab); }),
       m_adapter(
           m_instrument,
           [this](std::vector<uint8_t> bytes) { m_queue.PushAnswer(std::move(bytes)); },
@@ -99,13 +102,34 @@ void SimServer::Print() {
         AskPlotter(0);
         return;
     }
+    QueuePrint(PrintFor(m_printCount));
+}
+
+void SimServer::QueuePrint(std::vector<uint8_t> bytes) {
     if (m_options.garbage)
         m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount)));
-    m_queue.PushPrint(PrintFor(m_printCount));
+    m_queue.PushPrint(std::move(bytes));
     if (m_options.garbage)
         m_queue.PushAnswer(NoiseBytes(kNoiseBytes, static_cast<uint32_t>(2 * m_printCount + 1)));
     if (m_options.verbose)
         std::fprintf(stderr, "zorvik-sim: print %d\n", m_printCount);
+}
+
+std::vector<uint8_t> SimServer::Grab(Instrument::Grab grab) {
+    ++m_printCount;
+    switch (grab) {
+    case Instrument::Grab::Print:
+        QueuePrint(PrintBytes(m_printCount, {m_options.compress, m_options.planes}));
+        return {};
+    case Instrument::Grab::Plot:
+        QueuePrint(PlotBytes(m_printCount));
+        return {};
+    case Instrument::Grab::ScreenImage:
+        break;
+    }
+    if (m_options.verbose)
+        std::fprintf(stderr, "zorvik-sim: screen image %d\n", m_printCount);
+    return DefiniteBlock(BmpFile(DrawScreen(m_printCount)));
 }
 
 std::vector<uint8_t> SimServer::PrintFor(int printNumber) const {

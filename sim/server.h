@@ -29,10 +29,13 @@ private:
     using Clock = OutputQueue::Clock;
 
     void Print();
+    // A print, plot or screen image the instrument was asked for.
+    std::vector<uint8_t> Grab(Instrument::Grab grab);
     // Plotting as the bus controller: asks query number `query` of the
     // plotter, then the next when its answer comes, then plots.
     void AskPlotter(std::size_t query);
     std::vector<uint8_t> PrintFor(int printNumber) const;
+    void QueuePrint(std::vector<uint8_t> bytes);
     void ReadClient();
     // After the planned vanish: lets the client read what was sent, then
     // closes the line.

@@ -58,7 +58,9 @@ for program in zorvik zorvik-cli zorvik-sim; do
 done
 for file in share/applications/zorvik.desktop \
     share/icons/hicolor/48x48/apps/zorvik.png \
-    share/icons/hicolor/scalable/apps/zorvik.svg; do
+    share/icons/hicolor/scalable/apps/zorvik.svg \
+    share/zorvik/instruments/hp8563e-print.json \
+    share/zorvik/instruments/agilent-e4406a.json; do
     [ -s "$root/usr/$file" ] || fail "usr/$file is missing"
 done
 for page in zorvik zorvik-cli zorvik-sim; do

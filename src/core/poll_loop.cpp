@@ -73,20 +73,15 @@ void CZorvikApp::EndPolling(std::span<const AdapterLine> closingLines) {
 }
 
 void CZorvikApp::PollPort() {
-    m_Port.SetTimeouts(kPollTimeouts);
-    CommStatus status = m_Port.ClearError();
     std::array<uint8_t, kReadChunk> chunk;
     bool arrived = false;
-    while (status.cbInQue > 0) {
+    // Drains what has arrived; a line that has hung up raises once nothing
+    // is left of it.
+    while (const std::size_t got = m_Port.ReadAvailable(chunk.data(), chunk.size())) {
         m_nIdle = 0;
         m_nIdleTicks = 0;
-        const std::size_t got = m_Port.Read(chunk.data(), chunk.size());
-        // A hung-up line can report bytes waiting and give none: stop there.
-        if (got == 0)
-            break;
         arrived = true;
         AppendCapture({chunk.data(), got});
-        status = m_Port.ClearError();
     }
     if (arrived && m_bPlotter)
         AnswerPlotterQueries();

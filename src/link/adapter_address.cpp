@@ -6,7 +6,7 @@
 namespace {
 
 // The longest a write may take before it counts as failed.
-constexpr uint32_t kWriteLimitMs = 1000;
+constexpr std::chrono::milliseconds kWriteLimit{1000};
 
 } // namespace
 
@@ -18,8 +18,7 @@ std::optional<std::string> SetAdapterAddress(CSerialPort& port, const std::strin
                                              int address) {
     const std::string line = AddressCommand(address) + "\r\n";
     return UseProgramPort(port, portName, [&] {
-        port.SetTimeouts({0, 0, 0, 0, kWriteLimitMs});
-        port.Write(line.data(), line.size());
+        port.Write(line.data(), line.size(), LineClock::now() + kWriteLimit);
         port.Flush();
     });
 }

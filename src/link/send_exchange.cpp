@@ -8,10 +8,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LineClock;
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr uint32_t kWriteLimitMs = 1000;
+// The longest the line's write may take before it counts as failed.
+constexpr std::chrono::milliseconds kWriteLimit{1000};
 
 unsigned MsBetween(Clock::time_point from, Clock::time_point to) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -73,8 +74,7 @@ std::string ExchangeLine(CSerialPort& port, std::string_view text, const Exchang
                          const ExchangeReader& reader) {
     std::string line(text);
     line += kLineEnd;
-    port.SetTimeouts({0, 0, 0, 0, kWriteLimitMs});
-    port.Write(line.data(), line.size());
+    port.Write(line.data(), line.size(), Clock::now() + kWriteLimit);
 
     std::string answer;
     uint8_t chunk[512];
@@ -90,8 +90,8 @@ std::string ExchangeLine(CSerialPort& port, std::string_view text, const Exchang
         if (wait == 0 || room == 0)
             break;
         // Returns as soon as some bytes have come, or empty after wait.
-        port.SetTimeouts({1, 0, wait, 0, kWriteLimitMs});
-        const std::size_t got = port.Read(chunk, room);
+        const std::size_t got =
+            port.ReadArriving(chunk, room, Clock::now() + std::chrono::milliseconds(wait));
         if (got == 0)
             break;
         lastByte = Clock::now();

@@ -32,9 +32,9 @@ struct Rig : TestSupport::AppOnPty {
 
     // The instrument sends bytes and a tick reads them.
     bool SendAndTick(const QByteArray& bytes) {
-        const int before = TestSupport::BytesWaiting(app.m_Port.m_hComm);
+        const int before = TestSupport::BytesWaiting(app.m_Port.NativeHandle());
         if (!pty.Write(bytes) ||
-            !TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size())))
+            !TestSupport::WaitForBytes(app.m_Port.NativeHandle(), before + int(bytes.size())))
             return false;
         Tick();
         return true;

@@ -82,9 +82,9 @@ struct Rig : TestSupport::AppOnPty {
     }
     // The instrument sends bytes; true once they wait on the port.
     bool Send(const QByteArray& bytes) {
-        const int before = TestSupport::BytesWaiting(app.m_Port.m_hComm);
+        const int before = TestSupport::BytesWaiting(app.m_Port.NativeHandle());
         return pty.Write(bytes) &&
-               TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size()));
+               TestSupport::WaitForBytes(app.m_Port.NativeHandle(), before + int(bytes.size()));
     }
     // A print larger than the terminal's buffer arrives over several ticks,
     // as a real one does; the last tick brought bytes (idle 1).

@@ -636,9 +636,9 @@ private slots:
                 app.OnTimer(app.m_nTimer);
         };
         const auto send = [&](const QByteArray& bytes) {
-            const int before = TestSupport::BytesWaiting(app.m_Port.m_hComm);
+            const int before = TestSupport::BytesWaiting(app.m_Port.NativeHandle());
             return pty.Write(bytes) &&
-                   TestSupport::WaitForBytes(app.m_Port.m_hComm, before + int(bytes.size()));
+                   TestSupport::WaitForBytes(app.m_Port.NativeHandle(), before + int(bytes.size()));
         };
         DumpPane& pane = Frame().DumpFeedback();
         QVERIFY(pane.isHidden());

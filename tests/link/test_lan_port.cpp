@@ -1,7 +1,8 @@
 // LAN adapters through CSerialPort over loopback TCP: which port names are
 // LAN addresses, connecting with the socket options that notice a vanished
-// adapter, bytes both ways, a refused connection, an unknown name, and a
-// connection the adapter closes, which fails like a hung-up serial line.
+// adapter, bytes both ways, a refused connection, an unknown name, a
+// connection the adapter closes, which fails like a hung-up serial line,
+// and one it resets, whose last bytes are still read.
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,8 +16,9 @@
 #include <vector>
 
 #include "link/lan_address.h"
-#include "link/lan_connect.h"
 #include "link/serial_port.h"
+#include "link/tcp_line.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
 
 namespace {
@@ -91,6 +93,7 @@ private slots:
     void refused();
     void unknownName();
     void closedByTheAdapter();
+    void resetByTheAdapter();
     void slowConnectKeepsWaitingBounded();
 };
 
@@ -151,7 +154,7 @@ void TestLanPort::connectsWithKeepAlive() {
     port.Open(adapter.Name().toStdString());
     QVERIFY(port.IsOpen());
     QVERIFY(port.IsLan());
-    const int fd = port.m_hComm;
+    const int fd = port.NativeHandle();
     QCOMPARE(SocketOption(fd, IPPROTO_TCP, TCP_NODELAY), 1);
     QCOMPARE(SocketOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
     QCOMPARE(SocketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), kKeepAliveIdleS);
@@ -179,12 +182,11 @@ void TestLanPort::bytesBothWays() {
     QCOMPARE(QByteArray(got, 7), QByteArray("++ver\r\n"));
 
     QCOMPARE(::send(adapter.fd, "Prologix\r\n", 10, 0), ssize_t{10});
-    QTRY_COMPARE(port.ClearError().cbInQue, 10u);
-    port.SetTimeouts(kPollTimeouts);
+    QTRY_COMPARE(TestSupport::BytesWaiting(port.NativeHandle()), 10);
     char answer[32] = {};
-    QCOMPARE(port.Read(answer, sizeof answer), std::size_t{10});
+    QCOMPARE(port.ReadAvailable(answer, sizeof answer), std::size_t{10});
     QCOMPARE(QByteArray(answer, 10), QByteArray("Prologix\r\n"));
-    QCOMPARE(port.ClearError().cbInQue, 0u);
+    QCOMPARE(port.ReadAvailable(answer, sizeof answer), std::size_t{0});
 }
 
 void TestLanPort::refused() {
@@ -217,16 +219,41 @@ void TestLanPort::closedByTheAdapter() {
         QVERIFY(adapter.fd >= 0);
         QCOMPARE(::send(adapter.fd, "\x1b*rA", 4, 0), ssize_t{4});
     }
-    port.SetTimeouts(kPollTimeouts);
     char got[8] = {};
-    QTRY_COMPARE(port.ClearError().cbInQue, 4u);
-    QCOMPARE(port.Read(got, sizeof got), std::size_t{4});
-    QCOMPARE(FailureOf([&] { port.ClearError(); }),
+    QTRY_COMPARE(TestSupport::BytesWaiting(port.NativeHandle()), 4);
+    QCOMPARE(port.ReadAvailable(got, sizeof got), std::size_t{4});
+    QCOMPARE(FailureOf([&] { port.ReadAvailable(got, sizeof got); }),
              "Cannot read from " + listener.Name() + ": Input/output error");
     QVERIFY(!FailureOf([&] {
                  for (int i = 0; i < 100; ++i)
                      port.Write("ID;\r\n", 5);
              }).isEmpty());
+}
+
+// The adapter resetting the connection after it sent bytes: the read that
+// meets the reset returns them, and the next one says what happened.
+void TestLanPort::resetByTheAdapter() {
+    Listener listener;
+    CSerialPort port;
+    port.Open(listener.Name().toStdString());
+    {
+        const Fd adapter(listener.Accept());
+        QVERIFY(adapter.fd >= 0);
+        QCOMPARE(::send(adapter.fd, "\x1b*rB\f", 5, 0), ssize_t{5});
+        QTRY_COMPARE(TestSupport::BytesWaiting(port.NativeHandle()), 5);
+        const linger reset{1, 0};
+        QCOMPARE(::setsockopt(adapter.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    }
+    const auto resetArrived = [&] {
+        pollfd pfd{port.NativeHandle(), POLLIN, 0};
+        return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLERR);
+    };
+    QTRY_VERIFY(resetArrived());
+    char got[64] = {};
+    QCOMPARE(port.ReadAvailable(got, sizeof got), std::size_t{5});
+    QCOMPARE(QByteArray(got, 5), QByteArray("\x1b*rB\f"));
+    QCOMPARE(FailureOf([&] { port.ReadAvailable(got, sizeof got); }),
+             "Cannot read from " + listener.Name() + ": Connection reset by peer");
 }
 
 // An adapter whose backlog is full takes no more connections: the connect
@@ -254,7 +281,8 @@ void TestLanPort::slowConnectKeepsWaitingBounded() {
     QElapsedTimer timer;
     timer.start();
     const QString text = FailureOf([&] {
-        ConnectLan({"127.0.0.1", adapter.Port()}, std::chrono::milliseconds(500), [&] { ++hooks; });
+        TcpLine::Connect({"127.0.0.1", adapter.Port()}, std::chrono::milliseconds(500),
+                         [&] { ++hooks; });
     });
     QCOMPARE(text, QString("Connection timed out"));
     QVERIFY(timer.elapsed() >= 450 && timer.elapsed() < 5000);

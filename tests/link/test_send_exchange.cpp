@@ -154,8 +154,8 @@ void TestSendExchange::opensAndClosesThePort() {
     QVERIFY(other.IsOpen());
 }
 
-// While "Comm" holds the port, the exchange uses it and leaves it open,
-// with reads that return at once again for the poll.
+// While "Comm" holds the port, the exchange uses it and leaves it open for
+// the poll, which reads what has arrived.
 void TestSendExchange::usesTheOpenConnection() {
     TestSupport::AppOnPty rig;
     QVERIFY(rig.pty.IsValid());
@@ -172,7 +172,7 @@ void TestSendExchange::usesTheOpenConnection() {
     auto byte = std::make_shared<char>();
     auto got = std::make_shared<std::size_t>(99);
     CSerialPort* port = &app.m_Port;
-    QVERIFY(TestSupport::FinishesWithin([=] { *got = port->Read(byte.get(), 1); }, 1000));
+    QVERIFY(TestSupport::FinishesWithin([=] { *got = port->ReadAvailable(byte.get(), 1); }, 1000));
     QCOMPARE(*got, 0u);
 }
 
@@ -270,11 +270,12 @@ void TestSendExchange::setAdapterAddress() {
     QCOMPARE(pty.Read(10), QByteArray("++addr 7\r\n"));
     QCOMPARE(app.m_Port.IsOpen(), connected);
     if (connected) {
-        // Reads return at once again for the poll.
+        // Still open for the poll, which reads what has arrived.
         auto byte = std::make_shared<char>();
         auto got = std::make_shared<std::size_t>(99);
         CSerialPort* port = &app.m_Port;
-        QVERIFY(TestSupport::FinishesWithin([=] { *got = port->Read(byte.get(), 1); }, 1000));
+        QVERIFY(
+            TestSupport::FinishesWithin([=] { *got = port->ReadAvailable(byte.get(), 1); }, 1000));
         QCOMPARE(*got, 0u);
     }
 }

@@ -1,7 +1,8 @@
 // CSerialPort against real pseudo-terminals: opening, exclusivity, the line
-// settings, bytes waiting, reads that return at once, a far end that
-// vanishes, writes and flushes to a far end that stops reading or reads
-// slowly, and the error texts, which name the port and what was being done
+// settings, reads of what has arrived and reads that wait for bytes, a far
+// end that vanishes, writes and flushes to a far end that stops reading or
+// reads slowly, a write's total deadline, a stop that ends every wait, and
+// the error texts, which name the port and what was being done
 // and say what the user can do about a failure to open (also as another
 // user than root, who is never denied). Exclusivity across processes is
 // tested with zorvik-cli, in tests/cli.
@@ -20,6 +21,7 @@
 
 #include "link/port_list.h"
 #include "link/serial_port.h"
+#include "link/tcp_line.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
 
@@ -131,14 +133,18 @@ private slots:
     void closeClosedPort();
     void lineSettings();
     void exclusiveOpen();
-    void bytesWaitingAndRead();
+    void readWhatHasArrived();
     void readReturnsAtOnceWhenEmpty();
-    void readWithTotalTimeout();
+    void readArriving_data();
+    void readArriving();
     void peerVanishes_data();
     void peerVanishes();
     void writeToAFrozenPeerFails_data();
     void writeToAFrozenPeerFails();
     void slowReaderIsNotCutOff();
+    void writeHasATotalDeadline();
+    void stopEndsEveryWait_data();
+    void stopEndsEveryWait();
     void flushWatchesTheOutputQueue_data();
     void flushWatchesTheOutputQueue();
     void errorTexts();
@@ -255,7 +261,7 @@ void TestSerialPort::lineSettings() {
     CSerialPort port;
     port.Open(pty.SlavePath());
     termios tio{};
-    QCOMPARE(::tcgetattr(port.m_hComm, &tio), 0);
+    QCOMPARE(::tcgetattr(port.NativeHandle(), &tio), 0);
     QCOMPARE(::cfgetispeed(&tio), speed_t(B19200));
     QCOMPARE(::cfgetospeed(&tio), speed_t(B19200));
     QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
@@ -267,9 +273,9 @@ void TestSerialPort::lineSettings() {
     // Raw both ways: CR, LF and control bytes pass unchanged.
     const QByteArray bytes("a\r\nb\x03\x1a\x7f\x11\x13", 10);
     QVERIFY(pty.Write(bytes));
-    QVERIFY(TestSupport::WaitForBytes(port.m_hComm, int(bytes.size())));
+    QVERIFY(TestSupport::WaitForBytes(port.NativeHandle(), int(bytes.size())));
     char in[32] = {};
-    QCOMPARE(port.Read(in, sizeof in), std::size_t(bytes.size()));
+    QCOMPARE(port.ReadAvailable(in, sizeof in), std::size_t(bytes.size()));
     QCOMPARE(QByteArray(in, bytes.size()), bytes);
     port.Write(bytes.constData(), std::size_t(bytes.size()));
     QCOMPARE(pty.Read(bytes.size()), bytes);
@@ -293,59 +299,84 @@ void TestSerialPort::exclusiveOpen() {
     QVERIFY(second.IsOpen());
 }
 
-void TestSerialPort::bytesWaitingAndRead() {
+void TestSerialPort::readWhatHasArrived() {
     TestSupport::PtyPair pty;
     CSerialPort port;
     port.Open(pty.SlavePath());
-    port.SetTimeouts(kPollTimeouts);
-    QCOMPARE(port.ClearError().cbInQue, 0u);
-
     const QByteArray bytes("\x1b*b5W\x00\x01\x02\x03\x04 tail", 16);
     QVERIFY(pty.Write(bytes));
-    QVERIFY(TestSupport::WaitForBytes(port.m_hComm, int(bytes.size())));
-    QCOMPARE(port.ClearError().cbInQue, uint32_t(bytes.size()));
+    QVERIFY(TestSupport::WaitForBytes(port.NativeHandle(), int(bytes.size())));
 
     char in[64] = {};
-    QCOMPARE(port.Read(in, 6), 6u); // at most the capacity
-    QCOMPARE(port.ClearError().cbInQue, uint32_t(bytes.size() - 6));
-    QCOMPARE(port.Read(in + 6, sizeof in - 6), std::size_t(bytes.size() - 6));
+    QCOMPARE(port.ReadAvailable(in, 6), 6u); // at most the capacity
+    QCOMPARE(TestSupport::BytesWaiting(port.NativeHandle()), int(bytes.size() - 6));
+    QCOMPARE(port.ReadAvailable(in + 6, sizeof in - 6), std::size_t(bytes.size() - 6));
     QCOMPARE(QByteArray(in, bytes.size()), bytes);
-    QCOMPARE(port.ClearError().cbInQue, 0u);
+    QCOMPARE(port.ReadAvailable(in, sizeof in), 0u);
 }
 
 void TestSerialPort::readReturnsAtOnceWhenEmpty() {
     auto pty = std::make_shared<TestSupport::PtyPair>();
     auto port = std::make_shared<CSerialPort>();
     port->Open(pty->SlavePath());
-    port->SetTimeouts(kPollTimeouts);
     auto got = std::make_shared<std::size_t>(99);
     QVERIFY(TestSupport::FinishesWithin([pty, port, got] {
         char in[2000];
-        *got = port->Read(in, sizeof in);
+        *got = port->ReadAvailable(in, sizeof in);
     }));
     QCOMPARE(*got, 0u);
 }
 
-void TestSerialPort::readWithTotalTimeout() {
+// A read that waits: for the first bytes until its deadline, then on
+// through pauses shorter than its gap. The far end sends "ab", pauses,
+// then sends "cd".
+void TestSerialPort::readArriving_data() {
+    QTest::addColumn<int>("pauseMs"); // -1: the far end sends nothing
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QByteArray>("read");
+    QTest::newRow("nothing comes by the deadline") << -1 << 0 << QByteArray();
+    QTest::newRow("no gap: what has arrived") << 400 << 0 << QByteArray("ab");
+    QTest::newRow("pause longer than the gap") << 400 << 50 << QByteArray("ab");
+    QTest::newRow("pause shorter than the gap") << 100 << 2000 << QByteArray("abcd");
+}
+
+void TestSerialPort::readArriving() {
+    QFETCH(int, pauseMs);
+    QFETCH(int, gapMs);
+    QFETCH(QByteArray, read);
     TestSupport::PtyPair pty;
     CSerialPort port;
     port.Open(pty.SlavePath());
-    port.SetTimeouts(CommTimeouts{0, 0, 50, 0, 0});
+    std::jthread farEnd([&] {
+        if (pauseMs < 0)
+            return;
+        pty.Write("ab");
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        pty.Write("cd");
+    });
+    const int waitMs = pauseMs < 0 ? 100 : 5000;
+    QElapsedTimer timer;
+    timer.start();
     char in[8] = {};
-    QCOMPARE(port.Read(in, sizeof in), 0u); // nothing came within the time-out: no error
-    QVERIFY(pty.Write("abc"));
-    port.SetTimeouts(CommTimeouts{0, 0, 5000, 0, 0});
-    QCOMPARE(port.Read(in, 3), 3u);
-    QCOMPARE(QByteArray(in, 3), QByteArray("abc"));
+    const std::size_t got =
+        port.ReadArriving(in, sizeof in, LineClock::now() + std::chrono::milliseconds(waitMs),
+                          std::chrono::milliseconds(gapMs));
+    const qint64 took = timer.elapsed();
+    farEnd.join();
+    QCOMPARE(QByteArray(in, qsizetype(got)), read);
+    if (pauseMs < 0)
+        QVERIFY2(took >= waitMs, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < waitMs, qPrintable(QString::number(took)));
 }
 
 void TestSerialPort::peerVanishes_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("doing");
-    QTest::newRow("ClearError") << "ClearError"
-                                << "read from";
-    QTest::newRow("Read") << "Read"
-                          << "read from";
+    QTest::newRow("ReadAvailable") << "ReadAvailable"
+                                   << "read from";
+    QTest::newRow("ReadArriving") << "ReadArriving"
+                                  << "read from";
     QTest::newRow("Write") << "Write"
                            << "write to";
     QTest::newRow("Flush") << "Flush"
@@ -359,17 +390,17 @@ void TestSerialPort::peerVanishes() {
     auto pty = std::make_shared<TestSupport::PtyPair>();
     auto port = std::make_shared<CSerialPort>();
     port->Open(pty->SlavePath());
-    port->SetTimeouts(kPollTimeouts);
     pty->CloseMaster();
 
     auto raised = std::make_shared<Raised>();
     QVERIFY(TestSupport::FinishesWithin([port, raised, op = operation.toStdString()] {
         *raised = RaisedBy([&] {
             char buffer[64] = {};
-            if (op == "ClearError")
-                port->ClearError();
-            else if (op == "Read")
-                port->Read(buffer, sizeof buffer);
+            if (op == "ReadAvailable")
+                port->ReadAvailable(buffer, sizeof buffer);
+            else if (op == "ReadArriving")
+                port->ReadArriving(buffer, sizeof buffer,
+                                   LineClock::now() + std::chrono::seconds(1));
             else if (op == "Write")
                 port->Write("ID;\r\n", 5);
             else
@@ -441,6 +472,77 @@ void TestSerialPort::slowReaderIsNotCutOff() {
     QVERIFY(got == bytes);
 }
 
+// A far end that reads on, slowly, never stalls a write; its deadline
+// ends it all the same.
+void TestSerialPort::writeHasATotalDeadline() {
+    TestSupport::PtyPair pty;
+    CSerialPort port;
+    port.Open(pty.SlavePath());
+    const std::string bytes(256 * 1024, 'x'); // far more than 300 ms of the slow reader
+    SlowReader reader(pty.Master(), 512);
+    QElapsedTimer timer;
+    timer.start();
+    const Raised raised = RaisedBy([&] {
+        port.Write(bytes.data(), bytes.size(), LineClock::now() + std::chrono::milliseconds(300));
+    });
+    const qint64 took = timer.elapsed();
+    QCOMPARE(raised.code, ETIMEDOUT);
+    QCOMPARE(raised.text, "Cannot write to " + QString::fromStdString(pty.SlavePath()) +
+                              ": Connection timed out");
+    QVERIFY2(took >= 300 && took < CSerialPort::kStallLimit.count(),
+             qPrintable(QString::number(took)));
+    QVERIFY(!reader.Stop().isEmpty());
+}
+
+// A byte in the stop pipe ends a wait at once, long before the stall
+// limit or the deadline, and is left there for the pipe's owner.
+void TestSerialPort::stopEndsEveryWait_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("doing");
+    QTest::newRow("write to a frozen far end") << "Write"
+                                               << "write to";
+    QTest::newRow("read that waits") << "ReadArriving"
+                                     << "read from";
+}
+
+void TestSerialPort::stopEndsEveryWait() {
+    QFETCH(QString, operation);
+    QFETCH(QString, doing);
+    auto pty = std::make_shared<TestSupport::PtyPair>();
+    auto port = std::make_shared<CSerialPort>();
+    int stop[2];
+    QCOMPARE(::pipe(stop), 0);
+    port->SetStopDescriptor(stop[0]); // before Open: the port keeps it
+    port->Open(pty->SlavePath());
+    auto raised = std::make_shared<Raised>();
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        [[maybe_unused]] const ssize_t n = ::write(stop[1], "x", 1);
+    });
+    QVERIFY(TestSupport::FinishesWithin(
+        [port, raised, op = operation.toStdString()] {
+            *raised = RaisedBy([&] {
+                if (op == "Write") {
+                    const std::string bytes(256 * 1024, 'x');
+                    port->Write(bytes.data(), bytes.size());
+                } else {
+                    char in[8];
+                    port->ReadArriving(in, sizeof in, LineClock::now() + std::chrono::seconds(60));
+                }
+            });
+        },
+        3000));
+    stopper.join();
+    QCOMPARE(raised->code, ECANCELED);
+    QCOMPARE(raised->text, QString("Cannot %1 %2: the program was asked to stop")
+                               .arg(doing, QString::fromStdString(pty->SlavePath())));
+    char byte = 0;
+    QCOMPARE(::read(stop[0], &byte, 1), ssize_t{1});
+    port->Close();
+    ::close(stop[0]);
+    ::close(stop[1]);
+}
+
 void TestSerialPort::flushWatchesTheOutputQueue_data() {
     QTest::addColumn<bool>("farEndReads");
     QTest::newRow("frozen far end") << false;
@@ -452,7 +554,7 @@ void TestSerialPort::flushWatchesTheOutputQueue() {
     auto line = std::make_shared<QueuedLine>();
     QVERIFY(line->far >= 0);
     auto port = std::make_shared<CSerialPort>();
-    port->m_hComm = line->near; // the port's own descriptor from here on
+    port->Adopt(std::make_unique<TcpLine>(line->near), ""); // the port's own from here on
     const auto limit = std::chrono::milliseconds(200);
     port->SetStallLimit(limit);
     // 32 chunks: read one every 20 ms, they take three times the limit.

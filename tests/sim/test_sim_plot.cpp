@@ -20,10 +20,7 @@ namespace {
 // The client's end of the simulator's line.
 class Client {
 public:
-    explicit Client(const QString& port) {
-        m_port.Open(port.toStdString());
-        m_port.SetTimeouts(kPollTimeouts);
-    }
+    explicit Client(const QString& port) { m_port.Open(port.toStdString()); }
     void Send(const QByteArray& line) { m_port.Write(line.constData(), std::size_t(line.size())); }
     // Reads until the bytes read so far end with `end` or waitMs passed.
     QByteArray ReadUntil(const QByteArray& end, int waitMs = 5000) {
@@ -43,7 +40,7 @@ public:
 private:
     void Poll() {
         char buffer[4096];
-        const std::size_t n = m_port.Read(buffer, sizeof buffer);
+        const std::size_t n = m_port.ReadAvailable(buffer, sizeof buffer);
         if (n == 0)
             QTest::qWait(5);
         m_read.append(buffer, qsizetype(n));

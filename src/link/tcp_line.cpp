@@ -1,4 +1,4 @@
-#include "link/lan_connect.h"
+#include "link/tcp_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "link/serial_port.h"
+#include "link/serial_exception.h"
 
 namespace {
 
@@ -140,8 +140,9 @@ int ConnectOne(const addrinfo& to, Socket& socket, Clock::time_point end,
 
 } // namespace
 
-int ConnectLan(const LanAddress& address, std::chrono::milliseconds limit,
-               const WaitHook& whileWaiting) {
+std::unique_ptr<TcpLine> TcpLine::Connect(const LanAddress& address,
+                                          std::chrono::milliseconds limit,
+                                          const WaitHook& whileWaiting) {
     const Clock::time_point end = Clock::now() + limit;
     const std::shared_ptr<Lookup> lookup = LookUp(address, end, whileWaiting);
     int error = EHOSTUNREACH;
@@ -159,10 +160,21 @@ int ConnectLan(const LanAddress& address, std::chrono::milliseconds limit,
             SetOption(socket.Fd(), IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleS);
             SetOption(socket.Fd(), IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalS);
             SetOption(socket.Fd(), IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes);
-            return socket.Release();
+            return std::make_unique<TcpLine>(socket.Release());
         }
         if (error == ETIMEDOUT)
             break;
     }
     ThrowSerialException(static_cast<uint32_t>(error));
+}
+
+TcpLine::TcpLine(int fd) : FdLine(fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// A socket whose peer has gone must fail the write, not raise SIGPIPE.
+ssize_t TcpLine::Send(const uint8_t* bytes, std::size_t count) {
+    return ::send(Descriptor(), bytes, count, MSG_NOSIGNAL);
 }

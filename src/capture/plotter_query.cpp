@@ -1,31 +1,8 @@
 #include "capture/plotter_query.h"
 
-#include <array>
 #include <cmath>
-#include <string_view>
 
 namespace {
-
-struct QueryName {
-    std::string_view name;
-    PlotterQuery query;
-};
-
-constexpr std::array<QueryName, 9> kQueryNames = {{
-    {"OA", PlotterQuery::OA},
-    {"OC", PlotterQuery::OC},
-    {"OD", PlotterQuery::OD},
-    {"OE", PlotterQuery::OE},
-    {"OF", PlotterQuery::OF},
-    {"OH", PlotterQuery::OH},
-    {"OI", PlotterQuery::OI},
-    {"OP", PlotterQuery::OP},
-    {"OS", PlotterQuery::OS},
-}};
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 // Coordinates go out as whole plotter units, as the 7470A gives them.
 std::string Whole(double v) {
@@ -42,14 +19,6 @@ std::string Position(PlotPoint p, bool penDown) {
 
 } // namespace
 
-std::optional<PlotterQuery> PlotterQueryNamed(char a, char b) {
-    const char name[2] = {Upper(a), Upper(b)};
-    for (const QueryName& entry : kQueryNames)
-        if (entry.name == std::string_view(name, 2))
-            return entry.query;
-    return std::nullopt;
-}
-
 std::string PlotterAnswer(PlotterQuery query, const PlotterState& state) {
     switch (query) {
     case PlotterQuery::OI:
@@ -58,8 +27,13 @@ std::string PlotterAnswer(PlotterQuery query, const PlotterState& state) {
         return Pair(state.p1) + "," + Pair(state.p2);
     case PlotterQuery::OH:
         return Pair(state.hardClipMin) + "," + Pair(state.hardClipMax);
+    case PlotterQuery::OW:
+        return Pair(state.window.min) + "," + Pair(state.window.max);
     case PlotterQuery::OF:
         return "40,40";
+    case PlotterQuery::OO:
+        // Pen selection and arcs and circles, as the 7470A has them.
+        return "0,1,0,0,1,0,0,0";
     case PlotterQuery::OS:
         return std::to_string(state.status);
     case PlotterQuery::OE:

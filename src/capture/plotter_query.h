@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "capture/plot.h"
@@ -9,7 +8,7 @@
 // The plotter's output instructions: what an instrument that is the bus
 // controller asks the plotter before and while it plots. Zorvik answers as
 // an HP 7470A does.
-enum class PlotterQuery { OA, OC, OD, OE, OF, OH, OI, OP, OS };
+enum class PlotterQuery { OA, OC, OD, OE, OF, OH, OI, OO, OP, OS, OW };
 
 // The 7470A status byte's bits (OS).
 namespace PlotterStatusBit {
@@ -25,12 +24,13 @@ inline constexpr int kPlotterErrorUnknownInstruction = 1;
 
 // What the plotter knows when it is asked.
 struct PlotterState {
-    PlotPoint p1{250, 279};
-    PlotPoint p2{10250, 7479};
-    PlotPoint hardClipMin{0, 0};
-    PlotPoint hardClipMax{10900, 7650};
-    PlotPoint pen;       // where the pen is, plotter units
-    PlotPoint commanded; // the same in user units while SC scales
+    PlotPoint p1 = kDefaultP1;
+    PlotPoint p2 = kDefaultP2;
+    PlotPoint hardClipMin = kHardClipMin;
+    PlotPoint hardClipMax = kHardClipMax;
+    PlotRect window{kHardClipMin, kHardClipMax}; // IW's, else the hard-clip limits
+    PlotPoint pen;                               // where the pen is, plotter units
+    PlotPoint commanded;                         // the same in user units while SC scales
     bool penDown = false;
     int status = PlotterStatusBit::kInitialized | PlotterStatusBit::kReady;
     int error = 0;
@@ -45,11 +45,8 @@ struct PlotterQueryEvent {
     PlotterState state;
 };
 
-// The output instruction named by two letters of either case, or nullopt.
-std::optional<PlotterQuery> PlotterQueryNamed(char a, char b);
-
 // The 7470A's answer to a query, without the output terminator:
 // OI "7470A", OP "P1x,P1y,P2x,P2y", OH the hard-clip limits the same way,
 // OF "40,40", OS and OE a decimal number, OA/OC/OD "x,y,pen" (pen 1 when
-// down).
+// down), OO the options "0,1,0,0,1,0,0,0", OW the window as OH.
 std::string PlotterAnswer(PlotterQuery query, const PlotterState& state);

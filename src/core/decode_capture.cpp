@@ -2,12 +2,13 @@
 
 #include "capture/extended_decoder.h"
 #include "capture/hpgl_parser.h"
+#include "capture/plot_detector.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
 
 void CZorvikApp::DecodeCapture() {
     m_nDecoded = static_cast<int32_t>(m_Capture.size());
-    if (const auto start = IsPlotStream(m_Capture)) {
+    if (const auto start = FindPlotStart(m_Capture)) {
         // HP-GL from a plotting instrument: a plot that has drawn anything
         // is a page, saved as a raster page is.
         m_Plot = ParseHpgl(std::span<const uint8_t>(m_Capture).subspan(*start));

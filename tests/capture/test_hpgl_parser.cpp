@@ -1,8 +1,8 @@
-// The HP-GL parser and the plot detector: the geometry each instruction
+// The HP-GL parser: the geometry each instruction
 // makes (lines, relative moves, scaling, rectangles, arcs, circles, line
 // types), labels placed by size, direction, origin and character moves, a
 // plot as a network analyser sends it, unknown instructions, the caps and
-// clamps, and which streams are plots (the real raster print-outs are not).
+// clamps; every stream the same whole or fed a byte at a time.
 
 #include <QPointF>
 #include <QStringList>
@@ -11,47 +11,20 @@
 #include <span>
 
 #include "capture/hpgl_parser.h"
+#include "capture/plot_detector.h"
+#include "plot_text.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
-Plot Parse(const QByteArray& stream) {
-    return ParseHpgl(Span(stream));
-}
-
-QString Number(double v) {
-    return QString::number(std::round(v * 100) / 100, 'g', 12);
-}
-
-// The strokes as text: "pen[f][Ltype/length]:x,y x,y ..." joined by " | ".
-QString StrokesText(const Plot& plot) {
-    QStringList strokes;
-    for (const PlotStroke& stroke : plot.strokes) {
-        QString text = QString::number(stroke.pen);
-        if (stroke.filled)
-            text += 'f';
-        if (stroke.lineType >= 0)
-            text += QString("L%1/%2").arg(stroke.lineType).arg(Number(stroke.patternLength));
-        QStringList points;
-        for (const PlotPoint& p : stroke.points)
-            points << Number(p.x) + ',' + Number(p.y);
-        strokes << text + ':' + points.join(' ');
-    }
-    return strokes.join(" | ");
-}
+using PlotText::Number;
+using PlotText::Parse;
+using PlotText::Span;
+using PlotText::StrokesText;
 
 bool Near(double a, double b) {
     return std::abs(a - b) < 0.01;
 }
-
-const char* const kSamples[] = {"hp8563e_print.pcl", "tek_tds420a_thinkjet.pcl",
-                                "advantest_r3273_mono.pcl", "tek_tds420a_laserjet.pcl",
-                                "advantest_r3273_color.pcl"};
 
 } // namespace
 
@@ -71,9 +44,6 @@ private slots:
     void capsAndClamps();
     void plotterAnswers_data();
     void plotterAnswers();
-    void plotStreams_data();
-    void plotStreams();
-    void rasterSamplesAreNoPlots();
 };
 
 void TestHpglParser::strokes_data() {
@@ -136,10 +106,12 @@ void TestHpglParser::strokes_data() {
         << QByteArray("SP1;PD10,0,5;") << "1:0,0 10,0";
 }
 
+// Each stream draws the same whole or fed a byte at a time.
 void TestHpglParser::strokes() {
     QFETCH(QByteArray, stream);
     QFETCH(QString, strokes);
     QCOMPARE(StrokesText(Parse(stream)), strokes);
+    QCOMPARE(StrokesText(PlotText::ParseByteByByte(stream)), strokes);
 }
 
 void TestHpglParser::circles_data() {
@@ -266,12 +238,12 @@ void TestHpglParser::analyserPlot() {
         "SP3;DI1,0;SI.19,.27;PU20,960;LBCH1: S21 log MAG 10 dB/ REF 0 dB\x03\r\n"
         "PU20,40;LBSTART 0.300 000 MHz\x03PU600,40LBSTOP 3 000.000 000 MHz\x03\r\n"
         "SP0;PG;";
-    const auto start = IsPlotStream(Span(stream));
+    const auto start = FindPlotStart(Span(stream));
     QCOMPARE(start, std::optional<std::size_t>(16));
     const Plot plot = Parse(stream.mid(qsizetype(*start)));
     QCOMPARE(plot.unknownInstructions, 0);
     QCOMPARE(plot.strokes.size(), std::size_t(4));
-    QCOMPARE(StrokesText(Plot{{plot.strokes[0], plot.strokes[1]}, {}}),
+    QCOMPARE(StrokesText({plot.strokes[0], plot.strokes[1]}),
              QString("1:250,279 10250,279 10250,7479 250,7479 250,279 | "
                      "1L2/492.89:1250,279 1250,7479"));
     QCOMPARE(plot.strokes[2].points.size(), std::size_t(5));
@@ -293,7 +265,9 @@ void TestHpglParser::unknownInstructions_data() {
     QTest::addColumn<int>("unknown");
     QTest::addColumn<QString>("strokes");
 
-    QTest::newRow("skipped to the semicolon") << QByteArray("SP1;VS10;PD5,5;") << 1 << "1:0,0 5,5";
+    QTest::newRow("skipped to the semicolon") << QByteArray("SP1;ZZ10;PD5,5;") << 1 << "1:0,0 5,5";
+    QTest::newRow("instructions that draw nothing are known")
+        << QByteArray("SP1;VS10;IM223;BP1,\"A;B\",5,1;CO \"x;y\";ES.5;PD5,5;") << 0 << "1:0,0 5,5";
     QTest::newRow("skipped to the line end") << QByteArray("SP1\nXX1,2\nPD5,5") << 1 << "1:0,0 5,5";
     QTest::newRow("skipped to the next known pair of capitals")
         << QByteArray("SP1;ZZ 3 4PD5,5") << 1 << "1:0,0 5,5";
@@ -381,57 +355,10 @@ void TestHpglParser::capsAndClamps() {
 
     const Plot far = Parse("SP1;PD99999999999,-99999999999;SC0,0.00001,0,1;PD5,5;"
                            "SI1e9,1;CI99999999999;");
-    QCOMPARE(StrokesText(Plot{{far.strokes[0]}, {}}),
-             QString("1:0,0 1000000,-1000000 1000000,36279"));
+    QCOMPARE(StrokesText({far.strokes[0]}), QString("1:0,0 1000000,-1000000 1000000,36279"));
     for (const PlotStroke& stroke : far.strokes)
         for (const PlotPoint& p : stroke.points)
             QVERIFY(std::abs(p.x) <= kMaxPlotCoordinate && std::abs(p.y) <= kMaxPlotCoordinate);
-}
-
-void TestHpglParser::plotStreams_data() {
-    QTest::addColumn<QByteArray>("stream");
-    QTest::addColumn<int>("start"); // -1: not a plot
-
-    const QByteArray plot = "IN;SP1;PD1,1;";
-    QTest::newRow("plot from its first byte") << plot << 0;
-    QTest::newRow("no separators") << QByteArray("INSP1PA0,0") << 0;
-    QTest::newRow("line ends and blanks") << QByteArray("IN\r\nSP 1 \nPA 0 0") << 0;
-    QTest::newRow("after an identity answer") << ("HP8563E,004,007\r\n" + plot) << 17;
-    QTest::newRow("after a byte count") << ("12345\n" + plot) << 6;
-    QTest::newRow("a label in the run") << QByteArray("SP1;LBHI; there\x03PU0,0;") << 0;
-    QTest::newRow("a label with DT's terminator") << QByteArray("DT@;LBHI\x03@PU0,0;") << 0;
-    QTest::newRow("two instructions are not enough") << QByteArray("IN;SP1;") << -1;
-    QTest::newRow("lower case is not taken") << QByteArray("in;sp1;pd1,1;") << -1;
-    QTest::newRow("an unknown instruction breaks the run") << QByteArray("IN;XX;SP1;PD1,1;") << -1;
-    QTest::newRow("a label with no terminator near")
-        << ("SP1;LB" + QByteArray(2000, 'x') + "\x03PU;") << -1;
-    QTest::newRow("raster start before") << ("\x1b*r1A" + plot) << -1;
-    QTest::newRow("raster row after, combined parameters") << (plot + "\x1b*b0m2W\x01\x02") << -1;
-    QTest::newRow("other escapes are no raster") << ("\x1b"
-                                                     "E\x1b*b2M" +
-                                                     plot)
-                                                 << 7;
-    QTest::newRow("empty") << QByteArray() << -1;
-    QTest::newRow("text") << QByteArray("PASS: CAL OK, SPAN 10 MHz\r\n") << -1;
-}
-
-void TestHpglParser::plotStreams() {
-    QFETCH(QByteArray, stream);
-    QFETCH(int, start);
-    const auto found = IsPlotStream(Span(stream));
-    QCOMPARE(found ? int(*found) : -1, start);
-}
-
-// The real print-outs are rasters, with or without plot text after them.
-void TestHpglParser::rasterSamplesAreNoPlots() {
-    if (TestSupport::SamplesDir().isEmpty())
-        QSKIP("the sample print-outs are not there");
-    for (const char* name : kSamples) {
-        const QByteArray sample = TestSupport::ReadSample(name);
-        QVERIFY2(!sample.isEmpty(), name);
-        QVERIFY2(!IsPlotStream(Span(sample)), name);
-        QVERIFY2(!IsPlotStream(Span(sample + "IN;SP1;PD1,1;")), name);
-    }
 }
 
 QTEST_APPLESS_MAIN(TestHpglParser)

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "core/fault_handler.h"
 #include "core/version.h"
+#include "crash/fault_handler.h"
 
 namespace {
 

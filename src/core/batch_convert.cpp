@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "base/exception.h"
-#include "core/fault_handler.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
+#include "crash/fault_handler.h"
 #include "present/encoder_table.h"
 #include "present/image_export.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "core/crash_test.h"
+#include "crash/crash_test.h"
 #include "ui_about_dialog.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "core/crash_test.h"
-#include "core/fault_handler.h"
+#include "crash/crash_test.h"
+#include "crash/fault_handler.h"
 
 namespace {
 

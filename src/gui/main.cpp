@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "core/fault_handler.h"
-#include "core/module_table.h"
 #include "core/zorvik_app.h"
+#include "crash/fault_handler.h"
+#include "crash/module_table.h"
 #include "gui/command_line.h"
 #include "gui/hidden_options.h"
 #include "gui/quit_signals.h"

@@ -1,10 +1,10 @@
-#include "core/fault_log.h"
+#include "crash/fault_log.h"
 
 #include <cerrno>
 #include <pthread.h>
 #include <unistd.h>
 
-#include "core/module_table.h"
+#include "crash/module_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/crash_test.h"
+#include "crash/crash_test.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #include <thread>
 
-#include "core/fault_handler.h"
+#include "crash/fault_handler.h"
 
 namespace {
 

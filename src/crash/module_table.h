@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/fault_log.h"
+#include "crash/fault_log.h"
 
 // The modules loaded into the process (the program and its shared
 // libraries) with the load base and build id of each, so that the fault

@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/fault_handler.h"
-#include "core/fault_log.h"
-#include "core/fault_log_file.h"
-#include "core/module_table.h"
+#include "crash/fault_handler.h"
+#include "crash/fault_log.h"
+#include "crash/fault_log_file.h"
+#include "crash/module_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/fault_log_file.h"
+#include "crash/fault_log_file.h"
 
 #include <climits>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "core/module_table.h"
+#include "crash/module_table.h"
 
 namespace {
 

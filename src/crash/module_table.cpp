@@ -1,4 +1,4 @@
-#include "core/module_table.h"
+#include "crash/module_table.h"
 
 #include <array>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/fault_log.h"
+#include "crash/fault_log.h"
 
 // Installs the process's fault handler: a fatal signal or an uncaught
 // exception writes "Win32Fault.log" (in the current folder, else in the

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/fault_log.h"
+#include "crash/fault_log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "core/fault_log.h"
+#include "crash/fault_log.h"
 
 // Where the fault log is written: "Win32Fault.log" in the current folder
 // (the home folder when a launcher started the program), or, when that

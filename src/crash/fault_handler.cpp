@@ -1,4 +1,4 @@
-#include "core/fault_handler.h"
+#include "crash/fault_handler.h"
 
 #include <atomic>
 #include <climits>
@@ -11,8 +11,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "core/fault_log_file.h"
-#include "core/module_table.h"
+#include "crash/fault_log_file.h"
+#include "crash/module_table.h"
 
 extern char** environ;
 

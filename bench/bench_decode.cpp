@@ -24,10 +24,7 @@ constexpr std::size_t kTargetSize = 1 << 20;
 
 // A print-out from the samples folder; empty when it is not there.
 std::vector<uint8_t> ReadSample(const std::string& name) {
-    std::vector<uint8_t> bytes;
-    FileError error;
-    ReadWholeFile(ZORVIK_SAMPLES_DIR "/" + name, bytes, error);
-    return bytes;
+    return ReadWholeFile(ZORVIK_SAMPLES_DIR "/" + name).value_or(std::vector<uint8_t>{});
 }
 
 // One page as the simulated instrument prints it: raster start, 480 rows of

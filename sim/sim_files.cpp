@@ -29,17 +29,15 @@ void WriteAll(int fd, const uint8_t* data, std::size_t count, const std::string&
 } // namespace
 
 std::vector<uint8_t> ReadSimFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FileError error;
-    if (!ReadWholeFile(path, bytes, error))
-        throw std::runtime_error("read " + path + ": " + error.text);
-    return bytes;
+    tl::expected<std::vector<uint8_t>, FileError> bytes = ReadWholeFile(path);
+    if (!bytes)
+        throw std::runtime_error("read " + path + ": " + bytes.error().text);
+    return std::move(*bytes);
 }
 
 void WriteSimFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FileError error;
-    if (!CommitFile(path, bytes, error))
-        throw std::runtime_error("write " + path + ": " + error.text);
+    if (const auto written = CommitFile(path, bytes); !written)
+        throw std::runtime_error("write " + path + ": " + written.error().text);
 }
 
 Recorder::Recorder(const std::string& path) {

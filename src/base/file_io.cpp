@@ -14,20 +14,16 @@ namespace fs = std::filesystem;
 
 constexpr auto kStaleTemporaryAge = std::chrono::hours(24);
 
-bool Fail(FileError& error, FileError::Step step, int code) {
-    error.step = step;
-    error.code = code;
-    error.text = std::strerror(code);
-    error.refused = false;
-    return false;
+tl::unexpected<FileError> Fail(FileError::Step step, int code) {
+    return tl::unexpected(FileError{step, code, std::strerror(code), false});
 }
 
-bool Refuse(FileError& error, std::string text) {
-    error.step = FileError::Step::Open;
-    error.code = 0;
-    error.text = std::move(text);
-    error.refused = true;
-    return false;
+tl::unexpected<FileError> Refuse(std::string text) {
+    return tl::unexpected(FileError{FileError::Step::Open, 0, std::move(text), true});
+}
+
+tl::unexpected<FileError> RefuseLarge() {
+    return Refuse("larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB");
 }
 
 // A file descriptor closed when it goes out of scope.
@@ -113,70 +109,64 @@ fs::path Target(const std::string& path) {
     return path;
 }
 
-bool WriteInPlace(const fs::path& target, std::initializer_list<std::span<const uint8_t>> parts,
-                  FileError& error) {
+tl::expected<void, FileError> WriteInPlace(const fs::path& target,
+                                           std::initializer_list<std::span<const uint8_t>> parts) {
     Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (fd.get() < 0)
-        return Fail(error, FileError::Step::Open, errno);
+        return Fail(FileError::Step::Open, errno);
     if (!WriteParts(fd.get(), parts) || !fd.Close())
-        return Fail(error, FileError::Step::Write, errno);
-    return true;
+        return Fail(FileError::Step::Write, errno);
+    return {};
 }
 
 } // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileError& error) {
-    bytes.clear();
+tl::expected<std::vector<uint8_t>, FileError> ReadWholeFile(const std::string& path) {
     // Non-blocking, so a FIFO without a writer is refused instead of waited on.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
-        return Fail(error, FileError::Step::Open, errno);
+        return Fail(FileError::Step::Open, errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        return Fail(error, FileError::Step::Open, errno);
+        return Fail(FileError::Step::Open, errno);
     if (S_ISDIR(info.st_mode))
-        return Fail(error, FileError::Step::Open, EISDIR);
+        return Fail(FileError::Step::Open, EISDIR);
     if (!S_ISREG(info.st_mode))
-        return Refuse(error, "not a regular file");
+        return Refuse("not a regular file");
     if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes)
-        return Refuse(error, "larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB");
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+        return RefuseLarge();
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
             // The file may have grown since: read on, up to the cap.
-            if (bytes.size() > kMaxReadBytes) {
-                bytes.clear();
-                return Refuse(error, "larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB");
-            }
+            if (bytes.size() > kMaxReadBytes)
+                return RefuseLarge();
             bytes.resize(bytes.size() + 4096);
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int err = errno;
-            bytes.clear();
-            return Fail(error, FileError::Step::Read, err);
-        }
+        if (n < 0)
+            return Fail(FileError::Step::Read, errno);
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    return true;
+    return bytes;
 }
 
-bool CommitFile(const std::string& path, std::initializer_list<std::span<const uint8_t>> parts,
-                FileError& error) {
+tl::expected<void, FileError> CommitFile(const std::string& path,
+                                         std::initializer_list<std::span<const uint8_t>> parts) {
     if (path.empty())
-        return Fail(error, FileError::Step::Open, ENOENT);
+        return Fail(FileError::Step::Open, ENOENT);
     const fs::path target = Target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        return Fail(error, FileError::Step::Open, EISDIR);
+        return Fail(FileError::Step::Open, EISDIR);
 
     RemoveStaleTemporaries(folder);
     std::string temporary =
@@ -187,8 +177,8 @@ bool CommitFile(const std::string& path, std::initializer_list<std::span<const u
         // A folder that takes no new file, a file that may be written.
         if (exists && (err == EACCES || err == EPERM || err == EROFS) &&
             ::access(target.c_str(), W_OK) == 0)
-            return WriteInPlace(target, parts, error);
-        return Fail(error, FileError::Step::Open, err);
+            return WriteInPlace(target, parts);
+        return Fail(FileError::Step::Open, err);
     }
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
     const bool written = ::fchmod(fd.get(), mode) == 0 && WriteParts(fd.get(), parts);
@@ -196,14 +186,14 @@ bool CommitFile(const std::string& path, std::initializer_list<std::span<const u
     if (!written || !fd.Close()) {
         const int err = written ? errno : writeErr;
         ::unlink(temporary.c_str());
-        return Fail(error, FileError::Step::Write, err);
+        return Fail(FileError::Step::Write, err);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
-        return Fail(error, FileError::Step::Write, err);
+        return Fail(FileError::Step::Write, err);
     }
-    return true;
+    return {};
 }
 
 std::string PathExtension(const std::string& path) {

@@ -4,12 +4,15 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 // The one way the program reads and writes whole files: dump documents,
 // images, state files, the command line and the simulator all use it.
 
-// Why a file could not be read or written.
+// Why a file could not be read or written. Unlike the program's other
+// failures, which are a text, it keeps the system's error code: a document
+// is reported with the message that belongs to the cause.
 struct FileError {
     enum class Step { Open, Read, Write };
     Step step = Step::Open;
@@ -24,9 +27,8 @@ inline constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
 // Reads the whole file. Only a regular file of at most kMaxReadBytes is
 // read; a device, a FIFO (never waited on) or a folder is refused, and so
-// is a larger file, with the reason in error.text. False with the reason;
-// bytes is then empty.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileError& error);
+// is a larger file, with the reason in the error's text.
+tl::expected<std::vector<uint8_t>, FileError> ReadWholeFile(const std::string& path);
 
 // Writes the parts, one after another, as the whole new content of path:
 // into a hidden temporary file beside it (".<name>.zorvik-XXXXXX") that is
@@ -37,10 +39,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, FileErr
 // is writable, path is written in place instead. Temporary files of ours
 // that an interrupted run left in the folder are removed once older than
 // a day (younger ones may belong to a run still writing).
-bool CommitFile(const std::string& path, std::initializer_list<std::span<const uint8_t>> parts,
-                FileError& error);
-inline bool CommitFile(const std::string& path, std::span<const uint8_t> bytes, FileError& error) {
-    return CommitFile(path, {bytes}, error);
+tl::expected<void, FileError> CommitFile(const std::string& path,
+                                         std::initializer_list<std::span<const uint8_t>> parts);
+inline tl::expected<void, FileError> CommitFile(const std::string& path,
+                                                std::span<const uint8_t> bytes) {
+    return CommitFile(path, {bytes});
 }
 
 // The marker in the names of our temporary files.

@@ -265,12 +265,12 @@ void LoadFolder(const std::string& folder, bool builtIn,
     const QStringList files = dir.entryList({"*.json"}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& file : files) {
         const std::string path = dir.filePath(file).toStdString();
-        std::vector<uint8_t> bytes;
-        FileError error;
-        if (!ReadWholeFile(path, bytes, error)) {
-            problems.push_back(path + ": " + error.text);
+        const tl::expected<std::vector<uint8_t>, FileError> read = ReadWholeFile(path);
+        if (!read) {
+            problems.push_back(path + ": " + read.error().text);
             continue;
         }
+        const std::vector<uint8_t>& bytes = *read;
         if (bytes.size() > kMaxProfileBytes) {
             problems.push_back(path + ": larger than " + std::to_string(kMaxProfileBytes / 1024) +
                                " KiB, which no profile needs");

@@ -69,20 +69,18 @@ std::string DocumentErrorText(int err, bool saving, const std::string& path) {
 }
 
 std::vector<uint8_t> ReadDumpDocument(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FileError error;
-    if (ReadWholeFile(path, bytes, error))
-        return bytes;
-    if (error.refused)
+    tl::expected<std::vector<uint8_t>, FileError> bytes = ReadWholeFile(path);
+    if (bytes)
+        return std::move(*bytes);
+    if (bytes.error().refused)
         throw CMessageException(path + "\nThis file cannot be opened as a dump: it is " +
-                                error.text + ".");
-    ThrowFileError(error.code, false, path);
+                                bytes.error().text + ".");
+    ThrowFileError(bytes.error().code, false, path);
 }
 
 void WriteDumpDocument(const std::string& path, std::span<const uint8_t> bytes) {
     CheckSaveTarget(path);
     const std::vector<uint8_t> prefix = DumpCountPrefix(bytes.size());
-    FileError error;
-    if (!CommitFile(path, {prefix, bytes}, error))
-        ThrowFileError(error.code, true, path);
+    if (const auto written = CommitFile(path, {prefix, bytes}); !written)
+        ThrowFileError(written.error().code, true, path);
 }

@@ -48,12 +48,10 @@ bool WriteEncodedFile(const std::string& writerName,
         return false;
     }
     const QByteArray& bytes = encoded.data();
-    FileError failure;
-    if (!CommitFile(path,
-                    {{reinterpret_cast<const uint8_t*>(bytes.constData()),
-                      static_cast<std::size_t>(bytes.size())}},
-                    failure)) {
-        error = "cannot write " + name + ": " + failure.text;
+    const auto written = CommitFile(path, {{reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                            static_cast<std::size_t>(bytes.size())}});
+    if (!written) {
+        error = "cannot write " + name + ": " + written.error().text;
         return false;
     }
     return true;

@@ -40,12 +40,11 @@ QPageSize PaperNamed(QString name) {
 
 // The first line of /etc/papersize that is not a comment.
 QString PaperSizeFileName() {
-    std::vector<uint8_t> bytes;
-    FileError error;
-    if (!ReadWholeFile(kPaperSizeFile, bytes, error))
+    const tl::expected<std::vector<uint8_t>, FileError> bytes = ReadWholeFile(kPaperSizeFile);
+    if (!bytes)
         return {};
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<qsizetype>(bytes.size()));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes->data()),
+                                           static_cast<qsizetype>(bytes->size()));
     for (const QString& line : text.split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(QLatin1Char('#')))
             return line;

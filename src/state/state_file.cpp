@@ -86,18 +86,16 @@ bool IsBinStateFile(const std::string& path) {
 }
 
 std::vector<uint8_t> ReadStateFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FileError error;
-    if (!ReadWholeFile(path, bytes, error))
+    tl::expected<std::vector<uint8_t>, FileError> bytes = ReadWholeFile(path);
+    if (!bytes)
         ThrowFileError(path,
-                       error.step == FileError::Step::Open ? "the file cannot be opened"
-                                                           : "the file cannot be read",
-                       error);
-    return bytes;
+                       bytes.error().step == FileError::Step::Open ? "the file cannot be opened"
+                                                                   : "the file cannot be read",
+                       bytes.error());
+    return std::move(*bytes);
 }
 
 void WriteStateFile(const std::string& path, std::span<const uint8_t> bytes) {
-    FileError error;
-    if (!CommitFile(path, bytes, error))
-        ThrowFileError(path, "the state cannot be saved", error);
+    if (const auto written = CommitFile(path, bytes); !written)
+        ThrowFileError(path, "the state cannot be saved", written.error());
 }

@@ -105,13 +105,11 @@ void TestFileIo::readRefusesWhatIsNoDump() {
     fs::resize_file(tmp + "/huge", kMaxReadBytes + 1);
     path.replace("<tmp>", dir.path());
 
-    std::vector<uint8_t> bytes = {1, 2, 3};
-    FileError error;
-    QVERIFY(!ReadWholeFile(path.toStdString(), bytes, error));
-    QCOMPARE(error.refused, refused);
-    QCOMPARE(error.code, code);
-    QVERIFY(!error.text.empty());
-    QVERIFY(bytes.empty());
+    const auto read = ReadWholeFile(path.toStdString());
+    QVERIFY(!read);
+    QCOMPARE(read.error().refused, refused);
+    QCOMPARE(read.error().code, code);
+    QVERIFY(!read.error().text.empty());
 }
 
 void TestFileIo::readsAFileWhole() {
@@ -121,10 +119,9 @@ void TestFileIo::readsAFileWhole() {
     for (int i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7);
     TestSupport::WriteFile(path, content);
-    std::vector<uint8_t> bytes;
-    FileError error;
-    QVERIFY(ReadWholeFile(path.toStdString(), bytes, error));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+    const auto bytes = ReadWholeFile(path.toStdString());
+    QVERIFY(bytes);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())),
              content);
 }
 
@@ -133,29 +130,28 @@ void TestFileIo::commitKeepsTheMode() {
     const QString path = dir.filePath("state.dat");
     TestSupport::WriteFile(path, "old");
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    FileError error;
-    QVERIFY(CommitFile(path.toStdString(), Bytes("new"), error));
+    QVERIFY(CommitFile(path.toStdString(), Bytes("new")));
     QCOMPARE(TestSupport::ReadFile(path), QByteArray("new"));
     QCOMPARE(ModeOf(path), mode_t{0640});
 
     // A new file gets the usual mode: read and write for all, less the umask.
     const mode_t mask = ::umask(022);
-    QVERIFY(CommitFile(dir.filePath("fresh.png").toStdString(), Bytes("x"), error));
+    QVERIFY(CommitFile(dir.filePath("fresh.png").toStdString(), Bytes("x")));
     ::umask(mask);
     QCOMPARE(ModeOf(dir.filePath("fresh.png")), mode_t{0644});
 }
 
 void TestFileIo::commitLeavesNoTemporary() {
     QTemporaryDir dir;
-    FileError error;
     const std::vector<uint8_t> a = Bytes("ab"), b = Bytes("cd");
-    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), {a, b}, error));
+    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), {a, b}));
     QCOMPARE(Entries(dir.path()), QStringList({"d003.png"}));
     QCOMPARE(TestSupport::ReadFile(dir.filePath("d003.png")), QByteArray("abcd"));
     // A failed commit (the target is a folder) leaves nothing either.
     QVERIFY(QDir(dir.path()).mkdir("folder.png"));
-    QVERIFY(!CommitFile(dir.filePath("folder.png").toStdString(), a, error));
-    QCOMPARE(error.code, EISDIR);
+    const auto failed = CommitFile(dir.filePath("folder.png").toStdString(), a);
+    QVERIFY(!failed);
+    QCOMPARE(failed.error().code, EISDIR);
     QCOMPARE(Entries(dir.path()), QStringList({"d003.png", "folder.png"}));
 }
 
@@ -172,8 +168,7 @@ void TestFileIo::staleTemporariesGoYoungOnesStay() {
     fs::last_write_time(stale.toStdString(), twoDaysAgo);
     fs::last_write_time(user.toStdString(), twoDaysAgo);
 
-    FileError error;
-    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), Bytes("png"), error));
+    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), Bytes("png")));
     QCOMPARE(Entries(dir.path()),
              QStringList({".d002.png.zorvik-x9Y8z7", ".notes.zorvik-old", "d003.png"}));
 }
@@ -184,10 +179,8 @@ void TestFileIo::readOnlyFolderWritesInPlace() {
     const QString folder = dir.filePath("ro");
     const QString path = folder + "/image.png";
     QVERIFY(MakeReadOnlyFolderWith(dir, path, 0666));
-    const bool ok = RunUnprivileged([&] {
-        FileError error;
-        return CommitFile(path.toStdString(), Bytes("new"), error);
-    });
+    const bool ok =
+        RunUnprivileged([&] { return CommitFile(path.toStdString(), Bytes("new")).has_value(); });
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QVERIFY(ok);
     QCOMPARE(TestSupport::ReadFile(path), QByteArray("new"));
@@ -201,8 +194,8 @@ void TestFileIo::readOnlyFolderAndFileFails() {
     const QString path = folder + "/image.png";
     QVERIFY(MakeReadOnlyFolderWith(dir, path, 0644));
     const bool failedWithAccess = RunUnprivileged([&] {
-        FileError error;
-        return !CommitFile(path.toStdString(), Bytes("new"), error) && error.code == EACCES;
+        const auto written = CommitFile(path.toStdString(), Bytes("new"));
+        return !written && written.error().code == EACCES;
     });
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QVERIFY(failedWithAccess);

@@ -40,13 +40,12 @@ Plot BusyPlot() {
 
 void BM_PlotToPng(benchmark::State& state) {
     const Plot plot = BusyPlot();
-    std::string error;
     qint64 size = 0;
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        if (!WritePlot(plot, "plot.png", {}, buffer, error))
-            state.SkipWithError(error.c_str());
+        if (const auto written = WritePlot(plot, "plot.png", {}, buffer); !written)
+            state.SkipWithError(written.error().c_str());
         size = buffer.size();
     }
     state.counters["vectors"] = static_cast<double>(plot.Vectors());

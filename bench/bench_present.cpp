@@ -43,13 +43,12 @@ void ExportWith(benchmark::State& state, const char* name) {
     const auto app = FullScreenApp();
     const MonoPicture picture = RenderPictureBits(app->Raster());
     const ImageEncoder* encoder = FindImageEncoder(name);
-    std::string error;
     qint64 size = 0;
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        if (!encoder->Write(picture, buffer, error))
-            state.SkipWithError(error.c_str());
+        if (const auto written = encoder->Write(picture, buffer); !written)
+            state.SkipWithError(written.error().c_str());
         size = buffer.size();
     }
     state.counters["bytes"] = static_cast<double>(size);

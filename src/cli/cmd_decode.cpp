@@ -53,11 +53,10 @@ int RunDecode(const QStringList& args) {
     if (parser.isSet(output)) {
         const std::string name = parser.value(output).toStdString();
         const std::string caption = doc.PictureCaption();
-        const ExportResult result =
-            plot ? SavePlotImage(*plot, name, app.PlotOptions(caption))
-                 : SaveViewImage(app.Raster(), name, app.PrintedPage(caption));
-        if (!result.ok)
-            return Fail(QString::fromStdString(result.error));
+        const auto saved = plot ? SavePlotImage(*plot, name, app.PlotOptions(caption))
+                                : SaveViewImage(app.Raster(), name, app.PrintedPage(caption));
+        if (!saved)
+            return Fail(QString::fromStdString(saved.error()));
     }
     return 0;
 }

@@ -105,12 +105,12 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     item.rows = app.m_nRows;
     item.width = app.m_nWidth;
     const std::string caption = doc.PictureCaption();
-    const ExportResult result =
+    const auto saved =
         app.CapturedPlot()
             ? SavePlotImage(*app.CapturedPlot(), item.output, app.PlotOptions(caption))
             : SaveViewImage(app.Raster(), item.output, app.PrintedPage(caption));
-    if (!result.ok)
-        item.error = result.error;
+    if (!saved)
+        item.error = saved.error();
     item.done = true;
 }
 

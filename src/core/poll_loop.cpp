@@ -151,16 +151,16 @@ void CZorvikApp::SaveDump() {
                                   &why) &&
         m_pHost)
         m_pHost->ReportWarning("Dump counter not stored: " + why);
-    const ExportResult result =
+    const auto saved =
         m_Plot ? SaveDumpPlot(*m_Plot, DumpFileName(m_nLastDump), PlotOptions(CaptureCaption()))
                : SaveDumpImage(Raster(), DumpFileName(m_nLastDump), PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
-    if (result.ok)
-        m_pHost->DumpSaved(result.path);
+    if (saved)
+        m_pHost->DumpSaved(*saved);
     else
         m_pHost->DumpNotSaved("Dump " + std::to_string(m_nLastDump) +
-                              " not saved: " + result.error);
+                              " not saved: " + saved.error());
 }
 
 void CZorvikApp::OnTimer(uint32_t timerId) {

@@ -271,8 +271,7 @@ void CZorvikView::CopyToClipboard() {
     data->setImageData(RenderPlotImage(*plot, settings.colours, settings.size));
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
-    std::string error;
-    if (WritePlotSvg(*plot, settings.colours, settings.size, svg, error))
+    if (WritePlotSvg(*plot, settings.colours, settings.size, svg))
         data->setData(QString::fromLatin1(kSvgMimeType), svg.data());
     QGuiApplication::clipboard()->setMimeData(data.release());
 }
@@ -287,13 +286,12 @@ void CZorvikView::OnFileSaveImageAs() {
     if (!name || name->empty())
         return;
     const Plot* plot = ShownPlot();
-    const ExportResult result =
-        plot ? SavePlotImage(*plot, *name, m_app.PlotOptions(PrintOptions().caption))
-             : SaveViewImage(m_app.Raster(), *name, PrintOptions());
-    if (result.ok)
+    const auto saved = plot ? SavePlotImage(*plot, *name, m_app.PlotOptions(PrintOptions().caption))
+                            : SaveViewImage(m_app.Raster(), *name, PrintOptions());
+    if (saved)
         return;
-    std::string text = "The image was not saved to " + result.path + ":\n" + result.error;
-    if (result.error.find(".png") == std::string::npos)
+    std::string text = "The image was not saved to " + *name + ":\n" + saved.error();
+    if (saved.error().find(".png") == std::string::npos)
         text += std::string("\n") + kImageExtensionsHint;
     throw CMessageException(text);
 }

@@ -16,15 +16,13 @@ void PutLittleEndian(Bytes& out, uint32_t value, int bytes) {
 
 } // namespace
 
-bool EncodeMonoBmp(const MonoPicture& mono, Bytes& bmp, std::string& error) {
-    if (mono.IsNull()) {
-        error = "the picture is empty";
-        return false;
-    }
+tl::expected<Bytes, std::string> EncodeMonoBmp(const MonoPicture& mono) {
+    if (mono.IsNull())
+        return tl::unexpected<std::string>("the picture is empty");
     const std::size_t rowBytes = (static_cast<std::size_t>(mono.width) + 31) / 32 * 4;
     const auto imageSize = static_cast<uint32_t>(rowBytes * static_cast<std::size_t>(mono.height));
     const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + kPaletteSize;
-    bmp = {'B', 'M'};
+    Bytes bmp = {'B', 'M'};
     bmp.reserve(offset + imageSize);
     PutLittleEndian(bmp, offset + imageSize, 4);
     PutLittleEndian(bmp, 0, 4); // reserved
@@ -46,5 +44,5 @@ bool EncodeMonoBmp(const MonoPicture& mono, Bytes& bmp, std::string& error) {
         bmp.insert(bmp.end(), mono.Row(y), mono.Row(y) + mono.stride);
         bmp.insert(bmp.end(), rowBytes - mono.stride, 0);
     }
-    return true;
+    return bmp;
 }

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "present/mono_picture.h"
 
-// Encodes the 1-bit picture into out as a 1-bit BMP with its two colours
-// as the palette: rows bottom-up, each padded to 4 bytes. Returns false
-// with the reason in error.
-bool EncodeMonoBmp(const MonoPicture& picture, std::vector<uint8_t>& out, std::string& error);
+// Encodes the 1-bit picture as a 1-bit BMP with its two colours as the
+// palette: rows bottom-up, each padded to 4 bytes. The bytes, or why not.
+tl::expected<std::vector<uint8_t>, std::string> EncodeMonoBmp(const MonoPicture& picture);

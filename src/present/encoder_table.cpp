@@ -17,22 +17,23 @@
 
 namespace {
 
-bool WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, const PageOptions&,
-                 QIODevice& device, std::string& error) {
-    return WriteWithQtWriter(picture, self.format, device, error);
+using WriteResult = tl::expected<void, std::string>;
+
+WriteResult WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, const PageOptions&,
+                        QIODevice& device) {
+    return WriteWithQtWriter(picture, self.format, device);
 }
 
-bool WritePdfPage(const ImageEncoder&, const MonoPicture& picture, const PageOptions& options,
-                  QIODevice& device, std::string& error) {
-    return WritePicturePdf(ToQImage(picture), options, device, error);
+WriteResult WritePdfPage(const ImageEncoder&, const MonoPicture& picture,
+                         const PageOptions& options, QIODevice& device) {
+    return WritePicturePdf(ToQImage(picture), options, device);
 }
 
 // Our own writers encode into memory; this puts their bytes onto the device.
-template <bool (*Encode)(const MonoPicture&, std::vector<uint8_t>&, std::string&)>
-bool WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, const PageOptions&,
-                  QIODevice& device, std::string& error) {
-    std::vector<uint8_t> bytes;
-    return Encode(picture, bytes, error) && WriteEncodedBytes(bytes, device, error);
+template <tl::expected<std::vector<uint8_t>, std::string> (*Encode)(const MonoPicture&)>
+WriteResult WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, const PageOptions&,
+                         QIODevice& device) {
+    return WriteEncodedBytes(Encode(picture), device);
 }
 
 ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::string> exts) {
@@ -143,13 +144,15 @@ const ImageEncoder* FindIn(const std::vector<ImageEncoder>& table, const std::st
 
 } // namespace
 
-bool WriteEncodedBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string& error) {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (device.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        error = device.errorString().toStdString();
-        return false;
-    }
-    return true;
+tl::expected<void, std::string>
+WriteEncodedBytes(const tl::expected<std::vector<uint8_t>, std::string>& encoded,
+                  QIODevice& device) {
+    if (!encoded)
+        return tl::unexpected(encoded.error());
+    const auto size = static_cast<qint64>(encoded->size());
+    if (device.write(reinterpret_cast<const char*>(encoded->data()), size) != size)
+        return tl::unexpected(device.errorString().toStdString());
+    return {};
 }
 
 const std::vector<ImageEncoder>& ImageEncoders() {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "present/mono_picture.h"
@@ -9,27 +10,31 @@
 
 class QIODevice;
 
-// Puts bytes an encoder made in memory onto device; false with the
-// device's reason in error.
-bool WriteEncodedBytes(const std::vector<uint8_t>& bytes, QIODevice& device, std::string& error);
+// Puts the bytes an encoder made in memory onto device; the encoder's
+// failure, or the device's, when there is one.
+tl::expected<void, std::string>
+WriteEncodedBytes(const tl::expected<std::vector<uint8_t>, std::string>& encoded,
+                  QIODevice& device);
 
 // One image encoder: a name for messages, the file-name extensions that
 // choose it (lower case, dot included) and how it writes a picture.
 struct ImageEncoder {
-    // Writes picture onto device; false with the reason in error. Page
-    // formats (PDF) lay the picture out on a page as options say; image
-    // formats take no notice of them.
-    using WriteFn = bool (*)(const ImageEncoder& self, const MonoPicture& picture,
-                             const PageOptions& options, QIODevice& device, std::string& error);
+    // Writes picture onto device, or says why not. Page formats (PDF) lay
+    // the picture out on a page as options say; image formats take no
+    // notice of them.
+    using WriteFn = tl::expected<void, std::string> (*)(const ImageEncoder& self,
+                                                        const MonoPicture& picture,
+                                                        const PageOptions& options,
+                                                        QIODevice& device);
 
     std::string name;                    // "PNG", "JPEG", "GIF", ...
     QByteArray format;                   // Qt's format name; empty for our own writers
     std::vector<std::string> extensions; // ".png", ".jpeg", ".jpg", ...
     WriteFn write = nullptr;
 
-    bool Write(const MonoPicture& picture, QIODevice& device, std::string& error,
-               const PageOptions& options = {}) const {
-        return write(*this, picture, options, device, error);
+    tl::expected<void, std::string> Write(const MonoPicture& picture, QIODevice& device,
+                                          const PageOptions& options = {}) const {
+        return write(*this, picture, options, device);
     }
 };
 

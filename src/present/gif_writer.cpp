@@ -54,72 +54,58 @@ void UnpackRow(const uint8_t* bits, std::vector<GifPixelType>& line) {
 // Writes a width x height frame whose row y fillRow puts as palette
 // indices into its line.
 template <typename FillRow>
-bool WriteFrame(GifFileType* gif, int width, int height, const std::vector<uint32_t>& palette,
-                FillRow fillRow, std::string& error) {
+tl::expected<void, std::string> WriteFrame(GifFileType* gif, int width, int height,
+                                           const std::vector<uint32_t>& palette, FillRow fillRow) {
     const MapPtr map = ColourMap(palette);
     if (!map ||
         EGifPutScreenDesc(gif, width, height, map->BitsPerPixel, 0, map.get()) == GIF_ERROR ||
-        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_ERROR) {
-        error = GifError(gif->Error);
-        return false;
-    }
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_ERROR)
+        return tl::unexpected(GifError(gif->Error));
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         fillRow(y, line);
-        if (EGifPutLine(gif, line.data(), width) == GIF_ERROR) {
-            error = GifError(gif->Error);
-            return false;
-        }
+        if (EGifPutLine(gif, line.data(), width) == GIF_ERROR)
+            return tl::unexpected(GifError(gif->Error));
     }
-    return true;
+    return {};
 }
 
 template <typename FillRow>
-bool Encode(int width, int height, const std::vector<uint32_t>& palette, FillRow fillRow,
-            std::vector<uint8_t>& out, std::string& error) {
+tl::expected<std::vector<uint8_t>, std::string>
+Encode(int width, int height, const std::vector<uint32_t>& palette, FillRow fillRow) {
     constexpr int kGifMaxSide = 65535;
     if (width <= 0 || height <= 0 || width > kGifMaxSide || height > kGifMaxSide ||
-        palette.empty() || palette.size() > 256) {
-        error = "the picture is empty or too large for a GIF";
-        return false;
-    }
-    out.clear();
+        palette.empty() || palette.size() > 256)
+        return tl::unexpected<std::string>("the picture is empty or too large for a GIF");
+    std::vector<uint8_t> out;
     int code = 0;
     GifPtr gif(EGifOpen(&out, AppendBytes, &code));
-    if (!gif) {
-        error = GifError(code);
-        return false;
-    }
-    if (!WriteFrame(gif.get(), width, height, palette, fillRow, error))
-        return false;
-    if (EGifCloseFile(gif.release(), &code) == GIF_ERROR) {
-        error = GifError(code);
-        return false;
-    }
-    return true;
+    if (!gif)
+        return tl::unexpected(GifError(code));
+    if (auto frame = WriteFrame(gif.get(), width, height, palette, fillRow); !frame)
+        return tl::unexpected(std::move(frame.error()));
+    if (EGifCloseFile(gif.release(), &code) == GIF_ERROR)
+        return tl::unexpected(GifError(code));
+    return out;
 }
 
 } // namespace
 
-bool EncodeGif(const MonoPicture& mono, std::vector<uint8_t>& out, std::string& error) {
+tl::expected<std::vector<uint8_t>, std::string> EncodeGif(const MonoPicture& mono) {
     const std::vector<uint32_t> palette(mono.colours.begin(), mono.colours.end());
-    return Encode(
-        mono.width, mono.height, palette,
-        [&](int y, std::vector<GifPixelType>& line) { UnpackRow(mono.Row(y), line); }, out, error);
+    return Encode(mono.width, mono.height, palette,
+                  [&](int y, std::vector<GifPixelType>& line) { UnpackRow(mono.Row(y), line); });
 }
 
-bool EncodePaletteGif(const PalettePicture& picture, std::vector<uint8_t>& out,
-                      std::string& error) {
-    if (!picture.IsValid()) {
-        error = "the picture is empty or its pixels do not match its size";
-        return false;
-    }
+tl::expected<std::vector<uint8_t>, std::string> EncodePaletteGif(const PalettePicture& picture) {
+    if (!picture.IsValid())
+        return tl::unexpected<std::string>(
+            "the picture is empty or its pixels do not match its size");
     const auto width = static_cast<std::size_t>(picture.width);
-    return Encode(
-        picture.width, picture.height, picture.palette,
-        [&](int y, std::vector<GifPixelType>& line) {
-            const uint8_t* row = picture.indices.data() + static_cast<std::size_t>(y) * width;
-            std::copy(row, row + width, line.begin());
-        },
-        out, error);
+    return Encode(picture.width, picture.height, picture.palette,
+                  [&](int y, std::vector<GifPixelType>& line) {
+                      const uint8_t* row =
+                          picture.indices.data() + static_cast<std::size_t>(y) * width;
+                      std::copy(row, row + width, line.begin());
+                  });
 }

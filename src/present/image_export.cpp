@@ -32,29 +32,28 @@ std::string NoFormatText(const std::string& path) {
            "; add one of these extensions at the end of the file name: " + ImageExtensionList();
 }
 
+using SaveResult = tl::expected<std::string, std::string>;
+
 // Encodes the picture in memory with encode (a few megabytes at most),
 // then commits the bytes as the file, so a short write (disk full) is
-// caught: neither the encoders nor Qt's buffered flush report one.
-bool WriteEncodedFile(const std::string& writerName,
-                      const std::function<bool(QIODevice&, std::string&)>& encode,
-                      const std::string& path, std::string& error) {
+// caught: neither the encoders nor Qt's buffered flush report one. Gives
+// the path written.
+SaveResult
+WriteEncodedFile(const std::string& writerName,
+                 const std::function<tl::expected<void, std::string>(QIODevice&)>& encode,
+                 const std::string& path) {
     const std::string name = Quoted(path);
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
-    std::string why;
-    if (!encode(encoded, why)) {
-        error = "the " + writerName + " writer failed on " + name +
-                (why.empty() ? std::string() : ": " + why);
-        return false;
-    }
+    if (const auto done = encode(encoded); !done)
+        return tl::unexpected("the " + writerName + " writer failed on " + name +
+                              (done.error().empty() ? std::string() : ": " + done.error()));
     const QByteArray& bytes = encoded.data();
     const auto written = CommitFile(path, {{reinterpret_cast<const uint8_t*>(bytes.constData()),
                                             static_cast<std::size_t>(bytes.size())}});
-    if (!written) {
-        error = "cannot write " + name + ": " + written.error().text;
-        return false;
-    }
-    return true;
+    if (!written)
+        return tl::unexpected("cannot write " + name + ": " + written.error().text);
+    return path;
 }
 
 // What is wrong with writing path, or an empty text.
@@ -78,61 +77,43 @@ std::string MakeFolderFor(const std::string& name, bool namesFormat) {
 
 } // namespace
 
-ExportResult SaveViewImage(const RasterView& raster, const std::string& requested,
-                           const PageOptions& page) {
-    ExportResult result;
-    result.path = requested.empty() ? DefaultImageName() : requested;
-    const ImageEncoder* encoder = FindImageEncoder(result.path);
-    if (!encoder) {
-        result.error = NoFormatText(result.path);
-        return result;
-    }
-    result.error = TargetProblem(result.path);
-    if (!result.error.empty())
-        return result;
+SaveResult SaveViewImage(const RasterView& raster, const std::string& requested,
+                         const PageOptions& page) {
+    const std::string path = requested.empty() ? DefaultImageName() : requested;
+    const ImageEncoder* encoder = FindImageEncoder(path);
+    if (!encoder)
+        return tl::unexpected(NoFormatText(path));
+    if (std::string problem = TargetProblem(path); !problem.empty())
+        return tl::unexpected(std::move(problem));
     const MonoPicture picture = RenderPictureBits(raster);
-    result.ok = WriteEncodedFile(
-        encoder->name,
-        [&](QIODevice& device, std::string& why) {
-            return encoder->Write(picture, device, why, page);
-        },
-        result.path, result.error);
-    return result;
+    return WriteEncodedFile(
+        encoder->name, [&](QIODevice& device) { return encoder->Write(picture, device, page); },
+        path);
 }
 
-ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
-                           const PageOptions& page) {
-    const std::string problem = MakeFolderFor(name, FindImageEncoder(name) != nullptr);
-    if (!problem.empty())
-        return {false, name, problem};
+SaveResult SaveDumpImage(const RasterView& raster, const std::string& name,
+                         const PageOptions& page) {
+    if (std::string problem = MakeFolderFor(name, FindImageEncoder(name) != nullptr);
+        !problem.empty())
+        return tl::unexpected(std::move(problem));
     return SaveViewImage(raster, name, page);
 }
 
-ExportResult SavePlotImage(const Plot& plot, const std::string& requested,
-                           const PlotImageOptions& options) {
-    ExportResult result;
-    result.path = requested.empty() ? DefaultImageName() : requested;
-    const std::string format = PlotFormatName(result.path);
-    if (format.empty()) {
-        result.error = NoFormatText(result.path);
-        return result;
-    }
-    result.error = TargetProblem(result.path);
-    if (!result.error.empty())
-        return result;
-    result.ok = WriteEncodedFile(
-        format,
-        [&](QIODevice& device, std::string& why) {
-            return WritePlot(plot, result.path, options, device, why);
-        },
-        result.path, result.error);
-    return result;
+SaveResult SavePlotImage(const Plot& plot, const std::string& requested,
+                         const PlotImageOptions& options) {
+    const std::string path = requested.empty() ? DefaultImageName() : requested;
+    const std::string format = PlotFormatName(path);
+    if (format.empty())
+        return tl::unexpected(NoFormatText(path));
+    if (std::string problem = TargetProblem(path); !problem.empty())
+        return tl::unexpected(std::move(problem));
+    return WriteEncodedFile(
+        format, [&](QIODevice& device) { return WritePlot(plot, path, options, device); }, path);
 }
 
-ExportResult SaveDumpPlot(const Plot& plot, const std::string& name,
-                          const PlotImageOptions& options) {
-    const std::string problem = MakeFolderFor(name, !PlotFormatName(name).empty());
-    if (!problem.empty())
-        return {false, name, problem};
+SaveResult SaveDumpPlot(const Plot& plot, const std::string& name,
+                        const PlotImageOptions& options) {
+    if (std::string problem = MakeFolderFor(name, !PlotFormatName(name).empty()); !problem.empty())
+        return tl::unexpected(std::move(problem));
     return SavePlotImage(plot, name, options);
 }

@@ -1,44 +1,39 @@
 #pragma once
 
 #include <string>
+#include <tl/expected.hpp>
 
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "present/picture_page.h"
 #include "present/plot_export.h"
 
-struct ExportResult {
-    bool ok = false;
-    std::string path;  // the file written (the name after defaults)
-    std::string error; // why nothing was written: a clause such as
-                       // "the folder \"/x\" does not exist"
-};
-
 // Writes the raster's picture (RenderPictureBits: m_nWidth x m_nRows,
 // turned as raster.rotation says, 1 x 1 when empty) to name, with the encoder that the
 // name's extension selects (encoder_table.h); ".pdf" writes the printed
 // page, laid out as page says. An empty name becomes
-// "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. No
-// extension, an extension that names no format, a missing folder or an
-// encoder failure write nothing and give ok = false with the reason (for
-// an extension: which extensions work). The file is written under a
+// "Screen_YYYYMMDDhhmmss.jpg" (local time) in the current folder. Gives
+// the name of the file written. No extension, an extension that names no
+// format, a missing folder or an encoder failure write nothing and give
+// the reason, a clause such as "the folder \"/x\" does not exist" (for an
+// extension: which extensions work). The file is written under a
 // temporary name and renamed, so a failure leaves no broken file and an
 // existing file stays as it was.
-ExportResult SaveViewImage(const RasterView& raster, const std::string& name,
-                           const PageOptions& page = {});
+tl::expected<std::string, std::string>
+SaveViewImage(const RasterView& raster, const std::string& name, const PageOptions& page = {});
 
 // The automatic save of a finished dump: as SaveViewImage, but first makes
 // the name's missing folder (only when the extension names a format).
-ExportResult SaveDumpImage(const RasterView& raster, const std::string& name,
-                           const PageOptions& page = {});
+tl::expected<std::string, std::string>
+SaveDumpImage(const RasterView& raster, const std::string& name, const PageOptions& page = {});
 
 // A plot written as SaveViewImage writes a picture, with the same default
 // name and failures (plot_export.h says how each
 // format draws the plot).
-ExportResult SavePlotImage(const Plot& plot, const std::string& name,
-                           const PlotImageOptions& options = {});
+tl::expected<std::string, std::string> SavePlotImage(const Plot& plot, const std::string& name,
+                                                     const PlotImageOptions& options = {});
 
 // The automatic save of a finished plot: as SavePlotImage, but first makes
 // the name's missing folder (only when the extension names a format).
-ExportResult SaveDumpPlot(const Plot& plot, const std::string& name,
-                          const PlotImageOptions& options = {});
+tl::expected<std::string, std::string> SaveDumpPlot(const Plot& plot, const std::string& name,
+                                                    const PlotImageOptions& options = {});

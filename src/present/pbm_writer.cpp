@@ -11,14 +11,12 @@ int Grey(uint32_t rgb) {
 
 } // namespace
 
-bool EncodeMonoPbm(const MonoPicture& mono, std::vector<uint8_t>& pbm, std::string& error) {
-    if (mono.IsNull()) {
-        error = "the picture is empty";
-        return false;
-    }
+tl::expected<std::vector<uint8_t>, std::string> EncodeMonoPbm(const MonoPicture& mono) {
+    if (mono.IsNull())
+        return tl::unexpected<std::string>("the picture is empty");
     const std::string header =
         "P4\n" + std::to_string(mono.width) + " " + std::to_string(mono.height) + "\n";
-    pbm.assign(header.begin(), header.end());
+    std::vector<uint8_t> pbm(header.begin(), header.end());
     pbm.reserve(header.size() + mono.bits.size());
     const bool invert = Grey(mono.colours[1]) > Grey(mono.colours[0]);
     const int tailBits = mono.width % 8;
@@ -32,5 +30,5 @@ bool EncodeMonoPbm(const MonoPicture& mono, std::vector<uint8_t>& pbm, std::stri
         if (tailBits)
             pbm.back() &= static_cast<uint8_t>(0xFF00 >> tailBits);
     }
-    return true;
+    return pbm;
 }

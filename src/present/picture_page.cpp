@@ -140,37 +140,31 @@ QPageSize DefaultPaperSize() {
                          : QPageSize::A4);
 }
 
-bool WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
-                  QIODevice& device, std::string& error) {
+tl::expected<void, std::string> WritePdfPage(const std::string& title,
+                                             const std::function<void(QPainter&)>& paint,
+                                             QIODevice& device) {
     // The caption's fonts come with the GUI application; without one Qt
     // would end the program at the first text.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        error = "PDF pages can only be written by a program with Qt's fonts loaded";
-        return false;
-    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return tl::unexpected<std::string>(
+            "PDF pages can only be written by a program with Qt's fonts loaded");
     QPdfWriter writer(&device);
     writer.setCreator(QStringLiteral("Zorvik"));
     writer.setTitle(QString::fromStdString(title));
-    if (!writer.setPageSize(DefaultPaperSize())) {
-        error = "the PDF writer refused the paper size";
-        return false;
-    }
+    if (!writer.setPageSize(DefaultPaperSize()))
+        return tl::unexpected<std::string>("the PDF writer refused the paper size");
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        error = "the PDF writer could not start the page";
-        return false;
-    }
+    if (!painter.begin(&writer))
+        return tl::unexpected<std::string>("the PDF writer could not start the page");
     paint(painter);
-    if (!painter.end()) {
-        error = "the PDF writer could not finish the page";
-        return false;
-    }
-    return true;
+    if (!painter.end())
+        return tl::unexpected<std::string>("the PDF writer could not finish the page");
+    return {};
 }
 
-bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
-                     std::string& error) {
+tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const PageOptions& options,
+                                                QIODevice& device) {
     return WritePdfPage(
         options.caption, [&](QPainter& painter) { PaintPicturePage(painter, picture, options); },
-        device, error);
+        device);
 }

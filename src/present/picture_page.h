@@ -5,6 +5,7 @@
 #include <QRect>
 #include <functional>
 #include <string>
+#include <tl/expected.hpp>
 
 class QIODevice;
 class QPainter;
@@ -49,12 +50,13 @@ QPageSize DefaultPaperSize();
 
 // Writes the page as a one-page PDF through Qt's PDF writer onto device,
 // on the default paper with the writer's own margins and resolution. It
-// needs a QGuiApplication (for the caption's fonts). False with the reason
-// in error.
-bool WritePicturePdf(const QImage& picture, const PageOptions& options, QIODevice& device,
-                     std::string& error);
+// needs a QGuiApplication (for the caption's fonts). Says why when it
+// cannot.
+tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const PageOptions& options,
+                                                QIODevice& device);
 
 // Writes one PDF page, titled title, painted by paint, on the default paper
 // as WritePicturePdf does; the one place every PDF page is made.
-bool WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
-                  QIODevice& device, std::string& error);
+tl::expected<void, std::string> WritePdfPage(const std::string& title,
+                                             const std::function<void(QPainter&)>& paint,
+                                             QIODevice& device);

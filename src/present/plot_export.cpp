@@ -13,22 +13,20 @@
 
 namespace {
 
-bool WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
-                      const PlotImageOptions& options, QIODevice& device, std::string& error) {
+tl::expected<void, std::string> WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
+                                                 const PlotImageOptions& options,
+                                                 QIODevice& device) {
     const QImage image = RenderPlotImage(plot, options.colours, options.size);
     const auto encode = encoder.name == "PNG"   ? EncodePalettePng
                         : encoder.name == "GIF" ? EncodePaletteGif
                                                 : nullptr;
-    if (encode) {
-        std::vector<uint8_t> bytes;
-        return encode(PlotPalettePicture(image, PlotInks(plot, options.colours)), bytes, error) &&
-               WriteEncodedBytes(bytes, device, error);
-    }
+    if (encode)
+        return WriteEncodedBytes(encode(PlotPalettePicture(image, PlotInks(plot, options.colours))),
+                                 device);
     QImageWriter writer(&device, encoder.format);
     if (writer.write(image))
-        return true;
-    error = writer.errorString().toStdString();
-    return false;
+        return {};
+    return tl::unexpected(writer.errorString().toStdString());
 }
 
 } // namespace
@@ -38,21 +36,16 @@ std::string PlotFormatName(const std::string& path) {
     return encoder ? encoder->name : std::string();
 }
 
-bool WritePlot(const Plot& plot, const std::string& path, const PlotImageOptions& options,
-               QIODevice& device, std::string& error) {
+tl::expected<void, std::string> WritePlot(const Plot& plot, const std::string& path,
+                                          const PlotImageOptions& options, QIODevice& device) {
     const ImageEncoder* encoder = FindImageEncoder(path);
-    if (!encoder) {
-        error = "no image format has the extension \"" + ImageExtension(path) + "\"";
-        return false;
-    }
+    if (!encoder)
+        return tl::unexpected("no image format has the extension \"" + ImageExtension(path) + "\"");
     if (encoder->name == "SVG")
-        return WritePlotSvg(plot, options.colours, options.size, device, error);
+        return WritePlotSvg(plot, options.colours, options.size, device);
     if (encoder->name == "PDF")
-        return WritePlotPdf(plot, options.colours, options.page, device, error);
-    if (encoder->name == "PBM") {
-        std::vector<uint8_t> bytes;
-        return EncodeMonoPbm(RenderPlotMono(plot, options.size), bytes, error) &&
-               WriteEncodedBytes(bytes, device, error);
-    }
-    return WriteColourImage(plot, *encoder, options, device, error);
+        return WritePlotPdf(plot, options.colours, options.page, device);
+    if (encoder->name == "PBM")
+        return WriteEncodedBytes(EncodeMonoPbm(RenderPlotMono(plot, options.size)), device);
+    return WriteColourImage(plot, *encoder, options, device);
 }

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <string>
+#include <tl/expected.hpp>
 
 #include "capture/plot.h"
 #include "present/picture_page.h"
@@ -25,7 +26,6 @@ std::string PlotFormatName(const std::string& path);
 // Writes the plot onto device in the format path's extension selects:
 // SVG and PDF as vectors, PBM in black and white, PNG and GIF on a palette
 // (plot_palette.h), the other image formats in full colour, all raster
-// formats at options.size. False with the reason in
-// error.
-bool WritePlot(const Plot& plot, const std::string& path, const PlotImageOptions& options,
-               QIODevice& device, std::string& error);
+// formats at options.size. Says why when it cannot.
+tl::expected<void, std::string> WritePlot(const Plot& plot, const std::string& path,
+                                          const PlotImageOptions& options, QIODevice& device);

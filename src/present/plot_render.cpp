@@ -197,8 +197,8 @@ MonoPicture RenderPlotMono(const Plot& plot, QSize size) {
     return ToMonoPicture(image);
 }
 
-bool WritePlotSvg(const Plot& plot, const PenColours& colours, QSize size, QIODevice& device,
-                  std::string& error) {
+tl::expected<void, std::string> WritePlotSvg(const Plot& plot, const PenColours& colours,
+                                             QSize size, QIODevice& device) {
     QSvgGenerator generator;
     generator.setOutputDevice(&device);
     generator.setSize(size);
@@ -207,17 +207,13 @@ bool WritePlotSvg(const Plot& plot, const PenColours& colours, QSize size, QIODe
     generator.setResolution(96);
     generator.setTitle(QStringLiteral("Plot"));
     QPainter painter;
-    if (!painter.begin(&generator)) {
-        error = "the SVG writer could not start";
-        return false;
-    }
+    if (!painter.begin(&generator))
+        return tl::unexpected<std::string>("the SVG writer could not start");
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     PaintPlot(painter, plot, colours, QRectF(QPointF(0, 0), QSizeF(size)));
-    if (!painter.end()) {
-        error = "the SVG writer could not finish";
-        return false;
-    }
-    return true;
+    if (!painter.end())
+        return tl::unexpected<std::string>("the SVG writer could not finish");
+    return {};
 }
 
 void PaintPlotPage(QPainter& painter, const Plot& plot, const PenColours& colours,
@@ -232,9 +228,9 @@ void PaintPlotPage(QPainter& painter, const Plot& plot, const PenColours& colour
                  placed.isEmpty() ? -1 : static_cast<int>(std::ceil(placed.bottom())));
 }
 
-bool WritePlotPdf(const Plot& plot, const PenColours& colours, const PageOptions& options,
-                  QIODevice& device, std::string& error) {
+tl::expected<void, std::string> WritePlotPdf(const Plot& plot, const PenColours& colours,
+                                             const PageOptions& options, QIODevice& device) {
     return WritePdfPage(
         options.caption, [&](QPainter& painter) { PaintPlotPage(painter, plot, colours, options); },
-        device, error);
+        device);
 }

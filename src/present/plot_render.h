@@ -6,6 +6,7 @@
 #include <QSize>
 #include <array>
 #include <string>
+#include <tl/expected.hpp>
 
 #include "base/settings_keys.h"
 #include "capture/plot.h"
@@ -60,9 +61,9 @@ QImage RenderPlotImage(const Plot& plot, const PenColours& colours,
 MonoPicture RenderPlotMono(const Plot& plot, QSize size = kDefaultPlotImageSize);
 
 // The plot as an SVG document of size (its view box) onto device, as
-// vectors. False with the reason in error.
-bool WritePlotSvg(const Plot& plot, const PenColours& colours, QSize size, QIODevice& device,
-                  std::string& error);
+// vectors, or why not.
+tl::expected<void, std::string> WritePlotSvg(const Plot& plot, const PenColours& colours,
+                                             QSize size, QIODevice& device);
 
 // Paints the plot's page on a started painter whose device is a page in
 // device dots (a QPrinter, its preview, a QPdfWriter): scaled to the
@@ -73,5 +74,5 @@ void PaintPlotPage(QPainter& painter, const Plot& plot, const PenColours& colour
 
 // The plot as a one-page PDF, as vectors: scaled to the printable width
 // keeping its aspect, at the top, the caption below, as a picture's page.
-bool WritePlotPdf(const Plot& plot, const PenColours& colours, const PageOptions& options,
-                  QIODevice& device, std::string& error);
+tl::expected<void, std::string> WritePlotPdf(const Plot& plot, const PenColours& colours,
+                                             const PageOptions& options, QIODevice& device);

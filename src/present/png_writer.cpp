@@ -51,6 +51,8 @@ Bytes RawRows(const MonoPicture& mono) {
     return raw;
 }
 
+constexpr const char* kDeflateFailed = "zlib could not compress the picture";
+
 bool Deflate(const Bytes& raw, Bytes& out, int level = Z_DEFAULT_COMPRESSION) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     out.resize(size);
@@ -62,29 +64,24 @@ bool Deflate(const Bytes& raw, Bytes& out, int level = Z_DEFAULT_COMPRESSION) {
 
 } // namespace
 
-bool EncodeMonoPng(const MonoPicture& mono, Bytes& png, std::string& error) {
-    if (mono.IsNull()) {
-        error = "the picture is empty";
-        return false;
-    }
+tl::expected<Bytes, std::string> EncodeMonoPng(const MonoPicture& mono) {
+    if (mono.IsNull())
+        return tl::unexpected<std::string>("the picture is empty");
     Bytes idat;
-    if (!Deflate(RawRows(mono), idat)) {
-        error = "zlib could not compress the picture";
-        return false;
-    }
-    png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!Deflate(RawRows(mono), idat))
+        return tl::unexpected<std::string>(kDeflateFailed);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(mono.width, mono.height, 1));
     PutChunk(png, "PLTE", Palette(mono.colours));
     PutChunk(png, "IDAT", idat);
     PutChunk(png, "IEND", {});
-    return true;
+    return png;
 }
 
-bool EncodePalettePng(const PalettePicture& picture, Bytes& png, std::string& error) {
-    if (!picture.IsValid()) {
-        error = "the picture is empty or its pixels do not match its size";
-        return false;
-    }
+tl::expected<Bytes, std::string> EncodePalettePng(const PalettePicture& picture) {
+    if (!picture.IsValid())
+        return tl::unexpected<std::string>(
+            "the picture is empty or its pixels do not match its size");
     const auto width = static_cast<std::size_t>(picture.width);
     Bytes raw;
     raw.reserve(static_cast<std::size_t>(picture.height) * (width + 1));
@@ -94,14 +91,12 @@ bool EncodePalettePng(const PalettePicture& picture, Bytes& png, std::string& er
         raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(width));
     }
     Bytes idat;
-    if (!Deflate(raw, idat, Z_BEST_SPEED)) {
-        error = "zlib could not compress the picture";
-        return false;
-    }
-    png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!Deflate(raw, idat, Z_BEST_SPEED))
+        return tl::unexpected<std::string>(kDeflateFailed);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(picture.width, picture.height, 8));
     PutChunk(png, "PLTE", Palette(picture.palette));
     PutChunk(png, "IDAT", idat);
     PutChunk(png, "IEND", {});
-    return true;
+    return png;
 }

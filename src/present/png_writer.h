@@ -2,20 +2,21 @@
 
 #include <cstdint>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "present/mono_picture.h"
 #include "present/palette_picture.h"
 
 // Encodes the 1-bit picture as a 1-bit palette PNG with its own two
-// colours into out, with zlib. Qt's PNG writer gives the same picture, but
+// colours, with zlib. Qt's PNG writer gives the same picture, but
 // needs QtGui and first loads every image plugin (it asks each whether it
 // wants to write PNG), which costs zorvik-cli more than the whole rest of
-// a decode. Returns false with the reason in error.
-bool EncodeMonoPng(const MonoPicture& picture, std::vector<uint8_t>& out, std::string& error);
+// a decode. The bytes, or why not.
+tl::expected<std::vector<uint8_t>, std::string> EncodeMonoPng(const MonoPicture& picture);
 
 // Encodes a palette picture as an 8-bit palette PNG, compressed at zlib's
 // fastest level: a plot is mostly white paper, which that level packs
-// nearly as well as the default in a fraction of the time. Returns false
-// with the reason in error.
-bool EncodePalettePng(const PalettePicture& picture, std::vector<uint8_t>& out, std::string& error);
+// nearly as well as the default in a fraction of the time. The bytes, or
+// why not.
+tl::expected<std::vector<uint8_t>, std::string> EncodePalettePng(const PalettePicture& picture);

@@ -11,11 +11,10 @@ std::vector<QByteArray> QtWriterFormats() {
     return formats;
 }
 
-bool WriteWithQtWriter(const MonoPicture& picture, const QByteArray& format, QIODevice& device,
-                       std::string& error) {
+tl::expected<void, std::string> WriteWithQtWriter(const MonoPicture& picture,
+                                                  const QByteArray& format, QIODevice& device) {
     QImageWriter writer(&device, format);
     if (writer.write(ToQImage(picture)))
-        return true;
-    error = writer.errorString().toStdString();
-    return false;
+        return {};
+    return tl::unexpected(writer.errorString().toStdString());
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "present/mono_picture.h"
@@ -14,7 +15,7 @@ class QIODevice;
 // Every format Qt's writers declare, lower case, in Qt's order.
 std::vector<QByteArray> QtWriterFormats();
 
-// Writes picture onto device with Qt's writer for format; false with Qt's
-// reason in error.
-bool WriteWithQtWriter(const MonoPicture& picture, const QByteArray& format, QIODevice& device,
-                       std::string& error);
+// Writes picture onto device with Qt's writer for format, or says Qt's
+// reason why not.
+tl::expected<void, std::string> WriteWithQtWriter(const MonoPicture& picture,
+                                                  const QByteArray& format, QIODevice& device);

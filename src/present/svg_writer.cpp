@@ -4,12 +4,12 @@
 
 #include "present/png_writer.h"
 
-bool EncodeRasterSvg(const MonoPicture& picture, std::vector<uint8_t>& out, std::string& error) {
-    std::vector<uint8_t> png;
-    if (!EncodeMonoPng(picture, png, error))
-        return false;
-    const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
-                                                      static_cast<qsizetype>(png.size()))
+tl::expected<std::vector<uint8_t>, std::string> EncodeRasterSvg(const MonoPicture& picture) {
+    const tl::expected<std::vector<uint8_t>, std::string> png = EncodeMonoPng(picture);
+    if (!png)
+        return tl::unexpected(png.error());
+    const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(png->data()),
+                                                      static_cast<qsizetype>(png->size()))
                                   .toBase64();
     const std::string width = std::to_string(picture.width);
     const std::string height = std::to_string(picture.height);
@@ -26,10 +26,10 @@ bool EncodeRasterSvg(const MonoPicture& picture, std::vector<uint8_t>& out, std:
         "style=\"image-rendering:pixelated;image-rendering:crisp-edges\" "
         "xlink:href=\"data:image/png;base64,";
     const std::string tail = "\"/>\n</svg>\n";
-    out.clear();
+    std::vector<uint8_t> out;
     out.reserve(head.size() + static_cast<std::size_t>(base64.size()) + tail.size());
     out.insert(out.end(), head.begin(), head.end());
     out.insert(out.end(), base64.begin(), base64.end());
     out.insert(out.end(), tail.begin(), tail.end());
-    return true;
+    return out;
 }

@@ -301,10 +301,10 @@ void TestDialogs::settingsPlotGroup() {
     QTemporaryDir dir;
     const std::string png = dir.filePath("plot.png").toStdString();
     const char stream[] = "IN;SP2;PA1000,1000;RA9000,6000;";
-    const ExportResult saved = SavePlotImage(
+    const auto saved = SavePlotImage(
         ParseHpgl(std::span(reinterpret_cast<const uint8_t*>(stream), sizeof stream - 1)), png,
         restarted.PlotOptions({}));
-    QVERIFY2(saved.ok, saved.error.c_str());
+    QVERIFY2(saved.has_value(), TestSupport::FailureText(saved));
     const QImage image(QString::fromStdString(png));
     QCOMPARE(image.size(), QSize(400, 300));
     bool inked = false;

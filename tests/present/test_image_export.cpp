@@ -121,9 +121,9 @@ void TestImageExport::eachFormatReadsBack() {
     QFETCH(QString, ext);
     QFETCH(QString, encoder);
     const QString path = m_dir.filePath("picture" + ext.toUpper());
-    const ExportResult result = SaveViewImage(m_app.Raster(), path.toStdString());
-    QVERIFY2(result.ok, result.error.c_str());
-    QCOMPARE(result.path, path.toStdString());
+    const auto result = SaveViewImage(m_app.Raster(), path.toStdString());
+    QVERIFY2(result.has_value(), TestSupport::FailureText(result));
+    QCOMPARE(*result, path.toStdString());
     CheckReadBack(m_app, path, encoder);
 }
 
@@ -154,8 +154,8 @@ void TestImageExport::ownWritersArePixelExact() {
     for (const QImage& picture : {RenderPicture(m_app.Raster(), QColor(0xF0, 0xE0, 0xD0)), odd}) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        std::string error;
-        QVERIFY2(encoder->Write(ToMonoPicture(picture), buffer, error), error.c_str());
+        const auto written = encoder->Write(ToMonoPicture(picture), buffer);
+        QVERIFY2(written, TestSupport::FailureText(written));
         QVERIFY(buffer.data().startsWith(magic));
         const QImage back = QImage::fromData(buffer.data());
         QCOMPARE(back.size(), picture.size());
@@ -189,12 +189,14 @@ void TestImageExport::failedSavesSayWhy() {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("shots.png");
     QDir(dir.path()).mkdir("folder.png");
-    const ExportResult result = SaveViewImage(m_app.Raster(), dir.filePath(name).toStdString());
-    QVERIFY(!result.ok);
-    QVERIFY2(QString::fromStdString(result.error).contains(because), result.error.c_str());
+    const auto result = SaveViewImage(m_app.Raster(), dir.filePath(name).toStdString());
+    QVERIFY(!result);
+    QVERIFY2(QString::fromStdString(result.error()).contains(because),
+             TestSupport::FailureText(result));
     if (because.contains("extension") || because.contains(".txt"))
         for (const char* ext : {".png", ".gif", ".jpeg", ".jpg", ".bmp"})
-            QVERIFY2(result.error.find(ext) != std::string::npos, result.error.c_str());
+            QVERIFY2(result.error().find(ext) != std::string::npos,
+                     TestSupport::FailureText(result));
     QCOMPARE(FilesIn(dir.path()), QStringList());
 }
 
@@ -208,13 +210,13 @@ void TestImageExport::failedEncodeKeepsTheOldFile() {
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("good image");
         old.close();
-        ExportResult result;
+        tl::expected<std::string, std::string> result;
         {
             PresentFixture::FileSizeLimit limit(64);
             result = SaveViewImage(m_app.Raster(), path.toStdString());
         }
-        QVERIFY(!result.ok);
-        QVERIFY2(!result.error.empty(), name);
+        QVERIFY(!result);
+        QVERIFY2(!result.error().empty(), name);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("good image"));
         old.close();
@@ -226,10 +228,10 @@ void TestImageExport::emptyNameIsTimestampedJpeg() {
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const ExportResult result = SaveViewImage(m_app.Raster(), "");
+    const auto result = SaveViewImage(m_app.Raster(), "");
     QDir::setCurrent(before);
-    QVERIFY2(result.ok, result.error.c_str());
-    const QString name = QString::fromStdString(result.path);
+    QVERIFY2(result.has_value(), TestSupport::FailureText(result));
+    const QString name = QString::fromStdString(*result);
     QVERIFY2(QRegularExpression("^Screen_\\d{14}\\.jpg$").match(name).hasMatch(), qPrintable(name));
     QCOMPARE(QImageReader(dir.filePath(name)).format(), QByteArray("jpeg"));
 }
@@ -239,12 +241,11 @@ void TestImageExport::emptyNameIsTimestampedJpeg() {
 void TestImageExport::dumpSaveMakesTheFolder() {
     QTemporaryDir dir;
     const QString good = dir.filePath("a/b/Screendump7.png");
-    const ExportResult saved = SaveDumpImage(m_app.Raster(), good.toStdString());
-    QVERIFY2(saved.ok, saved.error.c_str());
+    const auto saved = SaveDumpImage(m_app.Raster(), good.toStdString());
+    QVERIFY2(saved.has_value(), TestSupport::FailureText(saved));
     QVERIFY(QFile::exists(good));
-    const ExportResult txt =
-        SaveDumpImage(m_app.Raster(), dir.filePath("c/Screendump8.txt").toStdString());
-    QVERIFY(!txt.ok);
+    const auto txt = SaveDumpImage(m_app.Raster(), dir.filePath("c/Screendump8.txt").toStdString());
+    QVERIFY(!txt);
     QVERIFY(!QDir(dir.filePath("c")).exists());
 }
 
@@ -260,11 +261,11 @@ void TestImageExport::savedImagesAreTurned() {
         const QSize turned = rotation == 180 ? unturned : unturned.transposed();
         const QString name = QString::number(rotation);
         const QString exported = dir.filePath(name + ".png");
-        const ExportResult saved = SaveViewImage(app.Raster(), exported.toStdString());
-        QVERIFY2(saved.ok, saved.error.c_str());
+        const auto saved = SaveViewImage(app.Raster(), exported.toStdString());
+        QVERIFY2(saved.has_value(), TestSupport::FailureText(saved));
         const QString dumped = dir.filePath("dumps/" + name + ".bmp");
-        const ExportResult dump = SaveDumpImage(app.Raster(), dumped.toStdString());
-        QVERIFY2(dump.ok, dump.error.c_str());
+        const auto dump = SaveDumpImage(app.Raster(), dumped.toStdString());
+        QVERIFY2(dump.has_value(), TestSupport::FailureText(dump));
         const std::pair<QString, QString> files[] = {{exported, "PNG"}, {dumped, "BMP"}};
         for (const auto& [path, encoder] : files) {
             QCOMPARE(QImage(path).size(), turned);
@@ -288,9 +289,9 @@ void TestImageExport::pdfPage() {
         QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
     QTemporaryDir dir;
     const QString pdf = dir.filePath("page.PDF");
-    const ExportResult result =
+    const auto result =
         SaveViewImage(m_app.Raster(), pdf.toStdString(), {caption.toStdString(), false});
-    QVERIFY2(result.ok, result.error.c_str());
+    QVERIFY2(result.has_value(), TestSupport::FailureText(result));
     PresentFixture::CheckPdfPage(pdf, RenderPicture(m_app.Raster()), caption);
 }
 
@@ -300,8 +301,8 @@ void TestImageExport::pdfPage() {
 // shade.
 void TestImageExport::svgEmbedsThePicture() {
     const QString path = m_dir.filePath("embedded.svg");
-    const ExportResult result = SaveViewImage(m_app.Raster(), path.toStdString());
-    QVERIFY2(result.ok, result.error.c_str());
+    const auto result = SaveViewImage(m_app.Raster(), path.toStdString());
+    QVERIFY2(result.has_value(), TestSupport::FailureText(result));
     const QByteArray svg = TestSupport::ReadFile(path);
     QVERIFY(svg.contains("data:image/png;base64,"));
     QSvgRenderer renderer(svg);

@@ -294,8 +294,8 @@ void TestPlotRender::svgReadBack() {
     const Plot plot = Sampler();
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
-    std::string error;
-    QVERIFY2(WritePlotSvg(plot, {}, {1600, 1200}, svg, error), error.c_str());
+    const auto written = WritePlotSvg(plot, {}, {1600, 1200}, svg);
+    QVERIFY2(written, TestSupport::FailureText(written));
     QVERIFY(svg.data().contains("<path") || svg.data().contains("<polyline"));
 
     QSvgRenderer renderer(svg.data());
@@ -319,8 +319,8 @@ void TestPlotRender::pdfPage() {
     const QString path = dir.filePath("plot.pdf");
     PlotImageOptions options;
     options.page.caption = "plot caption";
-    const ExportResult result = SavePlotImage(Sampler(), path.toStdString(), options);
-    QVERIFY2(result.ok, result.error.c_str());
+    const auto result = SavePlotImage(Sampler(), path.toStdString(), options);
+    QVERIFY2(result.has_value(), TestSupport::FailureText(result));
     QCOMPARE(PdfPage::Pages(path), 1);
     QCOMPARE(PdfPage::Text(path), QString("plot caption"));
     // The frame spans the printable width at the plot's 4:3, the filled box
@@ -369,8 +369,8 @@ void TestPlotRender::exportFormats() {
     QFETCH(int, tolerance);
     QTemporaryDir dir;
     const QString path = dir.filePath("plot" + extension);
-    const ExportResult result = SavePlotImage(Sampler(), path.toStdString());
-    QVERIFY2(result.ok, result.error.c_str());
+    const auto result = SavePlotImage(Sampler(), path.toStdString());
+    QVERIFY2(result.has_value(), TestSupport::FailureText(result));
     QImageReader reader(path);
     if (extension == ".svg")
         reader.setScaledSize({1600, 1200}); // vectors have no size in pixels
@@ -397,15 +397,14 @@ void TestPlotRender::exportFormats() {
 
 void TestPlotRender::exportNamesSvg() {
     QTemporaryDir dir;
-    const ExportResult result = SavePlotImage(Sampler(), dir.filePath("plot.txt").toStdString());
-    QVERIFY(!result.ok);
-    QVERIFY2(QString::fromStdString(result.error).contains(".png") &&
-                 QString::fromStdString(result.error).contains(".svg"),
-             result.error.c_str());
+    const auto result = SavePlotImage(Sampler(), dir.filePath("plot.txt").toStdString());
+    QVERIFY(!result);
+    QVERIFY2(QString::fromStdString(result.error()).contains(".png") &&
+                 QString::fromStdString(result.error()).contains(".svg"),
+             TestSupport::FailureText(result));
     QVERIFY(!QFile::exists(dir.filePath("plot.txt")));
-    const ExportResult missing =
-        SaveDumpPlot(Sampler(), dir.filePath("new/deeper/plot.svg").toStdString());
-    QVERIFY2(missing.ok, missing.error.c_str());
+    const auto missing = SaveDumpPlot(Sampler(), dir.filePath("new/deeper/plot.svg").toStdString());
+    QVERIFY2(missing.has_value(), TestSupport::FailureText(missing));
 }
 
 QTEST_MAIN(TestPlotRender)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <string>
+#include <tl/expected.hpp>
 
 #include "core/app_host.h"
 
@@ -29,6 +31,11 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 // ZORVIK_GUI) names, or empty when it is unset or not there (tests then
 // QSKIP).
 QString BuiltProgram(const char* variable);
+
+// The failure's text of a result, for QVERIFY2; empty when it succeeded.
+template <class T> const char* FailureText(const tl::expected<T, std::string>& result) {
+    return result ? "" : result.error().c_str();
+}
 
 // Runs op on a thread of its own and waits at most waitMs for it, so an
 // operation that hangs fails its test instead of blocking the run. op must

@@ -1,7 +1,8 @@
 // libFuzzer target: the extended raster decoder on arbitrary bytes never
 // writes outside the store (AddressSanitizer watches), keeps the store
 // under its cap, and gives exactly what a plain model of its rules gives
-// when that model follows the stream one byte at a time.
+// when that model follows the stream one byte at a time; the colour planes
+// it keeps stay within the store's dots.
 
 #include <algorithm>
 #include <cstddef>
@@ -98,10 +99,30 @@ Row Decompress(int mode, const Row& data, const Row& seed) {
     return out;
 }
 
+// The colour space a Configure Image Data block chooses (see the decoder):
+// 3 for RGB, -3 for CMY, 1 (black) for anything else.
+int ImageDataSpace(const Row& data) {
+    if (data.size() < 6)
+        return 1;
+    unsigned v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = data[i] >= '0' && data[i] <= '9' ? data[i] - unsigned{'0'} : data[i];
+    const bool indexed = v[1] == 0 && v[2] == 3;
+    const bool direct = v[1] == 2 && v[3] == 1 && v[4] == 1 && v[5] == 1;
+    if (v[0] > 1 || !(indexed || direct))
+        return 1;
+    return v[0] == 0 ? 3 : -3;
+}
+
+bool Letter(uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
 void ReferenceDecode(const uint8_t* data, std::size_t size, Model& m) {
-    enum { Text, Escape, EscapeStar, Group, RasterStart } state = Text;
+    enum { Text, Escape, EscapeStar, Group, RasterGroup, OtherGroup, ImageGroup } state = Text;
     std::size_t row = 0, longest = 0;
-    int mode = 0, plane = 0;
+    int mode = 0, plane = 0, space = 1;
+    bool negative = false;
     std::map<int, Row> seeds;
     std::string digits;
     auto storeRow = [&]() -> Row* { return row < kRows ? &m.rows[row] : nullptr; };
@@ -121,21 +142,51 @@ void ReferenceDecode(const uint8_t* data, std::size_t size, Model& m) {
             break;
         case EscapeStar:
             digits.clear();
+            negative = false;
             if (b == 'b')
                 state = Group;
             else if (b == 'r')
-                state = RasterStart;
+                state = RasterGroup;
+            else if (b == 't')
+                state = OtherGroup;
+            else if (b == 'v')
+                state = ImageGroup;
             break;
-        case RasterStart:
-            if (b == 'A') {
+        case RasterGroup:
+        case OtherGroup:
+        case ImageGroup: {
+            if (digit) {
+                digits += static_cast<char>(b);
+                break;
+            }
+            if (b == '-') {
+                negative = true;
+                break;
+            }
+            if (!Letter(b))
+                break;
+            const int64_t value = negative ? -int64_t{Number(digits)} : int64_t{Number(digits)};
+            if (state == RasterGroup && b == 'A') {
                 row = 0;
                 plane = 0;
                 longest = 0;
                 seeds.clear();
                 m.newPage = true;
-                state = Text;
+            } else if (state == RasterGroup && b == 'U' &&
+                       (value == 1 || value == 3 || value == -3 || value == -4)) {
+                space = static_cast<int>(value);
+            } else if (state == ImageGroup && b == 'W') {
+                Row bytes;
+                for (int64_t k = 0; k < value && i + 1 < size; ++k)
+                    bytes.push_back(data[++i]);
+                space = ImageDataSpace(bytes);
             }
+            digits.clear();
+            negative = false;
+            if (!(b >= 'a' && b <= 'z') || (state == RasterGroup && b == 'A'))
+                state = Text;
             break;
+        }
         case Group: {
             if (digit) {
                 digits += static_cast<char>(b);
@@ -155,8 +206,8 @@ void ReferenceDecode(const uint8_t* data, std::size_t size, Model& m) {
                 Row bytes;
                 for (uint64_t k = 0; k < n && i + 1 < size; ++k)
                     bytes.push_back(data[++i]);
-                if (mode == 0 && plane == 0 && b == 'W') {
-                    m.width = static_cast<int32_t>(8u * n);
+                if (mode == 0 && plane == 0 && b == 'W' && space == 1) {
+                    m.width = static_cast<int32_t>(std::min<uint64_t>(8ull * n, kRowBytes * 8));
                     if (bytes.size() > kRowBytes)
                         bytes.resize(kRowBytes);
                     if (Row* r = storeRow()) {
@@ -211,9 +262,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Each dump starts from a clear store, as the program's default does.
     RasterStore screen;
     Model got, want;
-    got.unknownMode = DecodeRasterExtended(
-                          {data, size}, RasterState{screen, got.shownRows, got.width, got.newPage})
-                          .unknownMode;
+    PclColourPlanes colour;
+    got.unknownMode =
+        DecodeRasterExtended({data, size},
+                             RasterState{screen, got.shownRows, got.width, got.newPage}, &colour)
+            .unknownMode;
     ReferenceDecode(data, size, want);
 
     if (screen.Bytes() > std::size_t{RasterStore::kMaxRows} * RasterStore::kMaxRowBytes ||
@@ -234,6 +287,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (screen.Row(r)[k] != expected)
                 std::abort();
         }
+    }
+    // A kept plane's dots are all in the store's row (the OR of the planes),
+    // and the planes stay under the store's caps.
+    for (const RasterStore& plane : colour.planes) {
+        if (plane.Bytes() > std::size_t{RasterStore::kMaxRows} * RasterStore::kMaxRowBytes)
+            std::abort();
+        for (int r = 0; r < std::min(plane.Rows(), screen.Rows()); ++r)
+            for (int k = 0; k < std::min(plane.RowBytes(), screen.RowBytes()); ++k)
+                if (plane.Row(r)[k] & ~screen.Row(r)[k])
+                    std::abort();
     }
     for (const auto& [r, bytes] : want.rows)
         if (r >= static_cast<std::size_t>(screen.Rows()) ||

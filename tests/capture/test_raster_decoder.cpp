@@ -78,7 +78,8 @@ void TestRasterDecoder::grammar_data() {
     // other store byte must still be the old value.
     // The default decoder reads the same grammar; rows named "classic:" hold
     // only for the classic decoder, whose store never grows (the default
-    // one's growth is tested beside its own rules).
+    // one's growth is tested beside its own rules), whose width is 8 x the
+    // count in 32 bits and whose ESC*r waits for an A.
     QTest::addColumn<QList<QByteArray>>("decodes");
     QTest::addColumn<uint>("oldRows");
     QTest::addColumn<uint>("rows");
@@ -123,15 +124,24 @@ void TestRasterDecoder::grammar_data() {
     QTest::newRow("ESC*b inside a count is skipped")
         << QList<QByteArray>{Esc("*b5") + Esc("*b3W") + b53} << 0u << 1u << 424 << false
         << QList<QByteArray>{Stored(b53)};
-    // 8 x 2147483647 wraps to -8 in 32 bits; 8 x 536870913 wraps to 8.
-    QTest::newRow("huge count capped, width wraps")
+    // Classic: 8 x 2147483647 wraps to -8 in 32 bits; 8 x 536870913 wraps
+    // to 8.
+    QTest::newRow("classic: huge count capped, width wraps")
         << QList<QByteArray>{Row("99999999999", "abc")} << 0u << 1u << -8 << false
         << QList<QByteArray>{Stored("abc")};
-    QTest::newRow("count one past the cap")
+    QTest::newRow("classic: count one past the cap")
         << QList<QByteArray>{Row("2147483648", "abc")} << 0u << 1u << -8 << false
         << QList<QByteArray>{Stored("abc")};
-    QTest::newRow("width wraps to small") << QList<QByteArray>{Row("536870913", "")} << 0u << 1u
-                                          << 8 << false << QList<QByteArray>{Stored("")};
+    QTest::newRow("classic: width wraps to small")
+        << QList<QByteArray>{Row("536870913", "")} << 0u << 1u << 8 << false
+        << QList<QByteArray>{Stored("")};
+    // Otherwise the width is computed in 64 bits and held to the store's.
+    QTest::newRow("huge count: width held to the store's")
+        << QList<QByteArray>{Row("99999999999", "abc")} << 0u << 1u << RasterStore::kMaxWidth
+        << false << QList<QByteArray>{Stored("abc")};
+    QTest::newRow("count that wrapped to small: width held to the store's")
+        << QList<QByteArray>{Row("536870913", "")} << 0u << 1u << RasterStore::kMaxWidth << false
+        << QList<QByteArray>{Stored("")};
 
     const QByteArray wide = Bytes(120);
     QTest::newRow("classic: columns past 99 dropped, consumed")
@@ -156,8 +166,13 @@ void TestRasterDecoder::grammar_data() {
                                          << false << QList<QByteArray>{Stored("q")};
     QTest::newRow("form feed inside a count") << QList<QByteArray>{Esc("*b1\x0cWq")} << 0u << 1u
                                               << 8 << false << QList<QByteArray>{Stored("q")};
-    QTest::newRow("form feed in raster start") << QList<QByteArray>{Esc("*rB\r\n\x0c")} << 0u << 0u
-                                               << kOldWidth << false << QList<QByteArray>{};
+    QTest::newRow("classic: form feed in raster start")
+        << QList<QByteArray>{Esc("*rB\r\n\x0c")} << 0u << 0u << kOldWidth << false
+        << QList<QByteArray>{};
+    // Otherwise an ESC*r group ends at its first letter.
+    QTest::newRow("form feed after a raster end")
+        << QList<QByteArray>{Esc("*rB\r\n\x0c")} << 0u << 0u << kOldWidth << true
+        << QList<QByteArray>{};
 
     QTest::newRow("ESC E waits for star") << QList<QByteArray>{Esc("Exyz*b1Wq")} << 0u << 1u << 8
                                           << false << QList<QByteArray>{Stored("q")};
@@ -166,11 +181,15 @@ void TestRasterDecoder::grammar_data() {
     QTest::newRow("raster start digits unused")
         << QList<QByteArray>{Esc("*r1A") + Row("ab")} << 0u << 1u << 16 << true
         << QList<QByteArray>{Stored("ab")};
-    // ESC*rB skips to the next A, which then starts the raster from row 0:
-    // only the row after it counts towards m_nRows.
-    QTest::newRow("ESC*rB ... A is a raster start")
+    // Classic: ESC*rB skips to the next A, which then starts the raster from
+    // row 0: only the row after it counts towards m_nRows.
+    QTest::newRow("classic: ESC*rB ... A is a raster start")
         << QList<QByteArray>{Row("p") + Row("p") + Esc("*rB junk A") + Row("q")} << 0u << 1u << 8
         << true << QList<QByteArray>{Stored("q"), Stored("p")};
+    // Otherwise ESC*rB only ends the raster; the text after it is text.
+    QTest::newRow("ESC*rB ends the raster, the rows go on")
+        << QList<QByteArray>{Row("p") + Row("p") + Esc("*rB junk A") + Row("q")} << 0u << 3u << 8
+        << false << QList<QByteArray>{Stored("p"), Stored("p"), Stored("q")};
     QTest::newRow("two raster starts")
         << QList<QByteArray>{page + Esc("*rA") + Row("q")} << 0u << 1u << 8 << true
         << QList<QByteArray>{Stored("q" + a.mid(1)), Stored(b), Stored(c)};

@@ -1,6 +1,6 @@
 // libFuzzer target: the language table's recognisers and the image files'
-// length measures on arbitrary bytes stay inside them; a length never runs
-// past the bytes; the PostScript part lies inside them.
+// length and resolution readers on arbitrary bytes stay inside them; a
+// length never runs past the bytes; the PostScript part lies inside them.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (auto length : {PngLength, GifLength, BmpLength, TiffLength, PostScriptLength})
         if (const auto n = length(bytes); n && *n > size)
             std::abort();
+    const Dpi dpi = ImageFileDpi(bytes);
+    if (dpi.horizontal < 0 || dpi.vertical < 0)
+        std::abort();
     const std::span<const uint8_t> part = PostScriptPart(bytes);
     if (!part.empty() && (part.data() < data || part.data() + part.size() > data + size))
         std::abort();

@@ -61,3 +61,8 @@ void Bitmap::Text(int x, int y, std::string_view text) {
         x += 6;
     }
 }
+
+void Bitmap::Add(const Bitmap& other) {
+    for (std::size_t i = 0; i < m_bits.size() && i < other.m_bits.size(); ++i)
+        m_bits[i] |= other.m_bits[i];
+}

@@ -22,6 +22,8 @@ public:
     // Every step-th pixel of a horizontal or vertical line.
     void DottedHLine(int x0, int x1, int y, int step);
     void DottedVLine(int x, int y0, int y1, int step);
+    // Every black pixel of other (of the same size) made black here too.
+    void Add(const Bitmap& other);
     // Text in the 5 x 7 font, 6 pixels a character, top left at (x, y).
     void Text(int x, int y, std::string_view text);
     // The width Text needs for text.

@@ -9,6 +9,7 @@
 #include "base/signal_pipe.h"
 #include "options.h"
 #include "plot_screen.h"
+#include "print_languages.h"
 #include "screen.h"
 #include "server.h"
 #include "sim_files.h"
@@ -18,8 +19,8 @@ namespace {
 
 int WritePrint(const SimOptions& options) {
     WriteSimFile(options.writePrint, options.plot ? PlotBytes(options.printNumber)
-                                                  : PrintBytes(options.printNumber,
-                                                               {options.compress, options.planes}));
+                                                  : PrintIn(options.language, options.printNumber,
+                                                            {options.compress, options.planes}));
     return 0;
 }
 

@@ -80,6 +80,16 @@ constexpr OptionEntry kOptions[] = {
      [](SimOptions& o, const char* v) { return ReadInt(v, o.compress, 0) && o.compress <= 3; }},
     {"--planes", "N", "send each row as N planes (1 to 8) whose OR is the picture",
      [](SimOptions& o, const char* v) { return ReadInt(v, o.planes, 1) && o.planes <= 8; }},
+    {"--language", "NAME",
+     "print the screen in NAME: pcl (the default; --compress and --planes apply), escp9 and "
+     "escp24 (Epson 9- and 24-pin), escp2 and escp2-colour (Epson raster), dpu411 (Seiko "
+     "thermal printer), or as a bmp, pcx, tiff or eps file",
+     [](SimOptions& o, const char* v) {
+         const auto language = PrintLanguageNamed(v);
+         if (language)
+             o.language = *language;
+         return language.has_value();
+     }},
     {"--plot", nullptr, "plot the screen as HP-GL in place of printing a raster",
      [](SimOptions& o, const char*) { return o.plot = true; }},
     {"--plot-controller", nullptr,

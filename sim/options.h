@@ -4,27 +4,30 @@
 #include <optional>
 #include <string>
 
+#include "print_languages.h"
+
 // What zorvik-sim is asked to do, from its command line.
 struct SimOptions {
-    std::string link;                       // symlink made to the pty's slave
-    std::string tcp;                        // serve on this ADDRESS:PORT instead of a pty
-    double printEvery = 0;                  // seconds between prints, 0 = no timer
-    bool printOnConnect = false;            // print once the set-up lines have come
-    std::size_t trickle = 0;                // bytes per chunk of a print, 0 = all at once
-    int trickleMs = 10;                     // pause between two chunks
-    std::optional<std::size_t> vanishAfter; // close the pty after this many print bytes
-    bool garbage = false;                   // noise before and after each print
-    std::string writePrint;                 // write one print's bytes here and exit
-    int printNumber = 1;                    // which print --write-print writes
-    std::string stateFile;                  // initial state block
-    std::string recordFile;                 // every byte received is appended here
-    std::string stateOutFile;               // the state block, rewritten on each change
-    bool verbose = false;                   // log the lines received on stderr
-    int compress = 0;                       // the rows' compression mode, 0 to 3
-    int planes = 1;                         // planes a row is sent as, ORed
-    bool plot = false;                      // prints are HP-GL plots, sent as a talker
-    bool plotController = false;            // plots as the bus controller, queries first
-    std::string identity;                   // what the identity queries answer
+    std::string link;                            // symlink made to the pty's slave
+    std::string tcp;                             // serve on this ADDRESS:PORT instead of a pty
+    double printEvery = 0;                       // seconds between prints, 0 = no timer
+    bool printOnConnect = false;                 // print once the set-up lines have come
+    std::size_t trickle = 0;                     // bytes per chunk of a print, 0 = all at once
+    int trickleMs = 10;                          // pause between two chunks
+    std::optional<std::size_t> vanishAfter;      // close the pty after this many print bytes
+    bool garbage = false;                        // noise before and after each print
+    std::string writePrint;                      // write one print's bytes here and exit
+    int printNumber = 1;                         // which print --write-print writes
+    std::string stateFile;                       // initial state block
+    std::string recordFile;                      // every byte received is appended here
+    std::string stateOutFile;                    // the state block, rewritten on each change
+    bool verbose = false;                        // log the lines received on stderr
+    int compress = 0;                            // the rows' compression mode, 0 to 3
+    int planes = 1;                              // planes a row is sent as, ORed
+    PrintLanguage language = PrintLanguage::Pcl; // what a print is sent in
+    bool plot = false;                           // prints are HP-GL plots, sent as a talker
+    bool plotController = false;                 // plots as the bus controller, queries first
+    std::string identity;                        // what the identity queries answer
 };
 
 enum class ParseResult { Run, Help, Error };

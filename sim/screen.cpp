@@ -120,13 +120,21 @@ std::vector<double> TraceLevels(int printNumber) {
 }
 
 Bitmap DrawScreen(int printNumber) {
-    Bitmap b(kScreenWidth, kScreenHeight);
+    return DrawScreenLayers(printNumber).all;
+}
+
+ScreenLayers DrawScreenLayers(int printNumber) {
+    ScreenLayers s{Bitmap(kScreenWidth, kScreenHeight), Bitmap(kScreenWidth, kScreenHeight),
+                   Bitmap(kScreenWidth, kScreenHeight)};
+    Bitmap& b = s.all;
     b.Rect(2, 1, kScreenWidth - 3, kScreenHeight - 2);
     DrawGraticule(b);
-    const Peak peak = DrawTrace(b, printNumber);
-    DrawMarker(b, peak);
+    const Peak peak = DrawTrace(s.trace, printNumber);
+    DrawMarker(s.marker, peak);
+    b.Add(s.trace);
+    b.Add(s.marker);
     DrawAnnotations(b, printNumber, peak);
-    return b;
+    return s;
 }
 
 namespace {

@@ -15,6 +15,16 @@ inline constexpr int kScreenHeight = 400;
 // prints differ. The same n always gives the same picture.
 Bitmap DrawScreen(int printNumber);
 
+// The same display with the parts a colour print shows in their own colours
+// drawn apart as well: `all` is DrawScreen's picture, `trace` the trace and
+// `marker` the peak marker (their pixels are in `all` too).
+struct ScreenLayers {
+    Bitmap all;
+    Bitmap trace;
+    Bitmap marker;
+};
+ScreenLayers DrawScreenLayers(int printNumber);
+
 // The trace of print number n: one level in dB (0 at the top of the
 // graticule, 10 dB a division down to -80) for each of its 501 columns, a
 // noise floor and one signal whose place and level follow n.

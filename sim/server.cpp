@@ -119,7 +119,8 @@ std::vector<uint8_t> SimServer::Grab(Instrument::Grab grab) {
     ++m_printCount;
     switch (grab) {
     case Instrument::Grab::Print:
-        QueuePrint(PrintBytes(m_printCount, {m_options.compress, m_options.planes}));
+        QueuePrint(
+            PrintIn(m_options.language, m_printCount, {m_options.compress, m_options.planes}));
         return {};
     case Instrument::Grab::Plot:
         QueuePrint(PlotBytes(m_printCount));
@@ -133,8 +134,9 @@ std::vector<uint8_t> SimServer::Grab(Instrument::Grab grab) {
 }
 
 std::vector<uint8_t> SimServer::PrintFor(int printNumber) const {
-    return m_options.plot ? PlotBytes(printNumber)
-                          : PrintBytes(printNumber, {m_options.compress, m_options.planes});
+    return m_options.plot
+               ? PlotBytes(printNumber)
+               : PrintIn(m_options.language, printNumber, {m_options.compress, m_options.planes});
 }
 
 void SimServer::AskPlotter(std::size_t query) {

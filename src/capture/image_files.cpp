@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -62,6 +63,10 @@ std::optional<std::size_t> PostScriptStart(std::span<const uint8_t> bytes) {
     return std::nullopt;
 }
 
+int DpiOf(double perInch) {
+    return perInch > 0 && perInch < 1e6 ? static_cast<int>(std::lround(perInch)) : 0;
+}
+
 // The end of a TIFF directory chain: the furthest byte any directory, value
 // or strip and tile data reaches.
 class TiffMeasure {
@@ -101,6 +106,31 @@ public:
         if (end > m_b.size())
             return std::nullopt;
         return end;
+    }
+
+    // The first directory's resolution: XResolution and YResolution in its
+    // ResolutionUnit (inches unless it says centimetres; none is unknown).
+    Dpi Resolution() const {
+        const uint32_t ifd = U32(4);
+        if (!Fits(ifd, 2) || !Fits(ifd, 2 + 12 * uint64_t{U16(ifd)}))
+            return {};
+        double x = 0, y = 0;
+        uint32_t unit = 2;
+        for (std::size_t i = 0; i < U16(ifd); ++i) {
+            const std::size_t at = ifd + 2 + 12 * i;
+            const uint32_t tag = U16(at);
+            if ((tag == 282 || tag == 283) && U16(at + 2) == 5 && Fits(U32(at + 8), 8)) {
+                const uint32_t from = U32(at + 8), denominator = U32(from + 4);
+                (tag == 282 ? x : y) = denominator ? double(U32(from)) / denominator : 0;
+            } else if (tag == 296) {
+                unit = U16(at + 8);
+            }
+        }
+        if (unit == 3)
+            return {DpiOf(x * 2.54), DpiOf(y * 2.54)};
+        if (unit != 2)
+            return {};
+        return {DpiOf(x), DpiOf(y)};
     }
 
 private:
@@ -290,4 +320,41 @@ std::span<const uint8_t> PostScriptPart(std::span<const uint8_t> bytes) {
             static_cast<std::size_t>(std::min<uint64_t>(length, bytes.size() - offset)));
     }
     return bytes.subspan(PostScriptStart(bytes).value_or(0));
+}
+
+namespace {
+
+Dpi BmpDpi(std::span<const uint8_t> b) {
+    if (b.size() < 46 || Le32(b, 14) < 40)
+        return {};
+    const auto x = static_cast<int32_t>(Le32(b, 38)), y = static_cast<int32_t>(Le32(b, 42));
+    return {DpiOf(x * 0.0254), DpiOf(y * 0.0254)};
+}
+
+// The pHYs chunk, in pixels a metre.
+Dpi PngDpi(std::span<const uint8_t> b) {
+    for (std::size_t at = kPngSignature.size(); at + 12 <= b.size();) {
+        const uint32_t length = Be32(b, at);
+        if (std::memcmp(b.data() + at + 4, "pHYs", 4) == 0 && length == 9 && at + 17 <= b.size()) {
+            if (b[at + 16] != 1)
+                return {};
+            return {DpiOf(Be32(b, at + 8) * 0.0254), DpiOf(Be32(b, at + 12) * 0.0254)};
+        }
+        if (std::memcmp(b.data() + at + 4, "IDAT", 4) == 0)
+            break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return {};
+}
+
+} // namespace
+
+Dpi ImageFileDpi(std::span<const uint8_t> bytes) {
+    if (IsBmp(bytes))
+        return BmpDpi(bytes);
+    if (IsPng(bytes))
+        return PngDpi(bytes);
+    if (IsTiff(bytes) && bytes.size() >= 8)
+        return TiffMeasure(bytes, bytes[0] == 'I').Resolution();
+    return {};
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "capture/dot_picture.h"
+
 // Image files and PostScript that instruments send in place of printer data,
 // told apart by how they begin, and measured by what their own structure
 // says, so a capture knows where one ends. The pictures themselves are read
@@ -34,6 +36,12 @@ std::optional<std::size_t> GifLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> BmpLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> TiffLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> PostScriptLength(std::span<const uint8_t> bytes);
+
+// The resolution an image file states: a BMP's pixels a metre, a PNG's pHYs
+// chunk (in metres), a TIFF's XResolution and YResolution (in inches or
+// centimetres); unknown when the file states none or 0 (as many do), and
+// for GIF, which has no place for it.
+Dpi ImageFileDpi(std::span<const uint8_t> bytes);
 
 // Where the PostScript itself begins: past any Ctrl-D, white space and PJL
 // job header before "%!", or at the PostScript part of a binary EPS file.

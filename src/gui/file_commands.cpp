@@ -17,6 +17,7 @@
 #include "gui/main_frame.h"
 #include "gui/system_dialog.h"
 #include "gui/zorvik_shell.h"
+#include "gui/zorvik_view.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void ZorvikShell::OpenDocumentFile(const QString& path) {
     m_doc->OnOpenDocument(path.toStdString());
     m_recentFiles.Add(path);
     DocumentChanged();
+    View()->ShowNewDocument();
 }
 
 void ZorvikShell::OnFileOpen() {

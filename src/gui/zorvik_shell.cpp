@@ -96,6 +96,8 @@ void ZorvikShell::CreateDocumentWindow() {
     connect(m_host.get(), &GuiHost::ticked, this, &ZorvikShell::UpdateCommandUi);
     m_frame->SetRecentFiles(m_recentFiles.Paths());
     DocumentChanged();
+    // The first picture is fitted when it is larger than the window.
+    view->ShowNewDocument();
     UpdateCommandUi();
 }
 

@@ -9,7 +9,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -43,14 +42,14 @@ constexpr int kMaxViewHint = 4096;
 constexpr int kScrollStep = 20;
 
 // Paints the part of the picture that falls into exposed (viewport
-// pixels), the picture scaled by scale with its top-left corner at
-// -offset. Only the picture rows and columns in sight are read, and each
-// screen pixel takes the picture pixel under its centre (no smoothing),
-// so a picture pixel keeps its place and its crisp edges whichever part is
+// pixels), the picture scaled by scale with its top-left corner at origin.
+// Only the picture rows and columns in sight are read, and each screen
+// pixel takes the picture pixel under its centre (no smoothing), so a
+// picture pixel keeps its place and its crisp edges whichever part is
 // painted.
-void PaintVisiblePart(QPainter& painter, const QImage& picture, double scale, QPoint offset,
+void PaintVisiblePart(QPainter& painter, const QImage& picture, double scale, QPoint origin,
                       const QRect& exposed) {
-    const QRect content = exposed.translated(offset);
+    const QRect content = exposed.translated(-origin);
     const int left = static_cast<int>(std::floor(content.left() / scale));
     const int top = static_cast<int>(std::floor(content.top() / scale));
     const int right = static_cast<int>(std::ceil((content.right() + 1) / scale));
@@ -58,7 +57,7 @@ void PaintVisiblePart(QPainter& painter, const QImage& picture, double scale, QP
     const QRect part = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & picture.rect();
     if (part.isEmpty())
         return;
-    const QRectF target(part.x() * scale - offset.x(), part.y() * scale - offset.y(),
+    const QRectF target(part.x() * scale + origin.x(), part.y() * scale + origin.y(),
                         part.width() * scale, part.height() * scale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, picture, QRectF(part));
@@ -122,27 +121,32 @@ QSize CZorvikView::sizeHint() const {
 void CZorvikView::FollowPicture() {
     m_pictureSource.reset();
     updateGeometry();
-    if (!m_bFit)
-        WidenWindow();
+    ApplyAutomaticZoom();
     UpdateScrollBars();
     viewport()->update();
 }
 
-void CZorvikView::WidenWindow() {
-    const int missing = sizeHint().width() - width();
-    QWidget* frame = window();
-    if (missing <= 0 || frame == this || !frame->isVisible() ||
-        (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+void CZorvikView::ShowNewDocument() {
+    m_bAutomaticZoom = true;
+    m_bFit = false;
+    m_scale = 1.0;
+    FollowPicture();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void CZorvikView::ApplyAutomaticZoom() {
+    if (!m_bAutomaticZoom)
         return;
-    int wanted = frame->width() + missing;
-    if (const QScreen* shown = frame->screen())
-        wanted = std::min(wanted, shown->availableGeometry().width() -
-                                      (frame->frameGeometry().width() - frame->width()));
-    if (wanted > frame->width())
-        frame->resize(wanted, frame->height());
+    const QSize picture = Picture().size();
+    m_bFit = !picture.isEmpty() && (picture.width() > maximumViewportSize().width() ||
+                                    picture.height() > maximumViewportSize().height());
+    if (!m_bFit)
+        m_scale = 1.0;
 }
 
 void CZorvikView::SetZoomToFit(bool fit) {
+    m_bAutomaticZoom = false;
     if (fit == m_bFit)
         return;
     m_bFit = fit;
@@ -164,8 +168,8 @@ void CZorvikView::OnZoomOut() {
 }
 
 void CZorvikView::ZoomAbout(double scale, QPointF anchor) {
-    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const QPointF spot = (anchor + offset) / Zoom();
+    const QPointF spot = (anchor - QPointF(PictureOrigin())) / Zoom();
+    m_bAutomaticZoom = false;
     m_bFit = false;
     m_scale = scale;
     UpdateScrollBars();
@@ -196,7 +200,15 @@ void CZorvikView::UpdateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, shown.height() - area.height()));
 }
 
+QPoint CZorvikView::PictureOrigin() const {
+    if (!m_bFit)
+        return {-horizontalScrollBar()->value(), -verticalScrollBar()->value()};
+    const QSize room = viewport()->size() - ShownSize();
+    return {std::max(0, room.width() / 2), std::max(0, room.height() / 2)};
+}
+
 void CZorvikView::resizeEvent(QResizeEvent*) {
+    ApplyAutomaticZoom();
     UpdateScrollBars();
     if (m_bFit || ShownPlot())
         viewport()->update();
@@ -251,10 +263,30 @@ void CZorvikView::paintEvent(QPaintEvent* event) {
     const QImage image = ScreenImage();
     if (!image.isNull()) {
         QPainter painter(viewport());
-        const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-        PaintVisiblePart(painter, image, Zoom(), offset, event->rect());
+        const double zoom = Zoom();
+        const qreal ratio = viewport()->devicePixelRatioF();
+        if (zoom * ratio < 1.0 - 1e-9) {
+            // Fewer screen pixels than picture pixels: averaged, not dropped.
+            QImage reduced = ReducedPicture(ViewZoom::Scaled(image.size(), zoom * ratio));
+            reduced.setDevicePixelRatio(ratio);
+            painter.setClipRect(event->rect());
+            painter.drawImage(PictureOrigin(), reduced);
+        } else {
+            PaintVisiblePart(painter, image, zoom, PictureOrigin(), event->rect());
+        }
     }
     emit painted();
+}
+
+const QImage& CZorvikView::ReducedPicture(QSize deviceSize) const {
+    const QImage& picture = Picture();
+    if (m_reducedFrom != picture.cacheKey() || m_reduced.size() != deviceSize) {
+        // Qt's smooth reduction averages the area each new pixel covers.
+        m_reduced = picture.convertToFormat(QImage::Format_RGB32)
+                        .scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_reducedFrom = picture.cacheKey();
+    }
+    return m_reduced;
 }
 
 void CZorvikView::CopyToClipboard() {

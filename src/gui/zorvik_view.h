@@ -15,15 +15,19 @@ struct Plot;
 
 // The view of the single-document window: paints the screen raster of the
 // application object (the shared picture of raster_image.h, turned as the
-// Rotation setting says) at the top-left corner on the window colour. At
-// the actual size one picture pixel is one logical pixel; the view zooms
-// in steps and can fit the whole picture into the window, always with
-// crisp square pixels. A picture larger than the window scrolls, and only
-// the part in sight is painted. It draws nothing while it has no document.
+// Rotation setting says) at the top-left corner on the window colour, or
+// centred while it is fitted to the window. At the actual size one picture
+// pixel is one logical pixel; the view zooms in steps and can fit the
+// whole picture into the window. Enlarged, pixels stay crisp and square;
+// reduced, each screen pixel shows the average of the picture pixels it
+// covers, so thin strokes and dithered areas keep their weight. A picture
+// larger than the window scrolls, and only the part in sight is painted.
+// It draws nothing while it has no document.
 // A plot (an HP-GL capture) is drawn instead as vectors, fitted to the
 // window keeping its aspect, on white paper; it neither zooms nor turns.
 // It also prints that picture, copies it to the clipboard and saves it as
-// an image file or a PDF page. Its size follows the picture's width.
+// an image file or a PDF page. It asks for the picture's width when the
+// window is first sized; after that the picture fits the window.
 class CZorvikView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -79,11 +83,14 @@ public:
     // size while it is fitted), with room for the scroll bar when it is
     // taller than the raster's 500 rows, by those 500 rows.
     QSize sizeHint() const override;
-    // After the raster or its turn changed: a picture wider than the view
-    // widens the window as far as the screen allows (it never narrows it;
-    // a fitted picture leaves the window as it is), then the view is
-    // fitted again and repainted.
+    // After the raster or its turn changed: the view is fitted again and
+    // repainted; the window keeps its size.
     void FollowPicture();
+    // A picture that was opened (not one that arrives): it starts at Zoom
+    // to Fit when it is larger than the window, otherwise at the actual
+    // size, scrolled to the top left. Until the user zooms, later pictures
+    // and window sizes follow the same rule.
+    void ShowNewDocument();
 
     // --- zoom ---
     // "Zoom to Fit": on, the picture is scaled to show whole in the
@@ -100,6 +107,9 @@ public:
     void OnZoomOut();
     // Screen pixels per picture pixel as the picture is painted now.
     double Zoom() const;
+    // Where the picture's top-left corner is in the viewport: off by the
+    // scroll position, or centred while fitted.
+    QPoint PictureOrigin() const;
 
     // The width shown before any picture: the rows of most instruments'
     // print-outs.
@@ -137,14 +147,22 @@ private:
     // anchor, in viewport pixels, in its place.
     void ZoomAbout(double scale, QPointF anchor);
     void UpdateScrollBars();
-    void WidenWindow();
+    // Under the automatic zoom: fitted when the picture at its actual size
+    // does not fit the window.
+    void ApplyAutomaticZoom();
+    // The picture reduced to deviceSize by area averaging, kept until the
+    // picture or the size changes.
+    const QImage& ReducedPicture(QSize deviceSize) const;
     void PaintShownPlot(const Plot& plot);
 
     CZorvikApp& m_app;
     CZorvikDoc* m_pDocument = nullptr;
     double m_scale = 1.0; // the zoom while not fitting
     bool m_bFit = false;
-    int m_wheelTurn = 0; // wheel angle not yet used up by a step (1/8 degree)
+    bool m_bAutomaticZoom = false; // Fit or actual size by the picture's size
+    int m_wheelTurn = 0;           // wheel angle not yet used up by a step (1/8 degree)
     mutable QImage m_picture;
     mutable std::optional<PictureSource> m_pictureSource;
+    mutable QImage m_reduced;
+    mutable qint64 m_reducedFrom = 0; // the cache key of the picture reduced
 };

@@ -890,23 +890,22 @@ private slots:
         QCOMPARE(m_f->boxes.size(), 1);
     }
 
-    // The window's first size follows the picture's width, and a wider
-    // picture widens it.
-    void windowFollowsThePictureWidth() {
+    // The window's first size follows the picture's width; a wider picture
+    // later leaves the window as it is and is fitted to it instead.
+    void windowIsSizedOnceAtStartUp() {
         Profile::WriteProfileBool(SettingsKeys::kSection, SettingsKeys::kClassicPicture, true);
         QVERIFY(!Start());
         QVERIFY(m_f->app.m_bClassicPicture);
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
         QCOMPARE(Frame().View().width(), 576);
+        const QSize window = Frame().size();
         m_f->app.m_bClassicPicture = false;
         m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 640;
-        m_f->shell.Host()->Repaint();
-        QTRY_COMPARE(Frame().View().width(), 640);
-        m_f->app.m_nWidth = 576;
+        m_f->app.m_nWidth = 1280;
         m_f->shell.Host()->Repaint();
         QTest::qWait(50);
-        QCOMPARE(Frame().View().width(), 640); // never narrowed
+        QCOMPARE(Frame().size(), window);
+        QVERIFY(Frame().View().IsZoomToFit());
     }
 
     void windowShowsAWholeRasterAndRemembersItsPlace() {

@@ -199,20 +199,22 @@ private slots:
         QCOMPARE(painted().black,
                  QRect(area.width() - kBlock, area.height() - kBlock, kBlock, kBlock));
 
-        // The whole picture in the 820 x 520 window: 520 / 2560 of its size.
+        // The whole picture in the 820 x 520 window: 520 / 2560 of its size,
+        // centred across.
         m_view->SetZoomToFit(true);
         const double fit = 520.0 / 2560;
         QCOMPARE(m_view->Zoom(), fit);
         QTRY_VERIFY(!across->isVisible() && !down->isVisible());
+        const int margin = (820 - 390) / 2;
         Painted shown = painted();
-        QVERIFY2(Near(shown.black, QRect(0, 0, 390, 520)),
+        QVERIFY2(Near(shown.black, QRect(margin, 0, 390, 520)),
                  qPrintable(QDebug::toString(shown.black)));
-        QVERIFY(shown.crisp);
 
         // One notch up over the middle of the bottom-right block: the next
         // step, a quarter. The picture, 480 wide, needs no scrolling across;
         // down, the block's middle stays under the pointer.
-        const QPoint spot(qRound((1920 - kBlock / 2) * fit), qRound((2560 - kBlock / 2) * fit));
+        const QPoint spot(margin + qRound((1920 - kBlock / 2) * fit),
+                          qRound((2560 - kBlock / 2) * fit));
         CtrlWheel(m_view->viewport(), spot, 1);
         QCOMPARE(m_view->Zoom(), 0.25);
         QVERIFY(!m_view->IsZoomToFit());
@@ -236,6 +238,77 @@ private slots:
         QApplication::sendEvent(m_view->viewport(), &wheel);
         QVERIFY(down->value() > 0);
         QCOMPARE(m_view->Zoom(), 1.0);
+    }
+
+    // Fitted, the picture stands in the middle of the window whichever way
+    // it is turned: the margins left and right (and above and below) match.
+    void fitCentresThePicture_data() {
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("upright") << 0;
+        QTest::newRow("turned a quarter") << 90;
+        QTest::newRow("turned back") << 270;
+    }
+    void fitCentresThePicture() {
+        QFETCH(int, rotation);
+        FillBigPicture(*m_app, 256);
+        m_app->m_nRotation = rotation;
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->SetZoomToFit(true);
+        const QImage screen = m_view->viewport()->grab().toImage();
+        const QRect black = Inspect(screen, m_view->palette().color(QPalette::Base).rgb()).black;
+        const QSize area = m_view->viewport()->size();
+        QVERIFY2(std::abs(black.left() - (area.width() - 1 - black.right())) <= 1,
+                 qPrintable(QDebug::toString(black)));
+        QVERIFY2(std::abs(black.top() - (area.height() - 1 - black.bottom())) <= 1,
+                 qPrintable(QDebug::toString(black)));
+        // It fills the window one way.
+        QVERIFY(black.width() >= area.width() - 2 || black.height() >= area.height() - 2);
+    }
+
+    // Reduced, every screen pixel averages the picture pixels it covers:
+    // the Tek print's "Epson" button label, one-pixel strokes, keeps its
+    // share of ink within a tenth, where dropping pixels loses strokes.
+    // Enlarged again, pixels are crisp.
+    void reducedPictureKeepsItsInk_data() {
+        QTest::addColumn<int>("stepsOut"); // from the actual size
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("half") << 2 << 0.5;
+        QTest::newRow("quarter") << 4 << 0.25;
+    }
+    void reducedPictureKeepsItsInk() {
+        QFETCH(int, stepsOut);
+        QFETCH(double, zoom);
+        if (!LoadSample(*m_doc, "tek_tds420a_thinkjet.pcl"))
+            QSKIP("the sample print-outs are not there");
+        m_view->FollowPicture();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        const QRgb base = m_view->palette().color(QPalette::Base).rgb();
+        // The label's box in the picture, on a multiple of 8 pixels.
+        const QRect label(552, 292, 64, 16);
+        const auto ink = [base](const QImage& image, const QRect& box) {
+            double sum = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    sum += qGray(base) - qGray(image.pixel(x, y));
+            return sum / (box.width() * box.height() * qGray(base));
+        };
+        const double whole = ink(m_view->ScreenImage(), label);
+        QVERIFY(whole > 0.1);
+        for (int i = 0; i < stepsOut; ++i)
+            m_view->OnZoomOut();
+        QCOMPARE(m_view->Zoom(), zoom);
+        const QImage screen = m_view->viewport()->grab().toImage();
+        const QRectF shown(QPointF(label.topLeft()) * zoom, QSizeF(label.size()) * zoom);
+        const double reduced = ink(screen, shown.toRect());
+        QVERIFY2(
+            std::abs(reduced - whole) <= 0.1 * whole,
+            qPrintable(QStringLiteral("ink %1 at full size, %2 reduced").arg(whole).arg(reduced)));
+
+        m_view->OnActualSize();
+        QVERIFY(Inspect(m_view->viewport()->grab().toImage(), base).crisp);
     }
 
     // The zoom steps and the fit: a step from between two steps, or from a

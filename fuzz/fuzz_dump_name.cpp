@@ -13,7 +13,9 @@
 //    "%" left in the name; one that was not expanded is literal text;
 //  - a pattern holding a NUL byte is refused as a format: literal text;
 //  - the name of an automatic save differs for two numbers and holds no
-//    NUL byte.
+//    NUL byte;
+//  - the date, time and address fields replace their tokens only: a
+//    pattern without "{" gives the same name with them as without.
 
 #include <algorithm>
 #include <cstddef>
@@ -67,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     if (pattern.find('\0') != std::string::npos)
         Check(name == WithHome(pattern) && other == name);
+    const DumpNameFields fields{"D", "T", "I"};
+    const std::string filled = FormatDumpName(pattern, number, fields);
+    CheckName(pattern, filled);
+    if (pattern.find('{') == std::string::npos)
+        Check(filled == name);
     const std::string numbered = NumberedDumpName(pattern, number);
     Check(numbered != NumberedDumpName(pattern, number ^ 1));
     Check(numbered.find('\0') == std::string::npos);

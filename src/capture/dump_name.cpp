@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -49,13 +50,19 @@ std::optional<std::string> ReadConversion(const std::string& s, std::size_t& pos
     return conversion;
 }
 
-// Splits the pattern; nullopt when it is not usable as a format. A NUL
-// byte (possible in a settings file) makes it unusable.
-std::optional<std::vector<Piece>> ParsePattern(const std::string& s) {
-    if (s.find('\0') != std::string::npos)
-        return std::nullopt;
+// Splits the pattern and counts its conversions; pieces is nullopt when it
+// is not usable as a format. A NUL byte (possible in a settings file) makes
+// it unusable.
+struct ParsedPattern {
+    std::optional<std::vector<Piece>> pieces;
+    PatternNumbers numbers = PatternNumbers::None;
+};
+
+ParsedPattern ParsePattern(const std::string& s) {
+    ParsedPattern parsed;
     std::vector<Piece> pieces(1);
     int conversions = 0;
+    bool unusable = s.find('\0') != std::string::npos;
     for (std::size_t pos = 0; pos < s.size();) {
         const char ch = s[pos++];
         if (ch != '%') {
@@ -63,15 +70,44 @@ std::optional<std::vector<Piece>> ParsePattern(const std::string& s) {
         } else if (pos < s.size() && s[pos] == '%') {
             pieces.back().text += '%';
             ++pos;
-        } else {
-            auto conversion = ReadConversion(s, pos);
-            if (!conversion || ++conversions > 1)
-                return std::nullopt;
+        } else if (auto conversion = ReadConversion(s, pos)) {
+            ++conversions;
             pieces.push_back({*conversion, true});
             pieces.emplace_back();
+        } else {
+            unusable = true;
         }
     }
-    return pieces;
+    parsed.numbers = unusable           ? PatternNumbers::Unusable
+                     : conversions > 1  ? PatternNumbers::Several
+                     : conversions == 1 ? PatternNumbers::One
+                                        : PatternNumbers::None;
+    if (!unusable && conversions <= 1)
+        parsed.pieces = std::move(pieces);
+    return parsed;
+}
+
+// The text with each "{date}", "{time}" and "{id}" replaced by its field,
+// unless that field is empty.
+std::string FillFields(const std::string& text, const DumpNameFields& fields) {
+    const std::pair<const char*, const std::string*> tokens[] = {
+        {"{date}", &fields.date}, {"{time}", &fields.time}, {"{id}", &fields.id}};
+    std::string filled;
+    for (std::size_t pos = 0; pos < text.size();) {
+        bool replaced = false;
+        for (const auto& [token, value] : tokens) {
+            const std::size_t length = std::strlen(token);
+            if (!value->empty() && text.compare(pos, length, token) == 0) {
+                filled += *value;
+                pos += length;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            filled += text[pos++];
+    }
+    return filled;
 }
 
 std::string FormatNumber(const std::string& conversion, int number) {
@@ -92,25 +128,39 @@ std::string ExpandHome(const std::string& name) {
 
 } // namespace
 
-std::string FormatDumpName(const std::string& pattern, int number) {
-    const auto pieces = ParsePattern(pattern);
+DumpNameFields DumpNameFields::At(std::chrono::system_clock::time_point when, int address) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[32], time[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H-%M-%S", &local);
+    return {date, time, std::to_string(address)};
+}
+
+std::string FormatDumpName(const std::string& pattern, int number, const DumpNameFields& fields) {
+    const auto pieces = ParsePattern(pattern).pieces;
     if (!pieces)
-        return ExpandHome(pattern);
+        return ExpandHome(FillFields(pattern, fields));
     std::string name;
     for (const Piece& piece : *pieces)
-        name += piece.conversion ? FormatNumber(piece.text, number) : piece.text;
+        name +=
+            piece.conversion ? FormatNumber(piece.text, number) : FillFields(piece.text, fields);
     return ExpandHome(name);
 }
 
-bool DumpPatternHasNumber(const std::string& pattern) {
-    const auto pieces = ParsePattern(pattern);
-    return pieces && pieces->size() > 1;
+PatternNumbers DumpPatternNumbers(const std::string& pattern) {
+    return ParsePattern(pattern).numbers;
 }
 
-std::string NumberedDumpName(const std::string& pattern, int number) {
+bool DumpPatternHasNumber(const std::string& pattern) {
+    return DumpPatternNumbers(pattern) == PatternNumbers::One;
+}
+
+std::string NumberedDumpName(const std::string& pattern, int number, const DumpNameFields& fields) {
     // A file name cannot hold a NUL: the name ends there.
     const std::string usable = pattern.substr(0, pattern.find('\0'));
-    const std::string name = FormatDumpName(usable, number);
+    const std::string name = FormatDumpName(usable, number, fields);
     if (DumpPatternHasNumber(usable))
         return name;
     const std::size_t slash = name.find_last_of('/');
@@ -121,11 +171,12 @@ std::string NumberedDumpName(const std::string& pattern, int number) {
     return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
 }
 
-std::optional<int> FreeDumpNumber(const std::string& pattern, int first, int tries) {
+std::optional<int> FreeDumpNumber(const std::string& pattern, int first, int tries,
+                                  const DumpNameFields& fields) {
     int number = first;
     for (int tried = 0; tried < tries; ++tried, number = NextDumpNumber(number)) {
         std::error_code ec;
-        if (!std::filesystem::exists(NumberedDumpName(pattern, number), ec) && !ec)
+        if (!std::filesystem::exists(NumberedDumpName(pattern, number, fields), ec) && !ec)
             return number;
     }
     return std::nullopt;

@@ -127,19 +127,20 @@ void CZorvikApp::EmptyFullCapture() {
                                " bytes without a pause: emptied");
 }
 
-std::string CZorvikApp::DumpFileName(int number) const {
-    return NumberedDumpName(m_strDumpFile, number);
+DumpNameFields CZorvikApp::DumpFields() const {
+    return DumpNameFields::At(m_tCaptured.value_or(std::chrono::system_clock::now()), m_nGpibId);
 }
 
-// The first number from `first` on whose name is free, so that an automatic
-// save never replaces an image; nullopt when none is within kMaxDumpTries.
-std::optional<int> CZorvikApp::FreeDumpNumber(int first) const {
-    return ::FreeDumpNumber(m_strDumpFile, first, kMaxDumpTries);
+std::string CZorvikApp::DumpFileName(int number) const {
+    return NumberedDumpName(m_strDumpFile, number, DumpFields());
 }
 
 void CZorvikApp::SaveDump() {
     m_bNewPage = false;
-    const std::optional<int> number = FreeDumpNumber(NextDumpNumber(m_nLastDump));
+    // One set of fields for the search and the name, so both agree.
+    const DumpNameFields fields = DumpFields();
+    const std::optional<int> number =
+        FreeDumpNumber(m_strDumpFile, NextDumpNumber(m_nLastDump), kMaxDumpTries, fields);
     if (!number) {
         if (m_pHost)
             m_pHost->DumpNotSaved("Dump not saved: no free name for " + m_strDumpFile);
@@ -151,9 +152,9 @@ void CZorvikApp::SaveDump() {
                                   &why) &&
         m_pHost)
         m_pHost->ReportWarning("Dump counter not stored: " + why);
-    const auto saved =
-        m_Plot ? SaveDumpPlot(*m_Plot, DumpFileName(m_nLastDump), PlotOptions(CaptureCaption()))
-               : SaveDumpImage(Raster(), DumpFileName(m_nLastDump), PrintedPage(CaptureCaption()));
+    const std::string name = NumberedDumpName(m_strDumpFile, m_nLastDump, fields);
+    const auto saved = m_Plot ? SaveDumpPlot(*m_Plot, name, PlotOptions(CaptureCaption()))
+                              : SaveDumpImage(Raster(), name, PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
     if (saved)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/settings_keys.h"
+#include "capture/dump_name.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "core/plot_settings.h"
@@ -51,8 +52,11 @@ public:
     // One timer tick: PollPort, with a port failure reported once and the
     // connection switched off. Ticks of other timers are ignored.
     void OnTimer(uint32_t timerId);
-    // The file name of dump number n under the current pattern.
+    // The file name of dump number n under the current pattern, for the
+    // dump in hand (its capture time, or now before the first).
     std::string DumpFileName(int number) const;
+    // The pattern's date, time and address for the dump in hand.
+    DumpNameFields DumpFields() const;
     // The screen raster as the picture is drawn from it.
     RasterView Raster() const {
         return {m_Screen, m_nRows, m_nWidth, m_bClassicPicture, m_nRotation};
@@ -181,7 +185,6 @@ private:
     void SaveDump();
     void EmptyFullCapture();
     void ReportUnknownMode(int mode);
-    std::optional<int> FreeDumpNumber(int first) const;
     void StartStateCapture();
     void FinishStateCapture();
     void StopAfterTickFailure(const CException& error);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPushButton>
+#include <chrono>
 #include <filesystem>
 
 #include "base/folder_check.h"
@@ -16,6 +17,7 @@
 #include "base/settings_keys.h"
 #include "capture/dump_name.h"
 #include "core/app_host.h"
+#include "core/dump_pattern_check.h"
 #include "core/zorvik_app.h"
 #include "gui/plot_settings_group.h"
 #include "link/adapter_address.h"
@@ -72,6 +74,7 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
     m_ui->m_labelAddressResult->hide();
     ShowNextDump();
     connect(m_ui->m_editDumpFile, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
+    connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
     connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &ZorvikSettings::OnSetAddress);
     connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &ZorvikSettings::OnBrowse);
     m_ui->m_checkClassicPicture->setChecked(app.m_bClassicPicture);
@@ -145,24 +148,26 @@ void ZorvikSettings::OnBrowse() {
         FromStd(HomeRelative(folder.toStdString()) + "/" + PatternFileName(pattern)));
 }
 
-// The name the next dump will get under the pattern in the field, and what
+// The name the next dump will get under the pattern in the field (its
+// date and time those of now, its address the one in the field), and what
 // is wrong with the pattern.
 void ZorvikSettings::ShowNextDump() {
     const std::string pattern = m_ui->m_editDumpFile->text().toStdString();
-    const std::optional<int> number =
-        FreeDumpNumber(pattern, NextDumpNumber(m_app.m_nLastDump), CZorvikApp::kMaxDumpTries);
+    const DumpNameFields fields = DumpNameFields::At(
+        std::chrono::system_clock::now(), LeadingInteger(m_ui->m_editGpibId->text().toStdString()));
+    const std::optional<int> number = FreeDumpNumber(pattern, NextDumpNumber(m_app.m_nLastDump),
+                                                     CZorvikApp::kMaxDumpTries, fields);
     QStringList warnings;
     if (number) {
-        const std::string name = NumberedDumpName(pattern, *number);
+        const std::string name = NumberedDumpName(pattern, *number, fields);
         m_ui->m_labelNextDump->setText("Next dump: " + FromStd(name));
         if (const auto problem = FolderProblem(std::filesystem::path(name).parent_path()))
             warnings << "Its folder cannot be made: " + FromStd(*problem) + ".";
     } else {
         m_ui->m_labelNextDump->setText("Next dump: none, every name the pattern gives is taken.");
     }
-    if (!DumpPatternHasNumber(pattern))
-        warnings << "The pattern has no number (such as %04d): every dump would get the same "
-                    "name, so \"-<number>\" is added before the extension.";
+    for (const std::string& warning : DumpPatternWarnings(pattern))
+        warnings << FromStd(warning);
     m_ui->m_labelDumpWarning->setText(warnings.join('\n'));
     m_ui->m_labelDumpWarning->setVisible(!warnings.isEmpty());
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QTest>
+#include <chrono>
+#include <ctime>
 
 #include "capture/dump_name.h"
 #include "support/test_support.h"
@@ -16,6 +18,9 @@ private slots:
     void format();
     void numbered_data();
     void numbered();
+    void fields_data();
+    void fields();
+    void fieldsOfATime();
     void counterWraps();
 };
 
@@ -93,6 +98,47 @@ void TestDumpName::numbered() {
     QFETCH(int, number);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(NumberedDumpName(pattern.toStdString(), number)), expected);
+}
+
+// "{date}", "{time}" and "{id}" take the dump's fields wherever they
+// stand, also in a pattern used as text; fields left empty leave them.
+void TestDumpName::fields_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("all three") << "/d/{date}/{time}_{id}_%03d.png" << true
+                               << "/d/2026-12-15/14-03-09_20_007.png";
+    QTest::newRow("twice") << "{id}{id}%d" << true << "20207";
+    QTest::newRow("not a field") << "{day}{ID}%d" << true << "{day}{ID}7";
+    QTest::newRow("in a refused pattern") << "{date}%s" << true << "2026-12-15%s-7";
+    QTest::newRow("number inside braces") << "{%d}" << true << "{7}";
+    QTest::newRow("no number: after the fields") << "{time}.png" << true << "14-03-09-7.png";
+    QTest::newRow("fields not known") << "{date}_%d" << false << "{date}_7";
+}
+
+void TestDumpName::fields() {
+    QFETCH(QString, pattern);
+    QFETCH(bool, known);
+    QFETCH(QString, expected);
+    const DumpNameFields fields =
+        known ? DumpNameFields{"2026-12-15", "14-03-09", "20"} : DumpNameFields{};
+    QCOMPARE(QString::fromStdString(NumberedDumpName(pattern.toStdString(), 7, fields)), expected);
+}
+
+void TestDumpName::fieldsOfATime() {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 15;
+    local.tm_hour = 14;
+    local.tm_min = 3;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    const DumpNameFields fields = DumpNameFields::At(when, 7);
+    QCOMPARE(fields.date, std::string("2026-12-15"));
+    QCOMPARE(fields.time, std::string("14-03-09"));
+    QCOMPARE(fields.id, std::string("7"));
 }
 
 void TestDumpName::counterWraps() {

@@ -135,10 +135,15 @@ bool PlotterOff(const CommandTargets& t) {
 bool NotSavingState(const CommandTargets& t) {
     return !t.app.OnUpdateSaveState();
 }
+// Copy, print and save take what is on screen: with nothing there they
+// have nothing to act on.
+bool PictureShown(const CommandTargets& t) {
+    return t.view.ShowsPicture();
+}
 // A plot is always fitted to the window and never turned (plotter paper is
 // landscape): zoom and turn are for rasters.
 bool RasterShown(const CommandTargets& t) {
-    return t.view.ShownPlot() == nullptr;
+    return t.view.ShowsPicture() && t.view.ShownPlot() == nullptr;
 }
 bool SaveStateChecked(const CommandTargets& t) {
     return t.app.OnUpdateSaveState();
@@ -160,23 +165,23 @@ const CommandSpec kCommands[] = {
     {ID_FILE_OPEN,         "&Open...",           {Ctrl(Qt::Key_O), kNoKey},             "Open an existing document",                          "Open",             "document-open",   Owner::Application, FileOpen,    nullptr},
     {ID_FILE_SAVE,         "&Save",              {Ctrl(Qt::Key_S), kNoKey},             "Save the active document",                           "Save",             "document-save",   Owner::Document,  FileSave,      nullptr},
     {ID_FILE_SAVE_AS,      "Save &As...",        {kNoKey, kNoKey},                      "Save the active document with a new name",           "Save As",          nullptr,           Owner::Document,  FileSaveAs,    nullptr},
-    {ID_SAVE_IMAGE,        "Save Image as",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      SaveImage,     nullptr},
-    {ID_OPEN_DUMP_FOLDER,  "Open Dump Folder",   {kNoKey, kNoKey},                      "Open the folder of the dump images in the file manager", "Open Dump Folder", nullptr,  Owner::Application, OpenDumpFolder, nullptr},
-    {ID_CONVERT_DUMPS,     "Convert Dumps…",     {kNoKey, kNoKey},                      "Convert dump files to pictures, many at once",       "Convert Dumps",    nullptr,           Owner::Application, ConvertDumps, nullptr},
+    {ID_SAVE_IMAGE,        "Save &Image as…",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      SaveImage,     nullptr},
+    {ID_OPEN_DUMP_FOLDER,  "Open &Dump Folder",   {kNoKey, kNoKey},                      "Open the folder of the dump images in the file manager", "Open Dump Folder", nullptr,  Owner::Application, OpenDumpFolder, nullptr},
+    {ID_CONVERT_DUMPS,     "Convert D&umps…",     {kNoKey, kNoKey},                      "Convert dump files to pictures, many at once",       "Convert Dumps",    nullptr,           Owner::Application, ConvertDumps, nullptr},
     {ID_FILE_PRINT,        "&Print...",          {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
     {ID_FILE_PRINT_DIRECT, "",                   {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      PrintDirect,   nullptr},
-    {ID_FILE_PRINT_PREVIEW,"Print Pre&view",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
+    {ID_FILE_PRINT_PREVIEW,"Print Pre&view…",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
     {ID_FILE_PRINT_SETUP,  "P&rint Setup...",    {kNoKey, kNoKey},                      "Change the printer and printing options",            "Print Setup",      nullptr,           Owner::Application, PrintSetup,  nullptr},
-    {ID_FILE_MRU_FILE1,    "Recent File",        {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
+    {ID_FILE_MRU_FILE1,    "Recent &File",        {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_FILE_MRU_FILE2,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_FILE_MRU_FILE3,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_FILE_MRU_FILE4,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
-    {ID_SETTINGS,          "Settings",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
-    {ID_COMM,              "Comm",               {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Comm,        CommChecked},
-    {ID_PLOTTER,           "Plotter",            {kNoKey, kNoKey},                      "Listen as a plotter for instruments that plot as the bus controller", "Plotter", nullptr, Owner::Application, Plotter, PlotterChecked},
-    {ID_SEND_COMMAND,      "Send command",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
-    {ID_SAVE_STATE,        "Save State",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
-    {ID_RESTORE_STATE,     "Restore State",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, RestoreState, nullptr},
+    {ID_SETTINGS,          "Settin&gs…",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
+    {ID_COMM,              "&Comm",              {Qt::Key_F5, kNoKey},                  "",                                                   "Comm: capture the instrument's prints", "zorvik-comm", Owner::Application, Comm, CommChecked},
+    {ID_PLOTTER,           "P&lotter",           {kNoKey, kNoKey},                      "Listen as a plotter for instruments that plot as the bus controller", "Plotter: answer as a plotter and capture the plots", "zorvik-plotter", Owner::Application, Plotter, PlotterChecked},
+    {ID_SEND_COMMAND,      "Send co&mmand…",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
+    {ID_SAVE_STATE,        "Save Stat&e",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
+    {ID_RESTORE_STATE,     "Res&tore State…",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, RestoreState, nullptr},
     {ID_APP_EXIT,          "E&xit",              {kNoKey, kNoKey},                      "Quit the application; prompts to save documents",    "Exit",             nullptr,           Owner::Application, Exit,        nullptr},
     {ID_EDIT_UNDO,         "&Undo",              {Ctrl(Qt::Key_Z), Alt(Qt::Key_Backspace)},  "Undo the last action",                         "Undo",             nullptr,           Owner::None,      nullptr,       nullptr},
     {ID_EDIT_CUT,          "Cu&t",               {Ctrl(Qt::Key_X), Shift(Qt::Key_Delete)},   "Cut the selection and put it on the Clipboard", "Cut",              "edit-cut",        Owner::None,      nullptr,       nullptr},
@@ -192,7 +197,7 @@ const CommandSpec kCommands[] = {
     {ID_VIEW_ZOOM_OUT,     "Zoom &Out",          {Ctrl(Qt::Key_Minus), kNoKey},         "Reduce the picture",                                 "Zoom Out",         nullptr,           Owner::View,      ZoomOut,       nullptr},
     {ID_VIEW_ROTATE_LEFT,  "Rotate &Left",       {Ctrl(Qt::Key_L), kNoKey},             "Turn the picture a quarter turn anticlockwise",      "Rotate Left",      nullptr,           Owner::Application, RotateLeft, nullptr},
     {ID_VIEW_ROTATE_RIGHT, "&Rotate Right",      {Ctrl(Qt::Key_R), kNoKey},             "Turn the picture a quarter turn clockwise",          "Rotate Right",     nullptr,           Owner::Application, RotateRight, nullptr},
-    {ID_CHECK_CRC,         "Check CRC",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
+    {ID_CHECK_CRC,         "&Check CRC…",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
     {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
 };
 // clang-format on
@@ -201,6 +206,10 @@ const EnableRule kEnableRules[] = {
     {ID_COMM, PlotterOff},
     {ID_SAVE_STATE, PlotterOff},
     {ID_PLOTTER, NotSavingState},
+    {ID_EDIT_COPY, PictureShown},
+    {ID_SAVE_IMAGE, PictureShown},
+    {ID_FILE_PRINT, PictureShown},
+    {ID_FILE_PRINT_PREVIEW, PictureShown},
     {ID_VIEW_ZOOM_FIT, RasterShown},
     {ID_VIEW_ACTUAL_SIZE, RasterShown},
     {ID_VIEW_ZOOM_IN, RasterShown},
@@ -228,12 +237,14 @@ constexpr int kToolsMenu[] = {ID_CHECK_CRC};
 constexpr int kHelpMenu[] = {ID_APP_ABOUT};
 
 const MenuSpec kMenus[] = {
-    {"&File", kFileMenu},  {"&Edit", kEditMenu}, {"&View", kViewMenu},
-    {"Tools", kToolsMenu}, {"&Help", kHelpMenu},
+    {"&File", kFileMenu},   {"&Edit", kEditMenu}, {"&View", kViewMenu},
+    {"&Tools", kToolsMenu}, {"&Help", kHelpMenu},
 };
 
-constexpr int kToolbar[] = {ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, kSeparator,    ID_EDIT_CUT,
-                            ID_EDIT_COPY, ID_EDIT_PASTE, kSeparator,   ID_FILE_PRINT, ID_APP_ABOUT};
+// The modes' buttons stay pressed while their mode is on.
+constexpr int kToolbar[] = {ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, kSeparator, ID_EDIT_CUT,
+                            ID_EDIT_COPY, ID_EDIT_PASTE, kSeparator,   ID_COMM,    ID_PLOTTER,
+                            kSeparator,   ID_FILE_PRINT, ID_APP_ABOUT};
 
 } // namespace
 

@@ -106,4 +106,4 @@ inline constexpr const char* kIdleMessage = "Ready";
 // Prompt of the recent-file entries.
 inline constexpr const char* kRecentFilePrompt = "Open this document";
 // Text of the recent-file slot while the list is empty.
-inline constexpr const char* kRecentFilePlaceholder = "Recent File";
+inline constexpr const char* kRecentFilePlaceholder = "Recent &File";

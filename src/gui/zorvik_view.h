@@ -44,6 +44,9 @@ public:
     // row.
     QImage ScreenImage() const;
 
+    // Whether the view shows anything: a plot, or a raster with rows.
+    bool ShowsPicture() const { return ShownPlot() || !ScreenImage().isNull(); }
+
     // The plot the view shows in place of the raster: the application's
     // captured plot while there is a document; nullptr for a raster.
     const Plot* ShownPlot() const;

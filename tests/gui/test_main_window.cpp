@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -46,31 +47,49 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "&Open...\tCtrl+O",
       "&Save\tCtrl+S",
       "Save &As...",
-      "Save Image as",
-      "Open Dump Folder",
-      "Convert Dumps…",
+      "Save &Image as…",
+      "Open &Dump Folder",
+      "Convert D&umps…",
       "-",
       "&Print...\tCtrl+P",
-      "Print Pre&view",
+      "Print Pre&view…",
       "P&rint Setup...",
       "-",
-      "Recent File",
+      "Recent &File",
       "-",
-      "Settings",
-      "Comm",
-      "Plotter",
-      "Send command",
-      "Save State",
-      "Restore State",
+      "Settin&gs…",
+      "&Comm\tF5",
+      "P&lotter",
+      "Send co&mmand…",
+      "Save Stat&e",
+      "Res&tore State…",
       "-",
       "E&xit"}},
     {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
     {"&View",
      {"&Toolbar", "&Status Bar", "-", "Zoom to &Fit\tF", "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
       "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"}},
-    {"Tools", {"Check CRC"}},
+    {"&Tools", {"&Check CRC…"}},
     {"&Help", {"&About Zorvik..."}},
 };
+
+// The mnemonic letter of a menu text, lower case ("&&" is a plain "&");
+// empty when it has none, "?" when it has more than one.
+QString Mnemonic(const QString& text) {
+    QString found;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        if (!found.isEmpty())
+            return QStringLiteral("?");
+        found = text[i + 1].toLower();
+    }
+    return found;
+}
 
 QString ShownText(const QAction* action) {
     if (action->isSeparator())
@@ -168,10 +187,15 @@ private slots:
         QVERIFY(!Start());
         const QList<QAction*> bar = Frame().menuBar()->actions();
         QCOMPARE(bar.size(), kExpectedMenus.size());
-        const QStringList disabled = {"Recent File", "&Undo\tCtrl+Z", "Cu&t\tCtrl+X",
-                                      "&Paste\tCtrl+V"};
-        const QStringList checkable = {"Comm",     "Plotter",     "Save State",
-                                       "&Toolbar", "&Status Bar", "Zoom to &Fit\tF"};
+        // With nothing on screen, nothing to copy, save, print, zoom or turn.
+        const QStringList disabled = {
+            "Recent &File",         "&Undo\tCtrl+Z",        "Cu&t\tCtrl+X",
+            "&Paste\tCtrl+V",       "&Copy\tCtrl+C",        "Save &Image as…",
+            "&Print...\tCtrl+P",    "Print Pre&view…",      "Zoom to &Fit\tF",
+            "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",     "Zoom &Out\tCtrl+-",
+            "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
+        const QStringList checkable = {"&Comm\tF5", "P&lotter",    "Save Stat&e",
+                                       "&Toolbar",  "&Status Bar", "Zoom to &Fit\tF"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;
@@ -191,6 +215,38 @@ private slots:
                 QCOMPARE(action->statusTip(), QString::fromUtf8(command.prompt));
     }
 
+    // Every menu and every item in it has a mnemonic, unique in its menu,
+    // read from the menus as they are built (commands added later are held
+    // to it too).
+    void mnemonicsAreUniquePerMenu_data() {
+        QTest::addColumn<QStringList>("texts");
+        ShellFixture shell;
+        QVERIFY(!shell.shell.InitInstance({"zorvik"}));
+        // Recent entries, numbered &1 to &4, as after a few captures.
+        shell.shell.Frame()->SetRecentFiles({"/d/a&b.png", "/d/b.png"});
+        QStringList titles;
+        for (QAction* menu : shell.shell.Frame()->menuBar()->actions()) {
+            titles << menu->text();
+            QStringList items;
+            for (QAction* item : menu->menu()->actions())
+                if (!item->isSeparator() && item->isVisible())
+                    items << item->text();
+            QTest::newRow(qPrintable(menu->text())) << items;
+        }
+        QTest::newRow("menu bar") << titles;
+        shell.shell.ExitInstance();
+    }
+    void mnemonicsAreUniquePerMenu() {
+        QFETCH(QStringList, texts);
+        QStringList letters;
+        for (const QString& text : texts) {
+            const QString letter = Mnemonic(text);
+            QVERIFY2(letter.size() == 1 && letter != "?", qPrintable(text));
+            QVERIFY2(!letters.contains(letter), qPrintable(text + " repeats " + letter));
+            letters << letter;
+        }
+    }
+
     void acceleratorKeys_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QStringList>("keys");
@@ -198,6 +254,7 @@ private slots:
         QTest::newRow("Open") << int(ID_FILE_OPEN) << QStringList{"Ctrl+O"};
         QTest::newRow("Save") << int(ID_FILE_SAVE) << QStringList{"Ctrl+S"};
         QTest::newRow("Print") << int(ID_FILE_PRINT) << QStringList{"Ctrl+P"};
+        QTest::newRow("Comm") << int(ID_COMM) << QStringList{"F5"};
         QTest::newRow("Undo") << int(ID_EDIT_UNDO) << QStringList{"Ctrl+Z", "Alt+Backspace"};
         QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
         QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
@@ -223,6 +280,7 @@ private slots:
         m_f->app.m_nRows = 2;
         m_f->app.m_nWidth = 16;
         m_f->app.m_Screen[1][0] = 0x80; // column 0 of row 1: x = 0
+        m_f->shell.Host()->Repaint();
         QGuiApplication::clipboard()->clear();
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
@@ -297,6 +355,9 @@ private slots:
     // with its check mark, Ctrl+0 is the actual size.
     void zoomKeys() {
         QVERIFY(!Start());
+        m_f->app.m_nRows = 2;
+        m_f->app.m_nWidth = 16;
+        m_f->shell.Host()->Repaint();
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
         const CZorvikView& view = Frame().View();
@@ -326,9 +387,18 @@ private slots:
                 QVERIFY2(!action->icon().isNull(), qPrintable(action->toolTip()));
         }
         QCOMPARE(tips, (QStringList{"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-",
+                                    "Comm: capture the instrument's prints",
+                                    "Plotter: answer as a plotter and capture the plots", "-",
                                     "Print", "About"}));
         QVERIFY(!Frame().Action(ID_EDIT_CUT)->isEnabled());
+        // Copy and Print wait for a picture.
+        QVERIFY(!Frame().Action(ID_EDIT_COPY)->isEnabled());
+        QVERIFY(!Frame().Action(ID_FILE_PRINT)->isEnabled());
+        m_f->app.m_nRows = 2;
+        m_f->app.m_nWidth = 16;
+        m_f->shell.Host()->Repaint();
         QVERIFY(Frame().Action(ID_EDIT_COPY)->isEnabled());
+        QVERIFY(Frame().Action(ID_FILE_PRINT)->isEnabled());
     }
 
     void checkMarksFollowTheApplication() {
@@ -345,6 +415,10 @@ private slots:
             emit file->aboutToShow();
             QCOMPARE(comm->isChecked(), state.connected);
             QCOMPARE(saveState->isChecked(), state.saving);
+            // The mode's toolbar button stays down while it is on.
+            const auto* button =
+                qobject_cast<QToolButton*>(Frame().ToolBar()->widgetForAction(comm));
+            QVERIFY(button && button->isChecked() == state.connected);
             emit file->aboutToHide();
             // The program's own commands are never disabled.
             QVERIFY(comm->isEnabled() && saveState->isEnabled());

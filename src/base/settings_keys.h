@@ -48,6 +48,13 @@ inline constexpr int kDefaultPlotHeight = 1200;
 inline constexpr int kMinPlotSide = 16;
 inline constexpr int kMaxPlotSide = 8192;
 
+// The instrument profile Get Screen runs: a profile's name, or empty for
+// the one that matches the instrument (remembered per GPIB address in the
+// section kInstrumentProfileSection, key "Address<N>").
+inline constexpr const char* kInstrumentProfile = "InstrumentProfile";
+inline constexpr const char* kInstrumentProfileSection = "InstrumentProfiles";
+inline constexpr const char* kInstrumentProfileAddressPrefix = "Address";
+
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr const char* kRecentFileKeyPrefix = "File"; // File1..File4
 inline constexpr int kRecentFileCount = 4;

@@ -16,6 +16,8 @@ int RunCapture(const QStringList& args);
 int RunCheckCrc(const QStringList& args);
 int RunSaveState(const QStringList& args);
 int RunRestoreState(const QStringList& args);
+int RunIdentify(const QStringList& args);
+int RunGrab(const QStringList& args);
 
 class CZorvikApp;
 class QCommandLineOption;

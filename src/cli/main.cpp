@@ -24,6 +24,8 @@ constexpr CliCommand kCommands[] = {
     {"check-crc", "check-crc FILE", RunCheckCrc},
     {"save-state", "save-state [--port P] [--tick-ms MS] [--timeout S] -o FILE", RunSaveState},
     {"restore-state", "restore-state [--port P] FILE", RunRestoreState},
+    {"identify", "identify [--port P]", RunIdentify},
+    {"grab", "grab [--port P] [--profile NAME] [-o FILE]", RunGrab},
 };
 
 int PrintUsage(FILE* to) {

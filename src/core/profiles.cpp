@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "base/file_io.h"
+#include "base/profile.h"
 #include "base/settings_keys.h"
 
 namespace {
@@ -407,4 +408,26 @@ std::vector<std::string> IdentityQueries(const ProfileSet& set) {
             queries.push_back(Trimmed(profile.identifyQuery));
     }
     return queries;
+}
+
+namespace {
+
+std::string AddressKey(int address) {
+    return SettingsKeys::kInstrumentProfileAddressPrefix + std::to_string(address);
+}
+
+} // namespace
+
+std::string RememberedProfile(int address) {
+    return Profile::GetProfileString(SettingsKeys::kInstrumentProfileSection,
+                                     AddressKey(address).c_str(), "");
+}
+
+bool RememberProfile(int address, const std::string& name, std::string* why) {
+    return Profile::WriteProfileString(SettingsKeys::kInstrumentProfileSection,
+                                       AddressKey(address).c_str(), name, why);
+}
+
+std::string ChosenProfileSetting() {
+    return Profile::GetProfileString(SettingsKeys::kSection, SettingsKeys::kInstrumentProfile, "");
 }

@@ -91,3 +91,13 @@ const InstrumentProfile* MatchIdentity(const ProfileSet& set, std::string_view a
 // The identity queries to try in turn: "*IDN?", "ID?", then every other
 // query the profiles identify with, in name order, each once.
 std::vector<std::string> IdentityQueries(const ProfileSet& set);
+
+// The profile matched to the instrument at a GPIB address, as Identify
+// remembered it; empty when none is.
+std::string RememberedProfile(int address);
+// Remembers the profile matched to the instrument at an address. False
+// with the reason when the settings cannot be written.
+bool RememberProfile(int address, const std::string& name, std::string* why = nullptr);
+// The "Instrument profile" setting: a profile's name, or empty for the one
+// that matches the instrument.
+std::string ChosenProfileSetting();

@@ -1,0 +1,39 @@
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/profile_options.h"
+#include "core/screen_grab.h"
+#include "core/zorvik_app.h"
+#include "link/port_use.h"
+
+// zorvik-cli identify [--port P]: asks the instrument who it is (*IDN?,
+// then ID?, then the other queries the profiles use), prints its answer and
+// the profile that matches it, and remembers that profile for the
+// instrument's GPIB address.
+int RunIdentify(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Asks the instrument for its identity and names the instrument profile that matches "
+        "it:\n  answer=<text>\n  profile=<name|none>");
+    parser.addOption(PortOption());
+    if (int status = 0; !ParseCommand(parser, args, status))
+        return status;
+
+    CZorvikApp app;
+    app.ReadSettings();
+    ApplyPortOption(parser, app);
+    const ProfileSet profiles = LoadProfilesReporting();
+    Identity identity;
+    const std::optional<std::string> failure = UseProgramPort(
+        app.m_Port, app.m_strPort, [&] { identity = IdentifyOnPort(app.m_Port, profiles); });
+    if (failure)
+        return Fail(QString::fromStdString(*failure));
+    std::printf("answer=%s\nprofile=%s\n", identity.answer.c_str(),
+                identity.profile ? identity.profile->name.c_str() : "none");
+    if (identity.query.empty())
+        return Fail(QString::fromStdString(NoAnswerText(profiles)));
+    if (identity.profile)
+        RememberMatch(app.m_nGpibId, *identity.profile);
+    return 0;
+}

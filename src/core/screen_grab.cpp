@@ -1,0 +1,150 @@
+#include "core/screen_grab.h"
+
+#include <exception>
+
+#include "capture/scpi_block.h"
+#include "link/adapter_lines.h"
+#include "link/send_exchange.h"
+
+namespace {
+
+std::string Seconds(int ms) {
+    const int tenths = (ms + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") +
+           " s";
+}
+
+std::string Quoted(const std::vector<std::string>& commands) {
+    std::string text;
+    for (const std::string& command : commands)
+        text += (text.empty() ? "\"" : " \"") + command + "\"";
+    return text;
+}
+
+std::string WithoutLineEnd(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// A command that is not answered: written, with no wait.
+void SendCommand(CSerialPort& port, const std::string& command) {
+    ExchangeTiming timing;
+    timing.firstByteMs = 0;
+    ExchangeLine(port, command, timing);
+}
+
+void SendCommands(CSerialPort& port, const std::vector<std::string>& commands) {
+    for (const std::string& command : commands)
+        SendCommand(port, command);
+}
+
+// The last grab command, with its reply collected.
+std::string CollectReply(CSerialPort& port, const InstrumentProfile& profile) {
+    for (std::size_t i = 0; i + 1 < profile.grab.size(); ++i)
+        SendCommand(port, profile.grab[i]);
+    ExchangeTiming timing;
+    timing.firstByteMs = static_cast<unsigned>(profile.firstByteMs);
+    timing.quietMs = static_cast<unsigned>(profile.quietMs);
+    timing.totalMs = 30u * 60 * 1000;
+    timing.maxBytes = kMaxGrabBytes + 1;
+    return ExchangeLine(port, profile.grab.back(), timing);
+}
+
+} // namespace
+
+std::string NoAnswerText(const ProfileSet& set) {
+    std::string queries;
+    for (const std::string& query : IdentityQueries(set))
+        queries += (queries.empty() ? "" : ", ") + query;
+    return "The instrument answered none of " + queries + " within " +
+           Seconds(static_cast<int>(kIdentifyWaitMs)) +
+           " each: check that it is switched on and at the adapter's GPIB address.";
+}
+
+std::string ControllerProfileText(const InstrumentProfile& profile) {
+    return "The " + profile.instrument + " (profile " + profile.name +
+           ") prints or plots only as the bus controller, so it cannot be asked for its "
+           "screen: switch the Plotter mode on and start the plot at the instrument.";
+}
+
+Identity IdentifyOnPort(CSerialPort& port, const ProfileSet& set) {
+    SendAdapterLine(port, AdapterLine::AutoCrLf);
+    ExchangeTiming timing;
+    timing.firstByteMs = kIdentifyWaitMs;
+    timing.quietMs = 200;
+    timing.totalMs = 2 * kIdentifyWaitMs;
+    Identity identity;
+    for (const std::string& query : IdentityQueries(set)) {
+        const std::string answer = WithoutLineEnd(ExchangeLine(port, query, timing));
+        if (answer.empty())
+            continue;
+        identity.query = query;
+        identity.answer = answer;
+        identity.profile = MatchIdentity(set, answer, query);
+        break;
+    }
+    SendAdapterLine(port, AdapterLine::LocalCrLf);
+    return identity;
+}
+
+GrabResult RunProfileGrab(CSerialPort& port, const InstrumentProfile& profile) {
+    SendAdapterLine(port, AdapterLine::EotDisable);
+    SendAdapterLine(port, AdapterLine::AutoCrLf);
+    SendCommands(port, profile.before);
+    std::string reply;
+    try {
+        reply = CollectReply(port, profile);
+    } catch (...) {
+        // The instrument is never left held: "after" is tried still, and
+        // the grab's own failure is the one reported.
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            SendCommands(port, profile.after);
+            SendAdapterLine(port, AdapterLine::LocalCrLf);
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
+    SendCommands(port, profile.after);
+    SendAdapterLine(port, AdapterLine::LocalCrLf);
+
+    const std::vector<uint8_t> bytes(reply.begin(), reply.end());
+    GrabResult result;
+    result.received = bytes.size();
+    result.problem = GrabProblem(profile, bytes);
+    if (result.problem.empty())
+        result.payload = GrabPayload(profile, bytes);
+    return result;
+}
+
+std::string GrabProblem(const InstrumentProfile& profile, const std::vector<uint8_t>& reply) {
+    if (reply.empty())
+        return "The instrument sent nothing within " + Seconds(profile.firstByteMs) + " of " +
+               Quoted(profile.grab) + " (profile " + profile.name + ").";
+    if (reply.size() > kMaxGrabBytes)
+        return "The instrument sent more than " + std::to_string(kMaxGrabBytes >> 20) +
+               " MiB, which no screen needs (profile " + profile.name + ").";
+    if (profile.reply == ProfileReply::Block) {
+        const ScpiBlock block = FindScpiBlock(reply);
+        if (block.state == BlockState::Incomplete && block.length == 0)
+            return "The instrument's screen image stopped in its block header (profile " +
+                   profile.name + ").";
+        if (block.state == BlockState::Incomplete)
+            return "The instrument's screen image stopped after " +
+                   std::to_string(reply.size() - block.offset) + " of the " +
+                   std::to_string(block.length) + " bytes it announced (profile " + profile.name +
+                   ").";
+    }
+    if (GrabPayload(profile, reply).empty())
+        return "The instrument's reply held no picture (profile " + profile.name + ").";
+    return {};
+}
+
+std::vector<uint8_t> GrabPayload(const InstrumentProfile& profile,
+                                 const std::vector<uint8_t>& reply) {
+    if (profile.reply == ProfileReply::Print)
+        return reply;
+    const std::span<const uint8_t> payload = UnwrapScpiBlock(reply);
+    return {payload.begin(), payload.end()};
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/profiles.h"
+
+class CSerialPort;
+
+// Identify Instrument and Get Screen on an open port: the identity queries
+// tried in turn, and a profile's commands sent with its reply collected.
+// Port failures raise CSerialException.
+
+// How long an identity query waits for its answer.
+inline constexpr unsigned kIdentifyWaitMs = 1000;
+
+struct Identity {
+    std::string query;                          // the query that was answered, empty when none was
+    std::string answer;                         // the answer, without its line end
+    const InstrumentProfile* profile = nullptr; // the profile that matches it
+};
+
+// Why no identity came: the queries tried, and what to check.
+std::string NoAnswerText(const ProfileSet& set);
+
+// Sends the identity queries (IdentityQueries) one after another, each
+// waiting kIdentifyWaitMs, until one is answered, and matches the answer.
+Identity IdentifyOnPort(CSerialPort& port, const ProfileSet& set);
+
+// A grab reply larger than this is refused: no screen comes near it.
+inline constexpr std::size_t kMaxGrabBytes = 64u << 20;
+
+// Why Get Screen cannot run a profile whose instrument prints or plots only
+// as the bus controller.
+std::string ControllerProfileText(const InstrumentProfile& profile);
+
+struct GrabResult {
+    std::vector<uint8_t> payload; // the print, or the image file of a block reply
+    std::size_t received = 0;     // bytes read, a block's header included
+    std::string problem;          // why there is no picture; empty when there is
+};
+
+// Runs a talker profile: its "before" commands, its "grab" commands (the
+// last one's reply collected, until the line has been quiet for the
+// profile's quiet time, or nothing came within its first-byte time), and
+// its "after" commands. "after" always follows "before": also when the grab
+// failed, timed out or the port failed in it (that failure is raised once
+// "after" has been tried). The adapter is made to read the instrument's
+// replies first ("++auto 1") and gives the instrument back to its front
+// panel at the end ("++loc").
+GrabResult RunProfileGrab(CSerialPort& port, const InstrumentProfile& profile);
+
+// What the reason says about a reply: empty when it holds a picture.
+std::string GrabProblem(const InstrumentProfile& profile, const std::vector<uint8_t>& reply);
+// The picture's bytes in a reply: a block's payload, a print as it is.
+std::vector<uint8_t> GrabPayload(const InstrumentProfile& profile,
+                                 const std::vector<uint8_t>& reply);

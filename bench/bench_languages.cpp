@@ -20,10 +20,7 @@
 namespace {
 
 std::vector<uint8_t> ReadSample(const std::string& name) {
-    std::vector<uint8_t> bytes;
-    FileError error;
-    ReadWholeFile(ZORVIK_SAMPLES_DIR "/" + name, bytes, error);
-    return bytes;
+    return ReadWholeFile(ZORVIK_SAMPLES_DIR "/" + name).value_or(std::vector<uint8_t>{});
 }
 
 void Append(std::vector<uint8_t>& out, std::initializer_list<int> bytes) {

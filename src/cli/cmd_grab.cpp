@@ -59,26 +59,26 @@ std::string NextDumpName(CZorvikApp& app) {
 
 // An image file sent as it is (PNG, BMP, GIF), written in the format of the
 // name's extension.
-ExportResult SaveImageFile(const QImage& image, const std::string& name) {
+tl::expected<std::string, std::string> SaveImageFile(const QImage& image,
+                                                     const std::string& name) {
     const QByteArray format = QFileInfo(QString::fromStdString(name)).suffix().toLower().toLatin1();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        return {false, {}, writer.errorString().toStdString()};
-    FileError error;
-    if (!CommitFile(name,
-                    std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                              static_cast<std::size_t>(bytes.size())),
-                    error))
-        return {false, {}, error.text};
-    return {true, name, {}};
+        return tl::unexpected(writer.errorString().toStdString());
+    const auto committed =
+        CommitFile(name, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size())));
+    if (!committed)
+        return tl::unexpected(committed.error().text);
+    return name;
 }
 
 // Decodes the picture's bytes as a capture is decoded and writes it.
-ExportResult SavePicture(CZorvikApp& app, const std::vector<uint8_t>& payload,
-                         const std::string& name) {
+tl::expected<std::string, std::string>
+SavePicture(CZorvikApp& app, const std::vector<uint8_t>& payload, const std::string& name) {
     app.AppendCapture(payload);
     app.DecodeCapture();
     const std::string caption = app.CaptureCaption();
@@ -89,10 +89,8 @@ ExportResult SavePicture(CZorvikApp& app, const std::vector<uint8_t>& payload,
     const QImage image = QImage::fromData(payload.data(), static_cast<int>(payload.size()));
     if (!image.isNull())
         return SaveImageFile(image, name);
-    return {false,
-            {},
-            "the instrument's reply (" + std::to_string(payload.size()) +
-                " bytes) holds no picture Zorvik can read"};
+    return tl::unexpected("the instrument's reply (" + std::to_string(payload.size()) +
+                          " bytes) holds no picture Zorvik can read");
 }
 
 } // namespace
@@ -159,9 +157,9 @@ int RunGrab(const QStringList& args) {
 
     const std::string name =
         parser.isSet(output) ? parser.value(output).toStdString() : NextDumpName(app);
-    const ExportResult saved = SavePicture(app, result.payload, name);
-    if (!saved.ok)
-        return Fail(QString::fromStdString(saved.error));
+    const auto saved = SavePicture(app, result.payload, name);
+    if (!saved)
+        return Fail(QString::fromStdString(saved.error()));
     std::printf("%s\n", name.c_str());
     return 0;
 }

@@ -54,10 +54,8 @@ QByteArray ImageFile(const char* format) {
         PalettePicture picture{37, 11, {0xFFFFFF, 0xC80000}, std::vector<uint8_t>(37 * 11, 0)};
         for (int x = 0; x < 37; ++x)
             picture.indices[std::size_t((x % 11) * 37 + x)] = 1;
-        std::vector<uint8_t> out;
-        std::string error;
-        return EncodePaletteGif(picture, out, error)
-                   ? QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()))
+        const auto out = EncodePaletteGif(picture);
+        return out ? QByteArray(reinterpret_cast<const char*>(out->data()), qsizetype(out->size()))
                    : QByteArray();
     }
     QImage image(37, 11, QImage::Format_RGB32);

@@ -63,10 +63,8 @@ QByteArray ColourFile(const char* format, int dpi = 0) {
                     uint8_t(std::find(picture.palette.begin(), picture.palette.end(), c) -
                             picture.palette.begin()));
             }
-        std::vector<uint8_t> out;
-        std::string error;
-        return EncodePaletteGif(picture, out, error)
-                   ? QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()))
+        const auto out = EncodePaletteGif(picture);
+        return out ? QByteArray(reinterpret_cast<const char*>(out->data()), qsizetype(out->size()))
                    : QByteArray();
     }
     QByteArray bytes;

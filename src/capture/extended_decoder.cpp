@@ -351,6 +351,10 @@ void ExtendedDecoder::Plane(uint32_t count, bool last) {
         seed.row = {};
     }
     m_longest = std::max(m_longest, length);
+    // A row's first plane replaces whatever the kept planes held for that
+    // row before (a raster begun again over rows already sent).
+    if (m_plane == 0)
+        ClearPlaneRows(0, m_row, m_row + 1);
 
     if (uint8_t* row = StoreRow(length)) {
         const std::size_t rowBytes = static_cast<std::size_t>(m_state.screen.RowBytes());

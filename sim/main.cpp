@@ -41,18 +41,16 @@ int Serve(const SimOptions& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SimOptions options;
-    std::string message;
-    switch (ParseOptions(argc, argv, options, message)) {
-    case ParseResult::Help:
-        std::fputs(message.c_str(), stdout);
-        return 0;
-    case ParseResult::Error:
-        std::fprintf(stderr, "zorvik-sim: %s\n", message.c_str());
+    const auto request = ParseOptions(argc, argv);
+    if (!request) {
+        std::fprintf(stderr, "zorvik-sim: %s\n", request.error().c_str());
         return 2;
-    case ParseResult::Run:
-        break;
     }
+    if (request->help) {
+        std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    const SimOptions& options = request->options;
     try {
         return options.writePrint.empty() ? Serve(options) : WritePrint(options);
     } catch (const std::exception& error) {

@@ -104,6 +104,8 @@ constexpr OptionEntry kOptions[] = {
      [](SimOptions& o, const char*) { return o.verbose = true; }},
 };
 
+} // namespace
+
 std::string Usage() {
     std::string text = "Usage: zorvik-sim [options]\n"
                        "A simulated GPIB adapter and instrument on a pseudo-terminal\n"
@@ -121,35 +123,30 @@ std::string Usage() {
     return text + Instrument::RequestHelp();
 }
 
-} // namespace
-
-ParseResult ParseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
+tl::expected<SimRequest, std::string> ParseOptions(int argc, char** argv) {
+    SimRequest request;
+    SimOptions& options = request.options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg == "--help" || arg == "-h") {
-            error = Usage();
-            return ParseResult::Help;
+            request.help = true;
+            return request;
         }
         const OptionEntry* found = nullptr;
         for (const OptionEntry& entry : kOptions)
             if (arg == entry.name)
                 found = &entry;
-        if (!found) {
-            error = "unknown option '" + std::string(arg) + "'\n" + Usage();
-            return ParseResult::Error;
-        }
+        if (!found)
+            return tl::unexpected("unknown option '" + std::string(arg) + "'\n" + Usage());
         const char* value = "";
         if (found->value) {
-            if (i + 1 >= argc) {
-                error = std::string(found->name) + " needs " + found->value;
-                return ParseResult::Error;
-            }
+            if (i + 1 >= argc)
+                return tl::unexpected(std::string(found->name) + " needs " + found->value);
             value = argv[++i];
         }
-        if (!found->apply(options, value)) {
-            error = std::string("bad value for ") + found->name + ": '" + value + "'";
-            return ParseResult::Error;
-        }
+        if (!found->apply(options, value))
+            return tl::unexpected(std::string("bad value for ") + found->name + ": '" + value +
+                                  "'");
     }
-    return ParseResult::Run;
+    return request;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <tl/expected.hpp>
 
 #include "print_languages.h"
 
@@ -30,8 +31,16 @@ struct SimOptions {
     std::string identity;                        // what the identity queries answer
 };
 
-enum class ParseResult { Run, Help, Error };
+// What the command line asks for: serve (or write a print) with these
+// options, or show the usage text.
+struct SimRequest {
+    SimOptions options;
+    bool help = false;
+};
 
-// Fills options from argv. On Error, error says why; on Help, the usage
-// text is in error.
-ParseResult ParseOptions(int argc, char** argv, SimOptions& options, std::string& error);
+// Reads argv; an unknown option, a missing value or a bad one gives the
+// reason (with the usage text after an unknown option).
+tl::expected<SimRequest, std::string> ParseOptions(int argc, char** argv);
+
+// The --help text: the options, then the requests the instrument answers.
+std::string Usage();

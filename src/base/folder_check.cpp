@@ -7,25 +7,25 @@
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> FolderProblem(const std::string& folder) {
+tl::expected<void, std::string> CheckSaveFolder(const std::string& folder) {
     const fs::path wanted = folder.empty() ? fs::path(".") : fs::path(folder);
     // The nearest part of the path that exists.
     fs::path existing = wanted;
     std::error_code ec;
     while (!fs::exists(existing, ec)) {
         if (ec)
-            return "\"" + existing.string() + "\": " + ec.message();
+            return tl::unexpected("\"" + existing.string() + "\": " + ec.message());
         existing = existing.has_relative_path() ? existing.parent_path() : fs::path(".");
         if (existing.empty())
             existing = ".";
     }
     const std::string name = "\"" + existing.string() + "\"";
     if (!fs::is_directory(existing, ec))
-        return name + " is not a folder";
+        return tl::unexpected(name + " is not a folder");
     if (::access(existing.c_str(), W_OK | X_OK) != 0) {
         const std::string why = std::strerror(errno);
-        return existing == wanted ? "no new file can be made in " + name + ": " + why
-                                  : "no folder can be made in " + name + ": " + why;
+        return tl::unexpected(existing == wanted ? "no new file can be made in " + name + ": " + why
+                                                 : "no folder can be made in " + name + ": " + why);
     }
-    return std::nullopt;
+    return {};
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
+#include <tl/expected.hpp>
 
-// Why a file cannot be saved in `folder`: it cannot be made (a file stands
+// Whether a file can be saved in `folder`: nothing when a save there would
+// find (or make) its folder, else why not: it cannot be made (a file stands
 // where a folder of its path should be, or the nearest folder that exists
-// takes no new entry), or it exists and takes no new file. nullopt when a
-// save there would find (or make) its folder. Nothing is made.
-std::optional<std::string> FolderProblem(const std::string& folder);
+// takes no new entry), or it exists and takes no new file. Nothing is made.
+tl::expected<void, std::string> CheckSaveFolder(const std::string& folder);

@@ -2,6 +2,7 @@
 #include <QThread>
 #include <cstdio>
 #include <malloc.h>
+#include <tl/expected.hpp>
 #include <unistd.h>
 
 #include "cli/commands.h"
@@ -37,29 +38,26 @@ private:
     bool m_shown;
 };
 
-bool ParseOptions(const QCommandLineParser& parser, ConvertOptions& options, int& workers,
-                  QString& error) {
+// Reads the options over the stored settings in options and the default
+// number of workers; gives the usage error of an option it cannot take.
+tl::expected<void, std::string> ReadConvertOptions(const QCommandLineParser& parser,
+                                                   ConvertOptions& options, int& workers) {
     if (parser.isSet("format")) {
         options.format = parser.value("format").toStdString();
-        if (ConvertFormatExtension(options.format).empty()) {
-            error = "-f " + parser.value("format") + " names no picture format; the formats are " +
-                    QString::fromStdString(ImageExtensionList());
-            return false;
-        }
+        if (ConvertFormatExtension(options.format).empty())
+            return tl::unexpected("-f " + options.format +
+                                  " names no picture format; the formats are " +
+                                  ImageExtensionList());
     }
     if (parser.isSet("d"))
         options.folder = parser.value("d").toStdString();
     if (parser.isSet("classic"))
         options.classic = true;
-    if (!ReadRotateOption(parser, options.rotation)) {
-        error = kRotateError;
-        return false;
-    }
-    if (!ReadNumberOption(parser, "j", 1, workers)) {
-        error = "-j takes a number of files at once, 1 or more";
-        return false;
-    }
-    return true;
+    if (!ReadRotateOption(parser, options.rotation))
+        return tl::unexpected(std::string(kRotateError));
+    if (!ReadNumberOption(parser, "j", 1, workers))
+        return tl::unexpected(std::string("-j takes a number of files at once, 1 or more"));
+    return {};
 }
 
 } // namespace
@@ -94,8 +92,8 @@ int RunConvert(const QStringList& args) {
     options.rotation = app.m_nRotation;
     options.printOneDotPerPixel = app.m_bPrintOneDotPerPixel;
     int workers = std::max(1, QThread::idealThreadCount());
-    if (QString error; !ParseOptions(parser, options, workers, error))
-        return UsageError(error);
+    if (const auto read = ReadConvertOptions(parser, options, workers); !read)
+        return UsageError(QString::fromStdString(read.error()));
 
     // Every file takes and gives back the same few hundred kilobytes (the
     // raster, the picture, the compressor's tables). Handing them back to

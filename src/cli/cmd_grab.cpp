@@ -59,8 +59,7 @@ std::string NextDumpName(CZorvikApp& app) {
 
 // An image file sent as it is (PNG, BMP, GIF), written in the format of the
 // name's extension.
-tl::expected<std::string, std::string> SaveImageFile(const QImage& image,
-                                                     const std::string& name) {
+tl::expected<std::string, std::string> SaveImageFile(const QImage& image, const std::string& name) {
     const QByteArray format = QFileInfo(QString::fromStdString(name)).suffix().toLower().toLatin1();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -125,39 +124,29 @@ int RunGrab(const QStringList& args) {
     if (profile && profile->role == ProfileRole::Controller)
         return Fail(QString::fromStdString(ControllerProfileText(*profile)));
 
-    std::string problem;
-    GrabResult result;
-    const std::optional<std::string> failure = UseProgramPort(app.m_Port, app.m_strPort, [&] {
-        if (!profile) {
-            const Identity identity = IdentifyOnPort(app.m_Port, profiles);
-            if (identity.query.empty()) {
-                problem = NoAnswerText(profiles);
-                return;
+    const auto grabbed =
+        UseProgramPort(app.m_Port, app.m_strPort, [&]() -> tl::expected<GrabResult, std::string> {
+            if (!profile) {
+                const Identity identity = IdentifyOnPort(app.m_Port, profiles);
+                if (identity.query.empty())
+                    return tl::unexpected(NoAnswerText(profiles));
+                if (!identity.profile)
+                    return tl::unexpected(
+                        "No instrument profile matches the instrument's identity \"" +
+                        identity.answer + "\": name one with --profile NAME.");
+                profile = identity.profile;
+                RememberMatch(app.m_nGpibId, *profile);
+                if (profile->role == ProfileRole::Controller)
+                    return tl::unexpected(ControllerProfileText(*profile));
             }
-            if (!identity.profile) {
-                problem = "No instrument profile matches the instrument's identity \"" +
-                          identity.answer + "\": name one with --profile NAME.";
-                return;
-            }
-            profile = identity.profile;
-            RememberMatch(app.m_nGpibId, *profile);
-            if (profile->role == ProfileRole::Controller) {
-                problem = ControllerProfileText(*profile);
-                return;
-            }
-        }
-        result = RunProfileGrab(app.m_Port, *profile);
-    });
-    if (failure)
-        return Fail(QString::fromStdString(*failure));
-    if (problem.empty())
-        problem = result.problem;
-    if (!problem.empty())
-        return Fail(QString::fromStdString(problem));
+            return RunProfileGrab(app.m_Port, *profile);
+        });
+    if (!grabbed)
+        return Fail(QString::fromStdString(grabbed.error()));
 
     const std::string name =
         parser.isSet(output) ? parser.value(output).toStdString() : NextDumpName(app);
-    const auto saved = SavePicture(app, result.payload, name);
+    const auto saved = SavePicture(app, grabbed->payload, name);
     if (!saved)
         return Fail(QString::fromStdString(saved.error()));
     std::printf("%s\n", name.c_str());

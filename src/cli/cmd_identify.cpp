@@ -24,11 +24,11 @@ int RunIdentify(const QStringList& args) {
     app.ReadSettings();
     ApplyPortOption(parser, app);
     const ProfileSet profiles = LoadProfilesReporting();
-    Identity identity;
-    const std::optional<std::string> failure = UseProgramPort(
-        app.m_Port, app.m_strPort, [&] { identity = IdentifyOnPort(app.m_Port, profiles); });
-    if (failure)
-        return Fail(QString::fromStdString(*failure));
+    const auto identified = UseProgramPort(app.m_Port, app.m_strPort,
+                                           [&] { return IdentifyOnPort(app.m_Port, profiles); });
+    if (!identified)
+        return Fail(QString::fromStdString(identified.error()));
+    const Identity& identity = *identified;
     std::printf("answer=%s\nprofile=%s\n", identity.answer.c_str(),
                 identity.profile ? identity.profile->name.c_str() : "none");
     if (identity.query.empty())

@@ -88,7 +88,8 @@ Identity IdentifyOnPort(CSerialPort& port, const ProfileSet& set) {
     return identity;
 }
 
-GrabResult RunProfileGrab(CSerialPort& port, const InstrumentProfile& profile) {
+tl::expected<GrabResult, std::string> RunProfileGrab(CSerialPort& port,
+                                                     const InstrumentProfile& profile) {
     SendAdapterLine(port, AdapterLine::EotDisable);
     SendAdapterLine(port, AdapterLine::AutoCrLf);
     SendCommands(port, profile.before);
@@ -110,35 +111,37 @@ GrabResult RunProfileGrab(CSerialPort& port, const InstrumentProfile& profile) {
     SendAdapterLine(port, AdapterLine::LocalCrLf);
 
     const std::vector<uint8_t> bytes(reply.begin(), reply.end());
-    GrabResult result;
-    result.received = bytes.size();
-    result.problem = GrabProblem(profile, bytes);
-    if (result.problem.empty())
-        result.payload = GrabPayload(profile, bytes);
-    return result;
+    return GrabPicture(profile, bytes).map([&](std::vector<uint8_t> payload) {
+        return GrabResult{std::move(payload), bytes.size()};
+    });
 }
 
-std::string GrabProblem(const InstrumentProfile& profile, const std::vector<uint8_t>& reply) {
+tl::expected<std::vector<uint8_t>, std::string> GrabPicture(const InstrumentProfile& profile,
+                                                            const std::vector<uint8_t>& reply) {
     if (reply.empty())
-        return "The instrument sent nothing within " + Seconds(profile.firstByteMs) + " of " +
-               Quoted(profile.grab) + " (profile " + profile.name + ").";
+        return tl::unexpected("The instrument sent nothing within " + Seconds(profile.firstByteMs) +
+                              " of " + Quoted(profile.grab) + " (profile " + profile.name + ").");
     if (reply.size() > kMaxGrabBytes)
-        return "The instrument sent more than " + std::to_string(kMaxGrabBytes >> 20) +
-               " MiB, which no screen needs (profile " + profile.name + ").";
+        return tl::unexpected("The instrument sent more than " +
+                              std::to_string(kMaxGrabBytes >> 20) +
+                              " MiB, which no screen needs (profile " + profile.name + ").");
     if (profile.reply == ProfileReply::Block) {
         const ScpiBlock block = FindScpiBlock(reply);
         if (block.state == BlockState::Incomplete && block.length == 0)
-            return "The instrument's screen image stopped in its block header (profile " +
-                   profile.name + ").";
+            return tl::unexpected(
+                "The instrument's screen image stopped in its block header (profile " +
+                profile.name + ").");
         if (block.state == BlockState::Incomplete)
-            return "The instrument's screen image stopped after " +
-                   std::to_string(reply.size() - block.offset) + " of the " +
-                   std::to_string(block.length) + " bytes it announced (profile " + profile.name +
-                   ").";
+            return tl::unexpected("The instrument's screen image stopped after " +
+                                  std::to_string(reply.size() - block.offset) + " of the " +
+                                  std::to_string(block.length) + " bytes it announced (profile " +
+                                  profile.name + ").");
     }
-    if (GrabPayload(profile, reply).empty())
-        return "The instrument's reply held no picture (profile " + profile.name + ").";
-    return {};
+    std::vector<uint8_t> payload = GrabPayload(profile, reply);
+    if (payload.empty())
+        return tl::unexpected("The instrument's reply held no picture (profile " + profile.name +
+                              ").");
+    return payload;
 }
 
 std::vector<uint8_t> GrabPayload(const InstrumentProfile& profile,

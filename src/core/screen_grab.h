@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "core/profiles.h"
@@ -38,7 +39,6 @@ std::string ControllerProfileText(const InstrumentProfile& profile);
 struct GrabResult {
     std::vector<uint8_t> payload; // the print, or the image file of a block reply
     std::size_t received = 0;     // bytes read, a block's header included
-    std::string problem;          // why there is no picture; empty when there is
 };
 
 // Runs a talker profile: its "before" commands, its "grab" commands (the
@@ -48,11 +48,15 @@ struct GrabResult {
 // failed, timed out or the port failed in it (that failure is raised once
 // "after" has been tried). The adapter is made to read the instrument's
 // replies first ("++auto 1") and gives the instrument back to its front
-// panel at the end ("++loc").
-GrabResult RunProfileGrab(CSerialPort& port, const InstrumentProfile& profile);
+// panel at the end ("++loc"). Gives the picture, or why the reply holds
+// none (GrabPicture).
+tl::expected<GrabResult, std::string> RunProfileGrab(CSerialPort& port,
+                                                     const InstrumentProfile& profile);
 
-// What the reason says about a reply: empty when it holds a picture.
-std::string GrabProblem(const InstrumentProfile& profile, const std::vector<uint8_t>& reply);
+// The picture's bytes in a reply (GrabPayload), or why it holds none:
+// nothing came, too much came, or a block stopped short or was empty.
+tl::expected<std::vector<uint8_t>, std::string> GrabPicture(const InstrumentProfile& profile,
+                                                            const std::vector<uint8_t>& reply);
 // The picture's bytes in a reply: a block's payload, a print as it is.
 std::vector<uint8_t> GrabPayload(const InstrumentProfile& profile,
                                  const std::vector<uint8_t>& reply);

@@ -126,11 +126,11 @@ void ZorvikSettings::OnSetAddress() {
                                      ? m_app.m_Port.Name()
                                      : m_ui->m_comboPort->PortName().toStdString();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const std::optional<std::string> failure = SetAdapterAddress(m_app.m_Port, port, address);
+        const auto sent = SetAdapterAddress(m_app.m_Port, port, address);
         QGuiApplication::restoreOverrideCursor();
-        said = failure ? FromStd(*failure)
-                       : QString("Sent \"%1\" to the adapter on %2.")
-                             .arg(FromStd(AddressCommand(address)), FromStd(port));
+        said = sent ? QString("Sent \"%1\" to the adapter on %2.")
+                          .arg(FromStd(AddressCommand(address)), FromStd(port))
+                    : FromStd(sent.error());
     }
     m_ui->m_labelAddressResult->setText(said);
     m_ui->m_labelAddressResult->show();
@@ -161,8 +161,8 @@ void ZorvikSettings::ShowNextDump() {
     if (number) {
         const std::string name = NumberedDumpName(pattern, *number, fields);
         m_ui->m_labelNextDump->setText("Next dump: " + FromStd(name));
-        if (const auto problem = FolderProblem(std::filesystem::path(name).parent_path()))
-            warnings << "Its folder cannot be made: " + FromStd(*problem) + ".";
+        if (const auto folder = CheckSaveFolder(std::filesystem::path(name).parent_path()); !folder)
+            warnings << "Its folder cannot be made: " + FromStd(folder.error()) + ".";
     } else {
         m_ui->m_labelNextDump->setText("Next dump: none, every name the pattern gives is taken.");
     }

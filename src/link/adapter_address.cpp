@@ -14,8 +14,8 @@ std::string AddressCommand(int address) {
     return "++addr " + std::to_string(address);
 }
 
-std::optional<std::string> SetAdapterAddress(CSerialPort& port, const std::string& portName,
-                                             int address) {
+tl::expected<void, std::string> SetAdapterAddress(CSerialPort& port, const std::string& portName,
+                                                  int address) {
     const std::string line = AddressCommand(address) + "\r\n";
     return UseProgramPort(port, portName, [&] {
         port.Write(line.data(), line.size(), LineClock::now() + kWriteLimit);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <string>
+#include <tl/expected.hpp>
 
 class CSerialPort;
 
@@ -16,7 +16,7 @@ std::string AddressCommand(int address);
 // Sends AddressCommand(address) and CR LF to the adapter, with the port
 // rules of Send command (UseProgramPort), and waits until it has gone out.
 // Nothing is read: the adapter does not answer it, and bytes of a dump that
-// arrive meanwhile stay for the poll. Returns the text of a port failure,
-// or nullopt when the line was sent.
-std::optional<std::string> SetAdapterAddress(CSerialPort& port, const std::string& portName,
-                                             int address);
+// arrive meanwhile stay for the poll. Gives nothing when the line was sent,
+// else the text of the port failure.
+tl::expected<void, std::string> SetAdapterAddress(CSerialPort& port, const std::string& portName,
+                                                  int address);

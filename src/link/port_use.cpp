@@ -2,18 +2,18 @@
 
 #include "link/serial_port.h"
 
-std::optional<std::string> UseProgramPort(CSerialPort& port, const std::string& portName,
-                                          const std::function<void()>& job) {
+tl::expected<void, std::string> UseProgramPort(CSerialPort& port, const std::string& portName,
+                                               const std::function<void()>& job) {
     const bool borrowed = port.IsOpen();
-    std::optional<std::string> failure;
+    tl::expected<void, std::string> result;
     try {
         if (!borrowed)
             port.Open(portName);
         job();
     } catch (const CException& error) {
-        failure = error.ReportText();
+        result = tl::unexpected(error.ReportText());
     }
     if (!borrowed)
         port.Close();
-    return failure;
+    return result;
 }

@@ -108,10 +108,9 @@ std::string ExchangeLine(CSerialPort& port, std::string_view text, const Exchang
 
 std::string RunSendExchange(CSerialPort& port, const std::string& portName, std::string_view text,
                             const ExchangeTiming& timing, const ExchangeReader& reader) {
-    std::string answer;
-    const std::optional<std::string> failure =
-        UseProgramPort(port, portName, [&] { answer = ExchangeLine(port, text, timing, reader); });
-    if (failure)
-        return *failure;
-    return answer.empty() ? std::string(kNoAnswerText) : ShowableAnswer(answer);
+    const auto answer =
+        UseProgramPort(port, portName, [&] { return ExchangeLine(port, text, timing, reader); });
+    if (!answer)
+        return answer.error();
+    return answer->empty() ? std::string(kNoAnswerText) : ShowableAnswer(*answer);
 }

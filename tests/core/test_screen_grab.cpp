@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/screen_grab.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -66,13 +67,22 @@ void TestScreenGrab::reply() {
     QFETCH(QByteArray, payload);
     QFETCH(QString, problem);
     const InstrumentProfile profile = Profile(block ? ProfileReply::Block : ProfileReply::Print);
-    QCOMPARE(QString::fromStdString(GrabProblem(profile, Bytes(reply))), problem);
+    const auto picture = GrabPicture(profile, Bytes(reply));
+    if (problem.isEmpty()) {
+        QVERIFY2(picture, TestSupport::FailureText(picture));
+        QCOMPARE(*picture, Bytes(payload));
+    } else {
+        QVERIFY(!picture);
+        QCOMPARE(QString::fromStdString(picture.error()), problem);
+    }
     QCOMPARE(GrabPayload(profile, Bytes(reply)), Bytes(payload));
 }
 
 void TestScreenGrab::tooLarge() {
     const std::vector<uint8_t> flood(kMaxGrabBytes + 1, 'x');
-    QCOMPARE(GrabProblem(Profile(ProfileReply::Print), flood),
+    const auto picture = GrabPicture(Profile(ProfileReply::Print), flood);
+    QVERIFY(!picture);
+    QCOMPARE(picture.error(),
              std::string("The instrument sent more than 64 MiB, which no screen needs (profile "
                          "bench)."));
 }

@@ -266,7 +266,8 @@ void TestSendExchange::setAdapterAddress() {
     if (connected)
         app.m_Port.Open(pty.SlavePath());
 
-    QCOMPARE(SetAdapterAddress(app.m_Port, app.m_strPort, 7), std::nullopt);
+    const auto sent = SetAdapterAddress(app.m_Port, app.m_strPort, 7);
+    QVERIFY2(sent, TestSupport::FailureText(sent));
     QCOMPARE(pty.Read(10), QByteArray("++addr 7\r\n"));
     QCOMPARE(app.m_Port.IsOpen(), connected);
     if (connected) {
@@ -282,10 +283,11 @@ void TestSendExchange::setAdapterAddress() {
 
 void TestSendExchange::setAdapterAddressFails() {
     CZorvikApp app;
-    const auto failure = SetAdapterAddress(app.m_Port, "/dev/does-not-exist", 7);
-    QVERIFY(failure);
-    QVERIFY2(failure->starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
-             failure->c_str());
+    const auto sent = SetAdapterAddress(app.m_Port, "/dev/does-not-exist", 7);
+    QVERIFY(!sent);
+    QVERIFY2(
+        sent.error().starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
+        sent.error().c_str());
     QVERIFY(!app.m_Port.IsOpen());
 }
 

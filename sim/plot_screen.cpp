@@ -12,6 +12,7 @@ namespace {
 constexpr int kLeft = 1000, kBottom = 1000, kDivW = 800, kDivH = 750, kDivsX = 10, kDivsY = 8;
 constexpr int kRight = kLeft + kDivsX * kDivW, kTop = kBottom + kDivsY * kDivH;
 constexpr double kDbPerDiv = 10.0;
+constexpr double kCenterGHz = 1.5, kSpanGHz = 0.2;
 constexpr char kEtx = '\x03';
 
 class Hpgl {
@@ -65,7 +66,9 @@ int DbToY(double db) {
 // each PD on a line of its own.
 void Trace(Hpgl& out, const std::vector<double>& levels) {
     const double step = double(kRight - kLeft) / double(levels.size() - 1);
-    out << "SP2;PA" + Num(kLeft, "%.1f") + "," + Num(DbToY(levels[0]), "%.1f") + ";";
+    // The pen is lifted before it is changed: a plotter draws the move to
+    // the trace's start otherwise.
+    out << "PU;SP2;PA" + Num(kLeft, "%.1f") + "," + Num(DbToY(levels[0]), "%.1f") + ";";
     std::size_t i = 1;
     while (i < levels.size()) {
         std::string pd = "PD";
@@ -77,13 +80,18 @@ void Trace(Hpgl& out, const std::vector<double>& levels) {
     out << "PU;\n";
 }
 
-// A marker over the peak: a triangle drawn with relative moves, signs and
-// all.
-void Marker(Hpgl& out, const std::vector<double>& levels) {
+std::size_t PeakIndex(const std::vector<double>& levels) {
     std::size_t peak = 0;
     for (std::size_t i = 1; i < levels.size(); ++i)
         if (levels[i] > levels[peak])
             peak = i;
+    return peak;
+}
+
+// A marker over the peak: a triangle drawn with relative moves, signs and
+// all.
+void Marker(Hpgl& out, const std::vector<double>& levels) {
+    const std::size_t peak = PeakIndex(levels);
     const double step = double(kRight - kLeft) / double(levels.size() - 1);
     const int x = kLeft + static_cast<int>(std::lround(double(peak) * step));
     const int y = DbToY(levels[peak]) + 40;
@@ -94,7 +102,7 @@ void Label(Hpgl& out, int x, int y, const std::string& text, const char* after) 
     out << "PU" + Pair(x, y) + ";LB" + text + kEtx + after;
 }
 
-void Annotations(Hpgl& out, int printNumber) {
+void Annotations(Hpgl& out, int printNumber, const std::vector<double>& levels) {
     out << "SP1;DI1,0;SI.19,.27;";
     char number[16];
     std::snprintf(number, sizeof number, "%04d", printNumber);
@@ -103,6 +111,12 @@ void Annotations(Hpgl& out, int printNumber) {
     Label(out, kLeft, kTop + 150, "REF .0 DBM  ATTEN 10 DB  10 DB/", "");
     Label(out, kLeft, kBottom - 400, "CENTER 1.500 GHZ", "\n");
     Label(out, kRight - 2700, kBottom - 400, "SPAN 200.0 MHZ", ";\n");
+    // The marker's read-out, as the analyser prints it above the graticule.
+    const std::size_t peak = PeakIndex(levels);
+    const double ghz =
+        kCenterGHz - kSpanGHz / 2 + kSpanGHz * double(peak) / double(levels.size() - 1);
+    Label(out, kRight - 3600, kTop + 150,
+          "MKR " + Num(levels[peak], "%.2f") + "dBm " + Num(ghz, "%.4f") + "GHz", ";");
     // The level scale, run up the left edge.
     out << "DI0,1;SI0.15,0.2;";
     Label(out, kLeft - 150, kBottom, "-80 DB  .. 0 DB", ";");
@@ -119,7 +133,7 @@ std::vector<uint8_t> PlotBytes(int printNumber) {
     Graticule(out);
     Trace(out, levels);
     Marker(out, levels);
-    Annotations(out, printNumber);
+    Annotations(out, printNumber, levels);
     out << "PU;SP0;\r\n";
     return out.Bytes();
 }

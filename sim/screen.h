@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "trace_levels.h"
 
 // The simulated spectrum analyser's display: 576 x 400 pixels, printed as
 // 72-byte raster rows.
@@ -24,11 +25,6 @@ struct ScreenLayers {
     Bitmap marker;
 };
 ScreenLayers DrawScreenLayers(int printNumber);
-
-// The trace of print number n: one level in dB (0 at the top of the
-// graticule, 10 dB a division down to -80) for each of its 501 columns, a
-// noise floor and one signal whose place and level follow n.
-std::vector<double> TraceLevels(int printNumber);
 
 // How the rows of a print are sent: the compression mode (0 raw, 1
 // run-length, 2 PackBits, 3 delta row) and the number of planes.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,11 +65,52 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
+bool Synced(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file that cannot be synced
+}
+
 bool WriteParts(int fd, std::initializer_list<std::span<const uint8_t>> parts) {
     for (const std::span<const uint8_t> part : parts)
         if (!WriteAll(fd, part))
             return false;
-    return ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file that cannot be synced
+    return Synced(fd);
+}
+
+// A writer's failure with its own reason.
+tl::unexpected<FileError> WriteFailed(std::string why) {
+    return tl::unexpected(FileError{FileError::Step::Write, 0, std::move(why), false});
+}
+
+// A content writer's failure as a text: its own reason, or errno's.
+std::string WriterReason(const tl::expected<void, std::string>& written) {
+    if (!written && !written.error().empty())
+        return written.error();
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
+// What write makes, in memory, through an anonymous memory file.
+tl::expected<std::vector<uint8_t>, std::string> MakeInMemory(const ContentWriter& write) {
+    Fd memory(::memfd_create("zorvik-content", MFD_CLOEXEC));
+    if (memory.get() < 0)
+        return tl::unexpected(std::string(std::strerror(errno)));
+    errno = 0;
+    if (const auto written = write(memory.get()); !written)
+        return tl::unexpected(WriterReason(written));
+    const off_t size = ::lseek(memory.get(), 0, SEEK_END);
+    if (size < 0 || ::lseek(memory.get(), 0, SEEK_SET) < 0)
+        return tl::unexpected(std::string(std::strerror(errno)));
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(memory.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return tl::unexpected(n == 0 ? std::string("the content ended early")
+                                         : std::string(std::strerror(errno)));
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
 }
 
 bool IsOurTemporary(const std::string& name) {
@@ -159,6 +201,15 @@ tl::expected<std::vector<uint8_t>, FileError> ReadWholeFile(const std::string& p
 
 tl::expected<void, FileError> CommitFile(const std::string& path,
                                          std::initializer_list<std::span<const uint8_t>> parts) {
+    return CommitFileFrom(path, [&](int fd) -> tl::expected<void, std::string> {
+        for (const std::span<const uint8_t> part : parts)
+            if (!WriteAll(fd, part))
+                return tl::unexpected(std::string());
+        return {};
+    });
+}
+
+tl::expected<void, FileError> CommitFileFrom(const std::string& path, const ContentWriter& write) {
     if (path.empty())
         return Fail(FileError::Step::Open, ENOENT);
     const fs::path target = Target(path);
@@ -176,15 +227,30 @@ tl::expected<void, FileError> CommitFile(const std::string& path,
         const int err = errno;
         // A folder that takes no new file, a file that may be written.
         if (exists && (err == EACCES || err == EPERM || err == EROFS) &&
-            ::access(target.c_str(), W_OK) == 0)
-            return WriteInPlace(target, parts);
+            ::access(target.c_str(), W_OK) == 0) {
+            const auto bytes = MakeInMemory(write);
+            if (!bytes)
+                return WriteFailed(bytes.error());
+            return WriteInPlace(target, {*bytes});
+        }
         return Fail(FileError::Step::Open, err);
     }
     const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
-    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteParts(fd.get(), parts);
-    const int writeErr = errno;
-    if (!written || !fd.Close()) {
-        const int err = written ? errno : writeErr;
+    errno = 0;
+    if (::fchmod(fd.get(), mode) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return Fail(FileError::Step::Write, err);
+    }
+    if (const auto written = write(fd.get()); !written) {
+        const int err = errno != 0 ? errno : EIO;
+        ::unlink(temporary.c_str());
+        if (written.error().empty())
+            return Fail(FileError::Step::Write, err);
+        return WriteFailed(written.error());
+    }
+    if (!Synced(fd.get()) || !fd.Close()) {
+        const int err = errno;
         ::unlink(temporary.c_str());
         return Fail(FileError::Step::Write, err);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -45,6 +46,17 @@ inline tl::expected<void, FileError> CommitFile(const std::string& path,
                                                 std::span<const uint8_t> bytes) {
     return CommitFile(path, {bytes});
 }
+
+// Writes a file's content into the open file descriptor it is given:
+// nothing, or why not (an empty reason meaning errno's).
+using ContentWriter = std::function<tl::expected<void, std::string>(int fd)>;
+
+// Writes path's new content as CommitFile does, the bytes coming from
+// write as it makes them, straight into the temporary file, so that a
+// large file needs no room in memory. When the folder takes no new file
+// and the in-place fallback applies, the content is made in memory first,
+// so that the old file is replaced only by a whole one.
+tl::expected<void, FileError> CommitFileFrom(const std::string& path, const ContentWriter& write);
 
 // The marker in the names of our temporary files.
 inline constexpr const char* kTemporaryMarker = ".zorvik-";

@@ -1,8 +1,8 @@
 #include "present/image_export.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <functional>
 
@@ -34,25 +34,32 @@ std::string NoFormatText(const std::string& path) {
 
 using SaveResult = tl::expected<std::string, std::string>;
 
-// Encodes the picture in memory with encode (a few megabytes at most),
-// then commits the bytes as the file, so a short write (disk full) is
-// caught: neither the encoders nor Qt's buffered flush report one. Gives
-// the path written.
+// Encodes the picture with encode straight into the new file (a QFile on
+// the temporary file's descriptor), which is committed only when every
+// byte is written: a short write (disk full) shows as the file's error at
+// the flush, and the old file stays as it was. Gives the path written.
 SaveResult
 WriteEncodedFile(const std::string& writerName,
                  const std::function<tl::expected<void, std::string>(QIODevice&)>& encode,
                  const std::string& path) {
     const std::string name = Quoted(path);
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    if (const auto done = encode(encoded); !done)
-        return tl::unexpected("the " + writerName + " writer failed on " + name +
-                              (done.error().empty() ? std::string() : ": " + done.error()));
-    const QByteArray& bytes = encoded.data();
-    const auto written = CommitFile(path, {{reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                            static_cast<std::size_t>(bytes.size())}});
+    bool encoderFailed = false;
+    const auto written = CommitFileFrom(path, [&](int fd) -> tl::expected<void, std::string> {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return tl::unexpected(file.errorString().toStdString());
+        if (const auto done = encode(file); !done) {
+            encoderFailed = true;
+            return tl::unexpected("the " + writerName + " writer failed on " + name +
+                                  (done.error().empty() ? std::string() : ": " + done.error()));
+        }
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            return tl::unexpected(file.errorString().toStdString());
+        return {};
+    });
     if (!written)
-        return tl::unexpected("cannot write " + name + ": " + written.error().text);
+        return tl::unexpected(encoderFailed ? written.error().text
+                                            : "cannot write " + name + ": " + written.error().text);
     return path;
 }
 

@@ -142,7 +142,8 @@ QPageSize DefaultPaperSize() {
 
 tl::expected<void, std::string> WritePdfPage(const std::string& title,
                                              const std::function<void(QPainter&)>& paint,
-                                             QIODevice& device) {
+                                             QIODevice& device,
+                                             QPageLayout::Orientation orientation) {
     // The caption's fonts come with the GUI application; without one Qt
     // would end the program at the first text.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -153,6 +154,7 @@ tl::expected<void, std::string> WritePdfPage(const std::string& title,
     writer.setTitle(QString::fromStdString(title));
     if (!writer.setPageSize(DefaultPaperSize()))
         return tl::unexpected<std::string>("the PDF writer refused the paper size");
+    writer.setPageOrientation(orientation);
     QPainter painter;
     if (!painter.begin(&writer))
         return tl::unexpected<std::string>("the PDF writer could not start the page");
@@ -164,7 +166,8 @@ tl::expected<void, std::string> WritePdfPage(const std::string& title,
 
 tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const PageOptions& options,
                                                 QIODevice& device) {
+    const bool landscape = picture.width() > picture.height();
     return WritePdfPage(
         options.caption, [&](QPainter& painter) { PaintPicturePage(painter, picture, options); },
-        device);
+        device, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QRect>
 #include <functional>
@@ -49,14 +50,15 @@ void PaintCaption(QPainter& painter, const PageOptions& options, int pictureBott
 QPageSize DefaultPaperSize();
 
 // Writes the page as a one-page PDF through Qt's PDF writer onto device,
-// on the default paper with the writer's own margins and resolution. It
-// needs a QGuiApplication (for the caption's fonts). Says why when it
-// cannot.
+// on the default paper with the writer's own margins and resolution,
+// landscape for a picture wider than high. It needs a QGuiApplication
+// (for the caption's fonts). Says why when it cannot.
 tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const PageOptions& options,
                                                 QIODevice& device);
 
 // Writes one PDF page, titled title, painted by paint, on the default paper
-// as WritePicturePdf does; the one place every PDF page is made.
-tl::expected<void, std::string> WritePdfPage(const std::string& title,
-                                             const std::function<void(QPainter&)>& paint,
-                                             QIODevice& device);
+// turned as orientation says, as WritePicturePdf does; the one place every
+// PDF page is made.
+tl::expected<void, std::string>
+WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
+             QIODevice& device, QPageLayout::Orientation orientation = QPageLayout::Portrait);

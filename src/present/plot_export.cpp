@@ -16,7 +16,7 @@ namespace {
 tl::expected<void, std::string> WriteColourImage(const Plot& plot, const ImageEncoder& encoder,
                                                  const PlotImageOptions& options,
                                                  QIODevice& device) {
-    const QImage image = RenderPlotImage(plot, options.colours, options.size);
+    const QImage image = RenderPlotImage(plot, options.Style(), options.size);
     const auto encode = encoder.name == "PNG"   ? EncodePalettePng
                         : encoder.name == "GIF" ? EncodePaletteGif
                                                 : nullptr;
@@ -42,10 +42,11 @@ tl::expected<void, std::string> WritePlot(const Plot& plot, const std::string& p
     if (!encoder)
         return tl::unexpected("no image format has the extension \"" + ImageExtension(path) + "\"");
     if (encoder->name == "SVG")
-        return WritePlotSvg(plot, options.colours, options.size, device);
+        return WritePlotSvg(plot, options.Style(), options.size, device);
     if (encoder->name == "PDF")
-        return WritePlotPdf(plot, options.colours, options.page, device);
+        return WritePlotPdf(plot, options.Style(), options.page, device);
     if (encoder->name == "PBM")
-        return WriteEncodedBytes(EncodeMonoPbm(RenderPlotMono(plot, options.size)), device);
+        return WriteEncodedBytes(EncodeMonoPbm(RenderPlotMono(plot, options.Style(), options.size)),
+                                 device);
     return WriteColourImage(plot, *encoder, options, device);
 }

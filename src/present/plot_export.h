@@ -10,12 +10,17 @@
 
 class QIODevice;
 
-// How a plot becomes a file: its colours, the size of raster images and
+// How a plot becomes a file: its colours, turn and fit, the size of
+// raster images (upright; turned a quarter, width and height swap) and
 // the PDF page's caption.
 struct PlotImageOptions {
     PenColours colours;
     QSize size = kDefaultPlotImageSize;
     PageOptions page;
+    int rotation = 0; // clockwise
+    PlotFit fit = PlotFit::Paper;
+
+    PlotStyle Style() const { return {colours, rotation, fit}; }
 };
 
 // The name of the format a plot is written in for path's extension

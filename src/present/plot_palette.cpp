@@ -100,7 +100,7 @@ private:
 std::vector<QColor> PlotInks(const Plot& plot, const PenColours& colours) {
     std::vector<QColor> inks;
     const auto add = [&](int pen) {
-        const QColor ink = colours.For(pen);
+        const QColor ink = PlotPenColour(plot, colours, pen);
         if (ink.rgb() != QColor(Qt::white).rgb() &&
             std::find(inks.begin(), inks.end(), ink) == inks.end())
             inks.push_back(ink);
@@ -109,6 +109,10 @@ std::vector<QColor> PlotInks(const Plot& plot, const PenColours& colours) {
         add(stroke.pen);
     for (const PlotLabel& label : plot.labels)
         add(label.pen);
+    for (const PlotPattern& pattern : plot.patterns)
+        for (const uint8_t pen : pattern.pens)
+            if (pen)
+                add(pen);
     return inks;
 }
 

@@ -34,11 +34,23 @@ GlyphStrokes BuildGlyph(const StrokeFontEntry& entry) {
     return strokes;
 }
 
+// Plotters draw the zero narrower than the O, so that read-outs such as
+// "RL 0dBm" and serial numbers cannot be misread: the font's zero is
+// narrowed about its middle to this share of its width.
+constexpr double kZeroWidth = 0.7;
+
+void Narrow(GlyphStrokes& glyph, double share) {
+    for (std::vector<GlyphPoint>& line : glyph)
+        for (GlyphPoint& p : line)
+            p.x = 0.5 + (p.x - 0.5) * share;
+}
+
 const std::array<GlyphStrokes, kStrokeFontGlyphs>& Glyphs() {
     static const auto glyphs = [] {
         std::array<GlyphStrokes, kStrokeFontGlyphs> all;
         for (int i = 0; i < kStrokeFontGlyphs; ++i)
             all[static_cast<std::size_t>(i)] = BuildGlyph(kStrokeFontEntries[i]);
+        Narrow(all['0' - ' '], kZeroWidth);
         return all;
     }();
     return glyphs;

@@ -130,34 +130,41 @@ inline QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// The PDF writer's printable area on the default paper, in dots.
-inline QRect PdfPrintableArea(int& dpi) {
+// The PDF writer's printable area on the default paper, turned as the
+// picture is (landscape for one wider than high), in dots.
+inline QRect PdfPrintableArea(int& dpi, QSize picture) {
     QBuffer buffer;
     QPdfWriter writer(&buffer);
     writer.setPageSize(DefaultPaperSize());
+    writer.setPageOrientation(picture.width() > picture.height() ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait);
     dpi = writer.resolution();
     return writer.pageLayout().paintRectPixels(dpi);
 }
 
-// A PDF written from the picture: one page of the default paper, the
-// picture scaled across the printable area and the caption below it.
+// A PDF written from the picture: one page of the default paper, turned
+// as the picture is, the picture scaled across the printable area and the
+// caption below it.
 inline void CheckPdfPage(const QString& pdf, const QImage& picture, const QString& caption) {
     QCOMPARE(PdfPage::Pages(pdf), 1);
-    const QSizeF paper = DefaultPaperSize().size(QPageSize::Point);
+    QSizeF paper = DefaultPaperSize().size(QPageSize::Point);
+    if (picture.width() > picture.height())
+        paper.transpose();
     const QSizeF size = PdfPage::PageSizePoints(pdf);
     QVERIFY2(std::abs(size.width() - paper.width()) < 1 &&
                  std::abs(size.height() - paper.height()) < 1,
              qPrintable(QString("%1 x %2 pt").arg(size.width()).arg(size.height())));
     QCOMPARE(PdfPage::Text(pdf), caption);
     int dpi = 0;
-    const QRect printable = PdfPrintableArea(dpi);
+    const QRect printable = PdfPrintableArea(dpi, picture.size());
     // The picture and its caption fill the top of the printable area.
     const int band = printable.width() * picture.height() / picture.width() + dpi;
     const QImage area =
         PdfPage::Render(pdf, dpi, QRect(printable.topLeft(), QSize(printable.width(), band)));
     QVERIFY(!area.isNull());
     PdfPage::Placement placement;
-    const QString wrong = PdfPage::CheckScaledPicture(area, printable.width(), picture, &placement);
+    const QString wrong = PdfPage::CheckScaledPicture(area, printable.width(), picture, &placement,
+                                                      printable.height(), dpi);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // Below the picture (past the one-dot edge the renderer may smooth),
     // only the caption is inked.

@@ -323,9 +323,11 @@ void TestPlotRender::pdfPage() {
     QVERIFY2(result.has_value(), TestSupport::FailureText(result));
     QCOMPARE(PdfPage::Pages(path), 1);
     QCOMPARE(PdfPage::Text(path), QString("plot caption"));
-    // The frame spans the printable width at the plot's 4:3, the filled box
-    // within it at its place; the line and label are vectors, not a picture.
+    // A landscape page for the landscape plot; the frame at the plot's 4:3
+    // as large as the page takes it, the filled box within it at its place;
+    // the line and label are vectors, not a picture.
     const QSizeF points = PdfPage::PageSizePoints(path);
+    QVERIFY(points.width() > points.height());
     const int dpi = 100;
     const QImage page = PdfPage::Render(
         path, dpi, QRect(0, 0, int(points.width() * dpi / 72), int(points.height() * dpi / 72)));
@@ -341,8 +343,10 @@ void TestPlotRender::pdfPage() {
             frame.setRight(x);
             break;
         }
-    QVERIFY2(frame.width() > page.width() * 0.9, qPrintable(Text(frame)));
-    QVERIFY2(std::abs(frame.width() * 3.0 / 4 - frame.height()) < 3, qPrintable(Text(frame)));
+    QVERIFY2(frame.width() > page.width() * 0.8 && frame.height() > page.height() * 0.85,
+             qPrintable(Text(frame)));
+    QVERIFY2(std::abs(frame.width() * 11800.0 / 15800 - frame.height()) < 3,
+             qPrintable(Text(frame)));
     const QPoint box(frame.left() + frame.width() * 6 / 16, frame.top() + frame.height() * 2 / 12);
     QVERIFY(qGray(page.pixel(box)) < 128);
     QVERIFY(qGray(page.pixel(box + QPoint(0, frame.height() / 4))) > 200);

@@ -1,7 +1,8 @@
 // zorvik-sim's plots read from its pseudo-terminal through the program's
 // own serial port: the HP-GL a plotting instrument sends as a talker, and
 // as the bus controller the plotter queries, one at a time, each waiting
-// for its answer, before the plot.
+// for its answer, before the plot; and the trace a plot holds, read back
+// point by point against the simulator's known numbers.
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,7 +10,11 @@
 #include <QtTest>
 #include <csignal>
 
+#include "capture/hpgl_parser.h"
+#include "capture/plot_detector.h"
+#include "capture/plot_trace.h"
 #include "link/serial_port.h"
+#include "sim/trace_levels.h"
 #include "support/sim_process.h"
 #include "support/test_support.h"
 
@@ -62,9 +67,9 @@ const QByteArray kPlotEnd = "PU;SP0;\r\n";
 void CheckPlot(const QByteArray& plot) {
     QVERIFY2(plot.startsWith("IN;DF;SP1;"), plot.left(40).constData());
     QVERIFY(plot.endsWith(kPlotEnd));
-    QVERIFY(plot.contains("SP2;"));
-    QCOMPARE(plot.count("LB"), 6);
-    QCOMPARE(plot.count('\x03'), 6);
+    QVERIFY(plot.contains("PU;SP2;"));
+    QCOMPARE(plot.count("LB"), 7);
+    QCOMPARE(plot.count('\x03'), 7);
     QVERIFY(plot.contains("LBPRINT #0001\x03"));
     QVERIFY(plot.contains("LBHP 8563E  ZORVIK-SIM\x03\r\n"));
     // Four pairs to the frame's PD, eight to each of the trace's.
@@ -91,6 +96,7 @@ class TestSimPlot : public QObject {
 private slots:
     void talker();
     void controller();
+    void knownTrace();
 };
 
 void TestSimPlot::talker() {
@@ -145,6 +151,49 @@ void TestSimPlot::controller() {
         client.Send(answer);
     }
     CheckPlot(client.ReadUntil(kPlotEnd));
+}
+
+// The plot of print 3 holds the simulator's known trace: every point at its
+// column's frequency and its level within a plotter unit, the pen lifted
+// before the trace so that no stray line joins it, and the marker's
+// read-out on the trace.
+void TestSimPlot::knownTrace() {
+    const QString sim = TestSupport::BuiltProgram("ZORVIK_SIM");
+    if (sim.isEmpty())
+        QSKIP("zorvik-sim is not built");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plot.hpgl");
+    QCOMPARE(QProcess::execute(sim, {"--plot", "--write-print", path, "--print-number", "3"}), 0);
+    const QByteArray bytes = TestSupport::ReadFile(path);
+    const std::span<const uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                          std::size_t(bytes.size()));
+    const auto start = FindPlotStart(stream);
+    QVERIFY(start);
+    const Plot plot = ParseHpgl(stream.subspan(*start));
+    const auto trace2 = std::find_if(plot.strokes.begin(), plot.strokes.end(),
+                                     [](const PlotStroke& s) { return s.pen == 2; });
+    QVERIFY(trace2 != plot.strokes.end());
+    QCOMPARE(trace2->points.front().x, 1000.0); // no line from the graticule into the trace
+    const PlotTraces traces = ExtractTraces(plot);
+    QVERIFY(traces.graticule);
+    QCOMPARE(traces.graticule->columns, 10);
+    QCOMPARE(traces.graticule->rows, 8);
+    QCOMPARE(traces.traces.size(), std::size_t(1));
+    const std::vector<TracePoint>& trace = traces.traces[0];
+    const std::vector<double> levels = TraceLevels(3);
+    QCOMPARE(trace.size(), levels.size());
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        const double hz = 1.4e9 + 0.2e9 * double(i) / kTraceColumns;
+        QVERIFY2(std::abs(*TraceFrequency(traces, trace[i]) - hz) < 1,
+                 qPrintable(QString::number(i)));
+        QVERIFY2(
+            std::abs(*TraceLevel(traces, trace[i]) - levels[i]) < 0.01,
+            qPrintable(
+                QString("%1: %2 for %3").arg(i).arg(*TraceLevel(traces, trace[i])).arg(levels[i])));
+    }
+    QVERIFY(traces.marker);
+    const std::size_t at = std::size_t(std::lround((traces.marker->frequencyHz - 1.4e9) / 0.4e6));
+    QVERIFY(std::abs(*TraceLevel(traces, trace[at]) - traces.marker->level) < 0.5);
 }
 
 QTEST_GUILESS_MAIN(TestSimPlot)

@@ -93,7 +93,7 @@ QImage Render(const QString& pdf, int dpi, const QRect& crop) {
 }
 
 QString CheckScaledPicture(const QImage& area, int printableWidth, const QImage& picture,
-                           Placement* found) {
+                           Placement* found, int printableHeight, int captionRoom) {
     const QRect black = BlackBounds(picture);
     if (black.isEmpty())
         return "the picture has no black pixel";
@@ -111,7 +111,11 @@ QString CheckScaledPicture(const QImage& area, int printableWidth, const QImage&
     const QRect ink = DarkBounds(area, (black.bottom() + 1) * dots + 2);
     const QPoint origin(ink.left() - black.left() * dots, ink.top() - black.top() * dots);
     const int span = picture.width() * dots;
-    if (span > printableWidth + 1 || span <= printableWidth - picture.width())
+    // As high as the page takes it: a dot more a pixel would not fit.
+    const bool heightFilled = printableHeight > 0 && span <= printableWidth + 1 &&
+                              picture.height() * dots <= printableHeight &&
+                              picture.height() * (dots + 1) > printableHeight - captionRoom;
+    if (!heightFilled && (span > printableWidth + 1 || span <= printableWidth - picture.width()))
         return QString("the picture spans %1 of %2 dots at %3 dots a pixel")
             .arg(span)
             .arg(printableWidth)

@@ -32,11 +32,14 @@ struct Placement {
 // Checks that `area` (the printable area rendered at the device's
 // resolution, its top-left corner at (0, 0), `printableWidth` dots wide)
 // shows `picture` (Format_Mono, index 1 black) at a whole number of dots
-// per pixel, spanning the printable width within one dot per raster pixel,
-// centred and at the top, every raster pixel as it is. Returns what is
-// wrong, or an empty text; found gets the placement.
+// per pixel, spanning the printable width within one dot per raster pixel
+// (or, given the printable height, as high as fits with a caption of at
+// most `captionRoom` dots below), centred and at the top, every raster
+// pixel as it is. Returns what is wrong, or an empty text; found gets the
+// placement.
 QString CheckScaledPicture(const QImage& area, int printableWidth, const QImage& picture,
-                           Placement* found = nullptr);
+                           Placement* found = nullptr, int printableHeight = 0,
+                           int captionRoom = 0);
 
 // Whether anything is inked in rows from..to-1 of area.
 bool InkInRows(const QImage& area, int from, int to);

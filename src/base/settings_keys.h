@@ -1,7 +1,20 @@
 #pragma once
 
-// Every key of the settings store, with its default, stated once.
+// Every key of the settings store, with its default and the range of its
+// values, stated once.
 namespace SettingsKeys {
+
+// The whole numbers a setting may hold, both ends included.
+struct ValueRange {
+    int min;
+    int max;
+
+    constexpr bool Contains(int value) const { return value >= min && value <= max; }
+};
+
+// The primary addresses a GPIB device can have: the instrument's, and the
+// plotter's that the Plotter mode takes.
+inline constexpr ValueRange kGpibAddressRange{0, 30};
 
 inline constexpr const char* kOrganization = "Tovrane";
 inline constexpr const char* kApplication = "Zorvik";
@@ -31,8 +44,6 @@ inline constexpr int kDefaultRotation = 0;
 // The GPIB address at which the Plotter mode listens as a plotter.
 inline constexpr const char* kPlotterAddress = "PlotterAddress";
 inline constexpr int kDefaultPlotterAddress = 5;
-inline constexpr int kMinPlotterAddress = 0;
-inline constexpr int kMaxPlotterAddress = 30;
 // How plots are drawn: the colour of pens 1..8 as "#rrggbb" under
 // PlotPen1..PlotPen8 (by default the plot renderer's own pen colours),
 // every pen black instead, and the size of a plot written as a raster
@@ -45,8 +56,7 @@ inline constexpr const char* kPlotWidth = "PlotWidth";
 inline constexpr const char* kPlotHeight = "PlotHeight";
 inline constexpr int kDefaultPlotWidth = 1600;
 inline constexpr int kDefaultPlotHeight = 1200;
-inline constexpr int kMinPlotSide = 16;
-inline constexpr int kMaxPlotSide = 8192;
+inline constexpr ValueRange kPlotSideRange{16, 8192};
 
 // The instrument profile Get Screen runs: a profile's name, or empty for
 // the one that matches the instrument (remembered per GPIB address in the

@@ -11,7 +11,6 @@
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "core/zorvik_app.h"
-#include "link/adapter_address.h"
 #include "present/dump_document.h"
 
 namespace {
@@ -54,7 +53,7 @@ bool IsOn(const CZorvikApp& app, const CaptureOptions& options) {
 // A name beside the dump images that no file has: the next image's name
 // with its extension replaced by "-partial.pcl" (then "-partial-2.pcl", ...).
 std::string PartialDumpName(const CZorvikApp& app) {
-    const std::string image = app.DumpFileName(NextDumpNumber(app.m_nLastDump));
+    const std::string image = app.DumpFileName(NextDumpNumber(app.Settings().m_nLastDump));
     const std::string stem = image.substr(0, image.size() - PathExtension(image).size());
     std::error_code ec;
     std::string name = stem + "-partial.pcl";
@@ -136,14 +135,16 @@ int RunCapture(const QStringList& args) {
     if (!ReadNumberOption(parser, "tick-ms", kMinTickMs, options.tickMs))
         return UsageError(kTickMsError);
 
-    CZorvikApp app;
-    app.ReadSettings();
-    ApplyPortOption(parser, app);
-    if (!ReadNumberOption(parser, "plotter-address", kMinGpibAddress, app.m_nPlotterAddress) ||
-        app.m_nPlotterAddress > kMaxGpibAddress)
+    AppSettings settings = StoredSettings();
+    ApplyPortOption(parser, settings);
+    constexpr auto addresses = SettingsKeys::kGpibAddressRange;
+    if (!ReadNumberOption(parser, "plotter-address", addresses.min, settings.m_nPlotterAddress) ||
+        !addresses.Contains(settings.m_nPlotterAddress))
         return UsageError("--plotter-address takes a GPIB address, 0 to 30");
     if (parser.isSet("pattern"))
-        app.m_strDumpFile = parser.value("pattern").toStdString();
+        settings.m_strDumpFile = parser.value("pattern").toStdString();
+    CZorvikApp app;
+    app.UseSettings(settings);
     CliHost host;
     app.SetHost(&host);
     const int stopSignals = InstallSignalPipe({SIGINT, SIGTERM});

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "cli/commands.h"
+#include "core/app_settings.h"
 #include "core/batch_convert.h"
-#include "core/zorvik_app.h"
 #include "present/encoder_table.h"
 
 namespace {
@@ -85,12 +85,11 @@ int RunConvert(const QStringList& args) {
     if (parser.positionalArguments().isEmpty())
         return UsageError("convert needs at least one FILE");
 
-    CZorvikApp app;
-    app.ReadSettings();
+    const AppSettings settings = StoredSettings();
     ConvertOptions options;
-    options.classic = app.m_bClassicPicture;
-    options.rotation = app.m_nRotation;
-    options.printOneDotPerPixel = app.m_bPrintOneDotPerPixel;
+    options.classic = settings.m_bClassicPicture;
+    options.rotation = settings.m_nRotation;
+    options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
     int workers = std::max(1, QThread::idealThreadCount());
     if (const auto read = ReadConvertOptions(parser, options, workers); !read)
         return UsageError(QString::fromStdString(read.error()));

@@ -29,12 +29,13 @@ int RunDecode(const QStringList& args) {
     if (files.isEmpty())
         return UsageError("decode needs at least one FILE");
 
-    CZorvikApp app;
-    app.ReadSettings();
+    AppSettings settings = StoredSettings();
     if (parser.isSet(classic))
-        app.m_bClassicPicture = true;
-    if (!ReadRotateOption(parser, app.m_nRotation))
+        settings.m_bClassicPicture = true;
+    if (!ReadRotateOption(parser, settings.m_nRotation))
         return UsageError(kRotateError);
+    CZorvikApp app;
+    app.UseSettings(settings);
     CZorvikDoc doc(app);
     try {
         for (const QString& file : files)

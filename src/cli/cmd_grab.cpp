@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/file_io.h"
-#include "base/profile.h"
 #include "cli/commands.h"
 #include "cli/profile_options.h"
 #include "core/screen_grab.h"
@@ -42,18 +41,16 @@ tl::expected<const InstrumentProfile*, std::string> NamedProfile(const QCommandL
 
 // The next free dump name under the pattern; the counter is stored.
 std::string NextDumpName(CZorvikApp& app) {
-    int number = app.m_nLastDump;
+    int number = app.Settings().m_nLastDump;
     std::string name;
     for (int tries = 0; tries < CZorvikApp::kMaxDumpTries; ++tries) {
         name = app.DumpFileName(++number);
         if (!QFileInfo::exists(QString::fromStdString(name)))
             break;
     }
-    app.m_nLastDump = number;
-    std::string why;
-    if (!Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, number, &why))
+    if (const auto stored = app.StoreLastDump(number); !stored)
         std::fprintf(stderr, "zorvik-cli: warning: the dump counter is not stored: %s\n",
-                     why.c_str());
+                     stored.error().c_str());
     return name;
 }
 
@@ -114,18 +111,19 @@ int RunGrab(const QStringList& args) {
         return status;
 
     CZorvikApp app;
-    app.ReadSettings();
-    ApplyPortOption(parser, app);
+    AppSettings settings = StoredSettings();
+    ApplyPortOption(parser, settings);
+    app.UseSettings(settings);
     const ProfileSet profiles = LoadProfilesReporting();
-    auto named = NamedProfile(parser, profileOption, profiles, app.m_nGpibId);
+    auto named = NamedProfile(parser, profileOption, profiles, app.Settings().m_nGpibId);
     if (!named)
         return Fail(QString::fromStdString(named.error()));
     const InstrumentProfile* profile = *named;
     if (profile && profile->role == ProfileRole::Controller)
         return Fail(QString::fromStdString(ControllerProfileText(*profile)));
 
-    const auto grabbed =
-        UseProgramPort(app.m_Port, app.m_strPort, [&]() -> tl::expected<GrabResult, std::string> {
+    const auto grabbed = UseProgramPort(
+        app.m_Port, app.Settings().m_strPort, [&]() -> tl::expected<GrabResult, std::string> {
             if (!profile) {
                 const Identity identity = IdentifyOnPort(app.m_Port, profiles);
                 if (identity.query.empty())
@@ -135,7 +133,7 @@ int RunGrab(const QStringList& args) {
                         "No instrument profile matches the instrument's identity \"" +
                         identity.answer + "\": name one with --profile NAME.");
                 profile = identity.profile;
-                RememberMatch(app.m_nGpibId, *profile);
+                RememberMatch(app.Settings().m_nGpibId, *profile);
                 if (profile->role == ProfileRole::Controller)
                     return tl::unexpected(ControllerProfileText(*profile));
             }

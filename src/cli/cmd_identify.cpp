@@ -21,10 +21,11 @@ int RunIdentify(const QStringList& args) {
         return status;
 
     CZorvikApp app;
-    app.ReadSettings();
-    ApplyPortOption(parser, app);
+    AppSettings settings = StoredSettings();
+    ApplyPortOption(parser, settings);
+    app.UseSettings(settings);
     const ProfileSet profiles = LoadProfilesReporting();
-    const auto identified = UseProgramPort(app.m_Port, app.m_strPort,
+    const auto identified = UseProgramPort(app.m_Port, app.Settings().m_strPort,
                                            [&] { return IdentifyOnPort(app.m_Port, profiles); });
     if (!identified)
         return Fail(QString::fromStdString(identified.error()));
@@ -34,6 +35,6 @@ int RunIdentify(const QStringList& args) {
     if (identity.query.empty())
         return Fail(QString::fromStdString(NoAnswerText(profiles)));
     if (identity.profile)
-        RememberMatch(app.m_nGpibId, *identity.profile);
+        RememberMatch(app.Settings().m_nGpibId, *identity.profile);
     return 0;
 }

@@ -21,8 +21,9 @@ struct SaveOptions {
 
 // The application with its settings, the port overridden for this run.
 void Prepare(CZorvikApp& app, CliHost& host, const QCommandLineParser& parser) {
-    app.ReadSettings();
-    ApplyPortOption(parser, app);
+    AppSettings settings = StoredSettings();
+    ApplyPortOption(parser, settings);
+    app.UseSettings(settings);
     app.SetHost(&host);
 }
 

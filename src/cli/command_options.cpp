@@ -3,11 +3,18 @@
 #include <cstdio>
 
 #include "cli/commands.h"
-#include "core/zorvik_app.h"
+#include "core/app_settings.h"
 
 int Fail(const QString& text) {
     std::fprintf(stderr, "zorvik-cli: %s\n", qUtf8Printable(text));
     return 1;
+}
+
+AppSettings StoredSettings() {
+    AppSettings settings;
+    for (const std::string& text : settings.Read())
+        std::fprintf(stderr, "zorvik-cli: %s\n", text.c_str());
+    return settings;
 }
 
 bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& status) {
@@ -41,9 +48,9 @@ const QCommandLineOption& PortOption() {
     return option;
 }
 
-void ApplyPortOption(const QCommandLineParser& parser, CZorvikApp& app) {
+void ApplyPortOption(const QCommandLineParser& parser, AppSettings& settings) {
     if (parser.isSet(PortOption()))
-        app.m_strPort = parser.value(PortOption()).toStdString();
+        settings.m_strPort = parser.value(PortOption()).toStdString();
 }
 
 const QCommandLineOption& RotateOption() {

@@ -19,7 +19,7 @@ int RunRestoreState(const QStringList& args);
 int RunIdentify(const QStringList& args);
 int RunGrab(const QStringList& args);
 
-class CZorvikApp;
+struct AppSettings;
 class QCommandLineOption;
 class QCommandLineParser;
 
@@ -33,10 +33,14 @@ int Fail(const QString& text);
 // Prints a parse error with the command's help hint and returns 2.
 int UsageError(const QString& text);
 
+// The stored settings, the copy a command overrides for its run; a stored
+// value that was replaced is named on stderr.
+AppSettings StoredSettings();
+
 // --port P: the port for this run; the stored setting is not changed.
 const QCommandLineOption& PortOption();
-// Puts the --port value, when given, into the application's port.
-void ApplyPortOption(const QCommandLineParser& parser, CZorvikApp& app);
+// Puts the --port value, when given, into the settings' port.
+void ApplyPortOption(const QCommandLineParser& parser, AppSettings& settings);
 
 // --rotate DEG: a clockwise turn of the picture for this run, 0, 90, 180
 // or 270 (the stored setting is not changed).

@@ -91,9 +91,11 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
 
 void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     CZorvikApp app;
-    app.m_bClassicPicture = options.classic;
-    app.m_nRotation = options.rotation;
-    app.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
+    AppSettings settings;
+    settings.m_bClassicPicture = options.classic;
+    settings.m_nRotation = options.rotation;
+    settings.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
+    app.UseSettings(settings);
     CZorvikDoc doc(app);
     try {
         doc.OnOpenDocument(item.input);

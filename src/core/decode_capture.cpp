@@ -16,7 +16,7 @@ void CZorvikApp::DecodeCapture() {
     } else if (!m_Capture.empty()) {
         m_Plot.reset();
         const RasterState state{m_Screen, m_nRows, m_nWidth, m_bNewPage};
-        if (m_bClassicPicture)
+        if (m_settings.m_bClassicPicture)
             DecodeRaster(m_Capture, state);
         else
             ReportUnknownMode(DecodeRasterExtended(m_Capture, state).unknownMode);
@@ -39,7 +39,7 @@ void CZorvikApp::ReportUnknownMode(int mode) {
 void CZorvikApp::StartNewPicture() {
     // The classic setting keeps a raster's rows, never a plot.
     m_Plot.reset();
-    if (m_bClassicPicture)
+    if (m_settings.m_bClassicPicture)
         return;
     m_Screen.Clear();
     m_nReportedMode = -1;

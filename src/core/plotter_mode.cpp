@@ -29,9 +29,9 @@ void CZorvikApp::StartPlotter() {
     m_nDecoded = 0;
     m_nPlotterAnswered = 0;
     m_nIdleTicks = 0;
-    m_Port.Open(m_strPort);
+    m_Port.Open(m_settings.m_strPort);
     SendAdapterLine(m_Port, AdapterLine::DeviceMode);
-    const std::string address = AddressCommand(m_nPlotterAddress) + "\r\n";
+    const std::string address = AddressCommand(m_settings.m_nPlotterAddress) + "\r\n";
     m_Port.Write(address.data(), address.size());
     SendAdapterLine(m_Port, AdapterLine::EoiOn);
     SendAdapterLine(m_Port, AdapterLine::EosCrLf);

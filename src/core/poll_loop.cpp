@@ -2,8 +2,6 @@
 #include <optional>
 #include <string>
 
-#include "base/profile.h"
-#include "base/settings_keys.h"
 #include "capture/dump_name.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
@@ -39,7 +37,7 @@ void CZorvikApp::SwitchOn() {
         OnPlotter();
     m_Capture.clear();
     m_nDecoded = 0;
-    m_Port.Open(m_strPort);
+    m_Port.Open(m_settings.m_strPort);
     for (AdapterLine line : kSetupLines)
         SendAdapterLine(m_Port, line);
     m_nTimer = m_pHost ? m_pHost->StartTimer(kPollPeriodMs) : 0;
@@ -128,31 +126,29 @@ void CZorvikApp::EmptyFullCapture() {
 }
 
 DumpNameFields CZorvikApp::DumpFields() const {
-    return DumpNameFields::At(m_tCaptured.value_or(std::chrono::system_clock::now()), m_nGpibId);
+    return DumpNameFields::At(m_tCaptured.value_or(std::chrono::system_clock::now()),
+                              m_settings.m_nGpibId);
 }
 
 std::string CZorvikApp::DumpFileName(int number) const {
-    return NumberedDumpName(m_strDumpFile, number, DumpFields());
+    return NumberedDumpName(m_settings.m_strDumpFile, number, DumpFields());
 }
 
 void CZorvikApp::SaveDump() {
     m_bNewPage = false;
     // One set of fields for the search and the name, so both agree.
     const DumpNameFields fields = DumpFields();
-    const std::optional<int> number =
-        FreeDumpNumber(m_strDumpFile, NextDumpNumber(m_nLastDump), kMaxDumpTries, fields);
+    const std::optional<int> number = FreeDumpNumber(
+        m_settings.m_strDumpFile, NextDumpNumber(m_settings.m_nLastDump), kMaxDumpTries, fields);
     if (!number) {
         if (m_pHost)
-            m_pHost->DumpNotSaved("Dump not saved: no free name for " + m_strDumpFile);
+            m_pHost->DumpNotSaved("Dump not saved: no free name for " + m_settings.m_strDumpFile);
         return;
     }
-    m_nLastDump = *number;
-    std::string why;
-    if (!Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, m_nLastDump,
-                                  &why) &&
-        m_pHost)
-        m_pHost->ReportWarning("Dump counter not stored: " + why);
-    const std::string name = NumberedDumpName(m_strDumpFile, m_nLastDump, fields);
+    const int dump = *number;
+    if (const auto stored = StoreLastDump(dump); !stored && m_pHost)
+        m_pHost->ReportWarning("Dump counter not stored: " + stored.error());
+    const std::string name = NumberedDumpName(m_settings.m_strDumpFile, dump, fields);
     const auto saved = m_Plot ? SaveDumpPlot(*m_Plot, name, PlotOptions(CaptureCaption()))
                               : SaveDumpImage(Raster(), name, PrintedPage(CaptureCaption()));
     if (!m_pHost)
@@ -160,8 +156,7 @@ void CZorvikApp::SaveDump() {
     if (saved)
         m_pHost->DumpSaved(*saved);
     else
-        m_pHost->DumpNotSaved("Dump " + std::to_string(m_nLastDump) +
-                              " not saved: " + saved.error());
+        m_pHost->DumpNotSaved("Dump " + std::to_string(dump) + " not saved: " + saved.error());
 }
 
 void CZorvikApp::OnTimer(uint32_t timerId) {

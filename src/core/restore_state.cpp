@@ -44,7 +44,7 @@ void CZorvikApp::OnRestoreState() {
     // leaves the Plotter mode's device mode first.
     if (m_bPlotter)
         OnPlotter();
-    m_Port.Open(m_strPort);
+    m_Port.Open(m_settings.m_strPort);
     for (AdapterLine line : kResetLines)
         SendAdapterLine(m_Port, line);
     m_pHost->Pause(kResetPauseMs);

@@ -32,7 +32,7 @@ void CZorvikApp::OnSaveState() {
 void CZorvikApp::StartStateCapture() {
     m_Capture.clear();
     m_nDecoded = 0;
-    m_Port.Open(m_strPort);
+    m_Port.Open(m_settings.m_strPort);
     for (AdapterLine line : kStateRequestLines)
         SendAdapterLine(m_Port, line);
     m_Port.Flush();

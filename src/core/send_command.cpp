@@ -36,7 +36,7 @@ std::string CZorvikApp::SendCommandLine(std::string_view text, const ExchangeTim
         printBytes += run.answerFrom;
         return run;
     };
-    std::string shown = RunSendExchange(m_Port, m_strPort, text, timing, reader);
+    std::string shown = RunSendExchange(m_Port, m_settings.m_strPort, text, timing, reader);
     if (printBytes == 0)
         return shown;
     if (!shown.ends_with('\n'))

@@ -1,30 +1,32 @@
 #include "core/zorvik_app.h"
 
-#include "base/profile.h"
-#include "base/settings_keys.h"
 #include "core/app_host.h"
 
-void CZorvikApp::ReadSettings() {
-    using namespace SettingsKeys;
-    m_strPort = Profile::GetProfileString(kSection, kPort, kDefaultPort);
-    m_nGpibId = Profile::GetProfileInt(kSection, kId, kDefaultId);
-    m_strDumpFile = Profile::GetProfileString(kSection, kDumpFile, kDefaultDumpFile);
-    m_nLastDump = Profile::GetProfileInt(kSection, kLastDump, kDefaultLastDump);
-    m_bClassicPicture = Profile::GetProfileBool(kSection, kClassicPicture, kDefaultClassicPicture);
-    m_bPrintOneDotPerPixel =
-        Profile::GetProfileBool(kSection, kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
-    m_nRotation = NormalizedRotation(Profile::GetProfileInt(kSection, kRotation, kDefaultRotation));
-    m_nPlotterAddress = Profile::GetProfileInt(kSection, kPlotterAddress, kDefaultPlotterAddress);
-    m_PlotSettings = ReadPlotSettings();
+std::vector<std::string> CZorvikApp::ReadSettings() {
+    return m_settings.Read();
+}
+
+tl::expected<void, std::string> CZorvikApp::ApplySettings(const AppSettings& edited) {
+    // The view draws the other picture from the same raster at once, and a
+    // plot in the view in its new colours.
+    const bool redraw = edited.m_bClassicPicture != m_settings.m_bClassicPicture ||
+                        (m_Plot && edited.m_PlotSettings != m_settings.m_PlotSettings);
+    m_settings = edited;
+    if (redraw && m_pHost && m_pHost->HasMainWindow())
+        m_pHost->Repaint();
+    return m_settings.Write();
+}
+
+tl::expected<void, std::string> CZorvikApp::StoreLastDump(int number) {
+    m_settings.m_nLastDump = number;
+    return m_settings.WriteLastDump();
 }
 
 void CZorvikApp::Rotate(int degrees) {
-    m_nRotation = NormalizedRotation(m_nRotation + degrees);
-    std::string why;
-    if (!Profile::WriteProfileInt(SettingsKeys::kSection, SettingsKeys::kRotation, m_nRotation,
-                                  &why) &&
-        m_pHost)
-        m_pHost->ReportWarning("The picture's turn was not stored for the next start: " + why);
+    m_settings.m_nRotation = NormalizedRotation(m_settings.m_nRotation + degrees);
+    if (const auto stored = m_settings.WriteRotation(); !stored && m_pHost)
+        m_pHost->ReportWarning("The picture's turn was not stored for the next start: " +
+                               stored.error());
     if (m_pHost && m_pHost->HasMainWindow())
         m_pHost->Repaint();
 }

@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
 #include <vector>
 
-#include "base/settings_keys.h"
 #include "capture/dump_name.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
-#include "core/plot_settings.h"
+#include "core/app_settings.h"
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
@@ -34,12 +34,27 @@ public:
     CZorvikApp& operator=(const CZorvikApp&) = delete;
 
     // --- start-up and shutdown ---
-    // Reads the settings once, with their defaults.
-    void ReadSettings();
+    // Reads the settings once, with their defaults; returns what was wrong
+    // with stored values and replaced (see AppSettings::Read).
+    std::vector<std::string> ReadSettings();
     // Switches an open connection off; a flush that fails because the
     // adapter is gone or has stopped taking bytes does not stop the port
     // from being closed, and is not reported (the program is ending).
     void ShutdownConnection();
+
+    // --- the settings ---
+    const AppSettings& Settings() const { return m_settings; }
+    // Settings for this run only, nothing stored: zorvik-cli's options, the
+    // demo's port.
+    void UseSettings(AppSettings settings) { m_settings = std::move(settings); }
+    // The Settings dialog's Save: the edited settings hold from now on and
+    // are stored; the view is redrawn when the picture or the plot colours
+    // it shows changed. When the store cannot be written the settings hold
+    // for this run all the same, and the error says why.
+    tl::expected<void, std::string> ApplySettings(const AppSettings& edited);
+    // Takes number as the last dump saved and stores the counter at once;
+    // when the store cannot be written the number holds for this run.
+    tl::expected<void, std::string> StoreLastDump(int number);
 
     void SetHost(IAppHost* host) { m_pHost = host; }
     IAppHost* Host() const { return m_pHost; }
@@ -59,7 +74,7 @@ public:
     DumpNameFields DumpFields() const;
     // The screen raster as the picture is drawn from it.
     RasterView Raster() const {
-        return {m_Screen, m_nRows, m_nWidth, m_bClassicPicture, m_nRotation};
+        return {m_Screen, m_nRows, m_nWidth, m_settings.m_bClassicPicture, m_settings.m_nRotation};
     }
     // Appends bytes read from the port, by the poll or by a Send while
     // "Comm" is on, to the capture buffer. Bytes that arrive in an emptied
@@ -78,12 +93,13 @@ public:
     // How a page (print, PDF) shows the picture: the caption given, the
     // placement of the settings.
     PageOptions PrintedPage(std::string caption) const {
-        return {std::move(caption), m_bPrintOneDotPerPixel};
+        return {std::move(caption), m_settings.m_bPrintOneDotPerPixel};
     }
     // How a plot is written: the colours and size of the plot settings,
     // and the page as PrintedPage says.
     PlotImageOptions PlotOptions(std::string caption) const {
-        return {m_PlotSettings.colours, m_PlotSettings.size, PrintedPage(std::move(caption))};
+        return {m_settings.m_PlotSettings.colours, m_settings.m_PlotSettings.size,
+                PrintedPage(std::move(caption))};
     }
     // The plot the capture holds when it is HP-GL rather than a raster
     // (DecodeCapture tells them apart); empty for a raster.
@@ -124,10 +140,6 @@ public:
     // --- members, in the order of the written behaviour ---
     RasterStore m_Screen;
     uint32_t m_nRows = 0;
-    std::string m_strPort;
-    int32_t m_nGpibId = 0;
-    std::string m_strDumpFile;
-    int32_t m_nLastDump = 0;
     CSerialPort m_Port;
     uint32_t m_nTimer = 0;
     bool m_bConnected = false;
@@ -137,26 +149,15 @@ public:
     uint32_t m_nIdle = 0;
     int32_t m_nDecoded = 0;
     int32_t m_nWidth = 0;
-    // Settings of the picture: the classic 576-column picture in place of
-    // the whole one, and printing at one printer dot per raster pixel in
-    // place of the scaled page.
-    bool m_bClassicPicture = false;
-    bool m_bPrintOneDotPerPixel = false;
-    // The turn of the picture, clockwise (0, 90, 180 or 270).
-    int m_nRotation = 0;
     // The unknown compression mode already reported for the dump in hand,
     // so that it is reported once per dump; -1 when none.
     int m_nReportedMode = -1;
-    // The GPIB address the Plotter mode takes on the bus.
-    int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
     // The Plotter mode is on; how far into the capture buffer the
     // plotter's questions are answered.
     bool m_bPlotter = false;
     std::size_t m_nPlotterAnswered = 0;
     // Poll ticks since the idle count last went up (see CountIdleTick).
     unsigned m_nIdleTicks = 0;
-    // The pens' colours and the size of plot images.
-    PlotSettings m_PlotSettings;
     // The capture decoded as a plot, when it is one.
     std::optional<Plot> m_Plot;
     // When the last dump began to arrive; the printed page's caption when
@@ -189,5 +190,6 @@ private:
     void FinishStateCapture();
     void StopAfterTickFailure(const CException& error);
 
+    AppSettings m_settings;
     IAppHost* m_pHost = nullptr;
 };

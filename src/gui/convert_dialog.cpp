@@ -118,9 +118,10 @@ void ConvertDialog::Start() {
     ConvertOptions options;
     options.folder = m_folder->text().trimmed().toStdString();
     options.format = m_format->currentText().toStdString();
-    options.classic = m_app.m_bClassicPicture;
-    options.rotation = m_app.m_nRotation;
-    options.printOneDotPerPixel = m_app.m_bPrintOneDotPerPixel;
+    const AppSettings& settings = m_app.Settings();
+    options.classic = settings.m_bClassicPicture;
+    options.rotation = settings.m_nRotation;
+    options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
     std::vector<std::string> inputs;
     for (int row = 0; row < m_files->count(); ++row)
         inputs.push_back(m_files->item(row)->text().toStdString());

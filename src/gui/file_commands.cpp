@@ -105,7 +105,7 @@ void ZorvikShell::OnFilePrintSetup() {
 }
 
 void ZorvikShell::OnOpenDumpFolder() {
-    const std::string next = m_app.DumpFileName(NextDumpNumber(m_app.m_nLastDump));
+    const std::string next = m_app.DumpFileName(NextDumpNumber(m_app.Settings().m_nLastDump));
     const QString folder = QFileInfo(QString::fromStdString(next)).absolutePath();
     // The first save would make it; made now, the file manager has a
     // folder to show before the first dump.

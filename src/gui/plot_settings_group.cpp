@@ -18,7 +18,7 @@ constexpr int kSwatchSide = 14;
 QSpinBox* SideBox(const QString& name) {
     auto* box = new QSpinBox;
     box->setObjectName(name);
-    box->setRange(SettingsKeys::kMinPlotSide, SettingsKeys::kMaxPlotSide);
+    box->setRange(SettingsKeys::kPlotSideRange.min, SettingsKeys::kPlotSideRange.max);
     return box;
 }
 
@@ -60,7 +60,8 @@ PlotSettingsGroup::PlotSettingsGroup(QWidget* parent) : QGroupBox(tr("Plots"), p
 
     m_plotterAddress = new QSpinBox;
     m_plotterAddress->setObjectName(QStringLiteral("m_spinPlotterAddress"));
-    m_plotterAddress->setRange(SettingsKeys::kMinPlotterAddress, SettingsKeys::kMaxPlotterAddress);
+    m_plotterAddress->setRange(SettingsKeys::kGpibAddressRange.min,
+                               SettingsKeys::kGpibAddressRange.max);
     m_plotterAddress->setToolTip(tr("The GPIB address at which Zorvik listens as a plotter"));
     auto* address = new QHBoxLayout;
     address->addWidget(m_plotterAddress);

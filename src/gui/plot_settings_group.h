@@ -3,7 +3,7 @@
 #include <QGroupBox>
 #include <array>
 
-#include "core/plot_settings.h"
+#include "core/app_settings.h"
 
 class QCheckBox;
 class QPushButton;

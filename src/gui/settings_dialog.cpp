@@ -13,7 +13,6 @@
 #include "base/folder_check.h"
 #include "base/home_folder.h"
 #include "base/leading_integer.h"
-#include "base/profile.h"
 #include "base/settings_keys.h"
 #include "capture/dump_name.h"
 #include "core/app_host.h"
@@ -64,9 +63,10 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
     // A fixed frame that follows its rows.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_ui->m_comboPort->SetRoots(ports);
-    m_ui->m_comboPort->SetPortName(FromStd(app.m_strPort));
-    m_ui->m_editGpibId->setText(QString::number(app.m_nGpibId));
-    m_ui->m_editDumpFile->setText(FromStd(app.m_strDumpFile));
+    const AppSettings& settings = app.Settings();
+    m_ui->m_comboPort->SetPortName(FromStd(settings.m_strPort));
+    m_ui->m_editGpibId->setText(QString::number(settings.m_nGpibId));
+    m_ui->m_editDumpFile->setText(FromStd(settings.m_strDumpFile));
     // The labels of the rows with notes below their field stand level with
     // the field.
     m_ui->m_labelGpibId->setMinimumHeight(m_ui->m_editGpibId->sizeHint().height());
@@ -77,10 +77,10 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
     connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
     connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &ZorvikSettings::OnSetAddress);
     connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &ZorvikSettings::OnBrowse);
-    m_ui->m_checkClassicPicture->setChecked(app.m_bClassicPicture);
-    m_ui->m_checkPrintOneDotPerPixel->setChecked(app.m_bPrintOneDotPerPixel);
+    m_ui->m_checkClassicPicture->setChecked(settings.m_bClassicPicture);
+    m_ui->m_checkPrintOneDotPerPixel->setChecked(settings.m_bPrintOneDotPerPixel);
     m_plots = new PlotSettingsGroup(this);
-    m_plots->SetValues(app.m_PlotSettings, app.m_nPlotterAddress);
+    m_plots->SetValues(settings.m_PlotSettings, settings.m_nPlotterAddress);
     auto* grid = static_cast<QGridLayout*>(layout());
     grid->addWidget(m_plots, grid->rowCount(), 0, 1, grid->columnCount());
     // The group's fields come after the checkboxes, before Save.
@@ -98,16 +98,23 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
 
 ZorvikSettings::~ZorvikSettings() = default;
 
+// The settings as they stand now (a dump saved while the dialog was open
+// has moved the counter on), with the dialog's fields in place of those it
+// shows, applied and stored. A store that cannot be written is reported;
+// the values hold for this run all the same.
 void ZorvikSettings::OnSave() {
-    using namespace SettingsKeys;
-    m_app.m_strPort = m_ui->m_comboPort->PortName().toStdString();
-    m_app.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
-    m_app.m_strDumpFile = m_ui->m_editDumpFile->text().toStdString();
-    Profile::WriteProfileString(kSection, kPort, m_app.m_strPort);
-    Profile::WriteProfileInt(kSection, kId, m_app.m_nGpibId);
-    Profile::WriteProfileString(kSection, kDumpFile, m_app.m_strDumpFile);
-    SavePictureSettings();
-    SavePlotSettings();
+    AppSettings edited = m_app.Settings();
+    edited.m_strPort = m_ui->m_comboPort->PortName().toStdString();
+    edited.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
+    edited.m_strDumpFile = m_ui->m_editDumpFile->text().toStdString();
+    edited.m_bClassicPicture = m_ui->m_checkClassicPicture->isChecked();
+    edited.m_bPrintOneDotPerPixel = m_ui->m_checkPrintOneDotPerPixel->isChecked();
+    edited.m_nPlotterAddress = m_plots->PlotterAddress();
+    edited.m_PlotSettings = m_plots->Values();
+    const auto written = m_app.ApplySettings(edited);
+    if (!written && m_app.Host())
+        m_app.Host()->ReportWarning("The settings were not stored for the next start: " +
+                                    written.error());
     accept();
 }
 
@@ -117,10 +124,8 @@ void ZorvikSettings::OnSave() {
 void ZorvikSettings::OnSetAddress() {
     const int address = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
     QString said;
-    if (address < kMinGpibAddress || address > kMaxGpibAddress) {
-        said = QString("Not sent: a GPIB address is %1 to %2.")
-                   .arg(kMinGpibAddress)
-                   .arg(kMaxGpibAddress);
+    if (constexpr auto range = SettingsKeys::kGpibAddressRange; !range.Contains(address)) {
+        said = QString("Not sent: a GPIB address is %1 to %2.").arg(range.min).arg(range.max);
     } else {
         const std::string port = m_app.m_Port.IsOpen()
                                      ? m_app.m_Port.Name()
@@ -155,8 +160,8 @@ void ZorvikSettings::ShowNextDump() {
     const std::string pattern = m_ui->m_editDumpFile->text().toStdString();
     const DumpNameFields fields = DumpNameFields::At(
         std::chrono::system_clock::now(), LeadingInteger(m_ui->m_editGpibId->text().toStdString()));
-    const std::optional<int> number = FreeDumpNumber(pattern, NextDumpNumber(m_app.m_nLastDump),
-                                                     CZorvikApp::kMaxDumpTries, fields);
+    const std::optional<int> number = FreeDumpNumber(
+        pattern, NextDumpNumber(m_app.Settings().m_nLastDump), CZorvikApp::kMaxDumpTries, fields);
     QStringList warnings;
     if (number) {
         const std::string name = NumberedDumpName(pattern, *number, fields);
@@ -170,32 +175,4 @@ void ZorvikSettings::ShowNextDump() {
         warnings << FromStd(warning);
     m_ui->m_labelDumpWarning->setText(warnings.join('\n'));
     m_ui->m_labelDumpWarning->setVisible(!warnings.isEmpty());
-}
-
-void ZorvikSettings::SavePictureSettings() {
-    using namespace SettingsKeys;
-    const bool classic = m_ui->m_checkClassicPicture->isChecked();
-    m_app.m_bPrintOneDotPerPixel = m_ui->m_checkPrintOneDotPerPixel->isChecked();
-    Profile::WriteProfileBool(kSection, kPrintOneDotPerPixel, m_app.m_bPrintOneDotPerPixel);
-    Profile::WriteProfileBool(kSection, kClassicPicture, classic);
-    if (classic == m_app.m_bClassicPicture)
-        return;
-    // The view draws the other picture from the same raster at once.
-    m_app.m_bClassicPicture = classic;
-    if (IAppHost* host = m_app.Host(); host && host->HasMainWindow())
-        host->Repaint();
-}
-
-void ZorvikSettings::SavePlotSettings() {
-    using namespace SettingsKeys;
-    m_app.m_nPlotterAddress = m_plots->PlotterAddress();
-    Profile::WriteProfileInt(kSection, kPlotterAddress, m_app.m_nPlotterAddress);
-    const PlotSettings plots = m_plots->Values();
-    WritePlotSettings(plots);
-    if (plots == m_app.m_PlotSettings)
-        return;
-    // A plot in the view is drawn in the new colours at once.
-    m_app.m_PlotSettings = plots;
-    if (IAppHost* host = m_app.Host(); host && host->HasMainWindow() && m_app.CapturedPlot())
-        host->Repaint();
 }

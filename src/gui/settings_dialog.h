@@ -14,8 +14,8 @@ class ZorvikSettings;
 // "Settings": the port, the instrument's GPIB address, the dump name
 // pattern and the picture's settings (the classic picture, one printer dot
 // per pixel) and the plots' (pen colours, monochrome, image size, the
-// plotter address). Filled from the application when it opens; Save puts the
-// values into the application and writes them to the settings store at
+// plotter address). Filled from the application's settings when it opens;
+// Save applies the edited settings and writes them to the settings store at
 // once; Cancel changes nothing.
 //
 // The port is chosen from the serial ports that exist or typed. "Set on
@@ -36,8 +36,6 @@ public:
 
 private:
     void ShowNextDump();
-    void SavePictureSettings();
-    void SavePlotSettings();
 
     std::unique_ptr<Ui::ZorvikSettings> m_ui;
     CZorvikApp& m_app;

@@ -55,9 +55,12 @@ std::optional<int> ZorvikShell::InitInstance(const QStringList& arguments) {
 
     // The settings are read after the template is known and before the
     // first document, frame and view exist.
-    m_app.ReadSettings();
+    const std::vector<std::string> replaced = m_app.ReadSettings();
     if (const std::optional<int> exitCode = ProcessShellCommand(command))
         return exitCode;
+    // Stored values that were no use are named once the window can say so.
+    for (const std::string& text : replaced)
+        m_host->ReportWarning(text);
 
     if (command.quitAfterFirstPaint)
         connect(
@@ -153,8 +156,10 @@ void ZorvikShell::StartDemo() {
     m_demo = std::make_unique<DemoSimulator>();
     m_host->RunReportingErrors([&] {
         // For this run only: the "Port" and "Dumpfilename" settings stay.
-        m_app.m_strPort = m_demo->Start();
-        m_app.m_strDumpFile = DemoSimulator::DumpPattern();
+        AppSettings settings = m_app.Settings();
+        settings.m_strPort = m_demo->Start();
+        settings.m_strDumpFile = DemoSimulator::DumpPattern();
+        m_app.UseSettings(settings);
         if (!m_app.m_bConnected)
             m_app.OnComm();
     });

@@ -251,7 +251,7 @@ void CZorvikView::PaintShownPlot(const Plot& plot) {
     const QRectF area(viewport()->rect());
     painter.fillRect(PlotPlacement(plot, area), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    PaintPlot(painter, plot, m_app.m_PlotSettings.colours, area);
+    PaintPlot(painter, plot, m_app.Settings().m_PlotSettings.colours, area);
 }
 
 void CZorvikView::paintEvent(QPaintEvent* event) {
@@ -298,7 +298,7 @@ void CZorvikView::CopyToClipboard() {
     }
     // The image for every program that takes pictures, the vectors for
     // those that take SVG.
-    const PlotSettings& settings = m_app.m_PlotSettings;
+    const PlotSettings& settings = m_app.Settings().m_PlotSettings;
     auto data = std::make_unique<QMimeData>();
     data->setImageData(RenderPlotImage(*plot, settings.colours, settings.size));
     QBuffer svg;
@@ -360,7 +360,7 @@ QImage CZorvikView::PrintImage() const {
 
 void CZorvikView::PaintPrintedPage(QPainter& painter) const {
     if (const Plot* plot = ShownPlot())
-        PaintPlotPage(painter, *plot, m_app.m_PlotSettings.colours, PrintOptions());
+        PaintPlotPage(painter, *plot, m_app.Settings().m_PlotSettings.colours, PrintOptions());
     else
         PaintPicturePage(painter, PrintImage(), PrintOptions());
 }

@@ -5,10 +5,6 @@
 
 class CSerialPort;
 
-// The primary addresses a GPIB instrument can have.
-inline constexpr int kMinGpibAddress = 0;
-inline constexpr int kMaxGpibAddress = 30;
-
 // The adapter command that makes it talk to the instrument at `address`:
 // "++addr N".
 std::string AddressCommand(int address);

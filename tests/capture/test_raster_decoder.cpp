@@ -209,7 +209,9 @@ void TestRasterDecoder::grammar() {
     QFETCH(QList<QByteArray>, stored);
 
     CZorvikApp app;
-    app.m_bClassicPicture = QByteArray(QTest::currentDataTag()).startsWith("classic:");
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+        s.m_bClassicPicture = QByteArray(QTest::currentDataTag()).startsWith("classic:");
+    });
     RecordingHost host;
     app.SetHost(&host);
     for (int r = 0; r < app.m_Screen.Rows(); ++r)
@@ -299,7 +301,7 @@ void TestRasterDecoder::samples() {
     // The classic picture: raster column c at x = c - 1, only the first 576
     // columns; columns past them are background even where the store has
     // black.
-    app.m_bClassicPicture = true;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
     const QImage classic = RenderPicture(app.Raster());
     QCOMPARE(classic.size(), QSize(640, int(rows)));
     for (QPoint p : black)

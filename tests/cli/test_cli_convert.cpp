@@ -24,7 +24,7 @@ namespace {
 // The picture a file gives when it is the only one decoded.
 QImage PictureAlone(const QByteArray& stream, int rotation = 0) {
     CZorvikApp app;
-    app.m_nRotation = rotation;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nRotation = rotation; });
     PresentFixture::Decode(app, stream);
     return RenderPicture(app.Raster()).convertToFormat(QImage::Format_RGB32);
 }

@@ -165,7 +165,7 @@ void TestCliDecode::cliDecodeClassic() {
         const CliRun run = RunCli(args, {}, 30000);
         QVERIFY2(run.status == 0, run.err.constData());
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::PictureStream());
         const QImage image(out);
         QCOMPARE(image.size(), QSize(app.m_nWidth, int(app.m_nRows)));
@@ -197,7 +197,7 @@ void TestCliDecode::cliDecodeRotate() {
         const CliRun run = RunCli(args, {}, 30000);
         QVERIFY2(run.status == 0, run.err.constData());
         CZorvikApp app;
-        app.m_nRotation = c.turn;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nRotation = c.turn; });
         PresentFixture::Decode(app, PresentFixture::PictureStream());
         const QImage image(out);
         const QSize unturned(app.m_nWidth, int(app.m_nRows));

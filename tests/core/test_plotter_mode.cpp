@@ -25,8 +25,10 @@ struct Rig : TestSupport::AppOnPty {
     QTemporaryDir dir;
 
     Rig() {
-        app.m_strDumpFile = (dir.path() + "/plot%03d.png").toStdString();
-        app.m_nLastDump = 1;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strDumpFile = (dir.path() + "/plot%03d.png").toStdString();
+            s.m_nLastDump = 1;
+        });
     }
     QString DumpPath(int n) const { return dir.path() + QString::asprintf("/plot%03d.png", n); }
 
@@ -65,7 +67,7 @@ void TestPlotterMode::switchesOnAndOff_data() {
 void TestPlotterMode::switchesOnAndOff() {
     QFETCH(int, address);
     Rig rig;
-    rig.app.m_nPlotterAddress = address;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) { s.m_nPlotterAddress = address; });
     rig.app.OnPlotter();
     QVERIFY(rig.app.OnUpdatePlotter());
     QCOMPARE(rig.Wire(kOnBytes.size()),

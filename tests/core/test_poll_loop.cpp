@@ -70,8 +70,10 @@ struct Rig : TestSupport::AppOnPty {
     QTemporaryDir dir;
 
     Rig() {
-        app.m_strDumpFile = (dir.path() + "/sub/dump%03d.png").toStdString();
-        app.m_nLastDump = 1;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strDumpFile = (dir.path() + "/sub/dump%03d.png").toStdString();
+            s.m_nLastDump = 1;
+        });
     }
     QString DumpPath(int n) const { return dir.path() + QString::asprintf("/sub/dump%03d.png", n); }
 
@@ -156,7 +158,7 @@ void TestPollLoop::switchOn() {
     // Left as they were.
     QCOMPARE(rig.app.m_nIdle, 4u);
     QVERIFY(rig.app.m_bNewPage);
-    QCOMPARE(rig.app.m_nLastDump, 1);
+    QCOMPARE(rig.app.Settings().m_nLastDump, 1);
 
     rig.app.OnTimer(rig.host.m_running + 1); // some other timer
     QVERIFY(rig.host.m_status.empty());
@@ -171,7 +173,7 @@ void TestPollLoop::dumpCycle_data() {
 void TestPollLoop::dumpCycle() {
     QFETCH(bool, classic);
     Rig rig;
-    rig.app.m_bClassicPicture = classic;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     QVERIFY(rig.SwitchOn());
     const QByteArray fills("\xF0\x0F\xAA");
     const QByteArray dump = Page(fills);
@@ -188,11 +190,11 @@ void TestPollLoop::dumpCycle() {
     QCOMPARE(rig.app.m_nDecoded, 0);
     QCOMPARE(rig.host.m_repaints, 2); // the emptied buffer is decoded once
     QVERIFY(rig.host.m_saved.empty());
-    QCOMPARE(rig.app.m_nLastDump, 1);
+    QCOMPARE(rig.app.Settings().m_nLastDump, 1);
     QVERIFY(!QFile::exists(rig.DumpPath(2)));
 
     rig.Tick(); // idle 7: saved as number 2, the missing folder made
-    QCOMPARE(rig.app.m_nLastDump, 2);
+    QCOMPARE(rig.app.Settings().m_nLastDump, 2);
     QCOMPARE(StoredLastDump(), 2);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     QVERIFY(!rig.app.m_bNewPage);
@@ -222,10 +224,10 @@ void TestPollLoop::eachDumpStartsClean() {
     const QByteArray prints[] = {PrintOut("tek_tds420a_thinkjet.pcl", 5),
                                  PrintOut("hp8563e_print.pcl", 3)};
     Rig rig;
-    rig.app.m_bClassicPicture = classic;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     QVERIFY(rig.SwitchOn());
     CZorvikApp expected; // the pictures as the prints alone, or in a row
-    expected.m_bClassicPicture = classic;
+    TestSupport::ChangeSettings(expected, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     for (int i = 0; i < 2; ++i) {
         if (!classic) {
             expected.m_Screen = {};
@@ -256,7 +258,7 @@ void TestPollLoop::dumpWithoutPageNeverSaved() {
     rig.Tick(4);
     QVERIFY(!rig.app.m_bNewPage);
     QVERIFY(rig.host.m_saved.empty());
-    QCOMPARE(rig.app.m_nLastDump, 1);
+    QCOMPARE(rig.app.Settings().m_nLastDump, 1);
     QCOMPARE(StoredLastDump(), -1);
     QVERIFY(!QFile::exists(rig.dir.path() + "/sub"));
 }
@@ -273,7 +275,7 @@ void TestPollLoop::twoDumpsCloseTogetherAreOne() {
     QCOMPARE(rig.StatusTexts().last(), Status(first.size() + second.size(), 1));
     rig.Tick(8);
     QCOMPARE(rig.host.m_saved.size(), 1u);
-    QCOMPARE(rig.app.m_nLastDump, 2);
+    QCOMPARE(rig.app.Settings().m_nLastDump, 2);
     // The second page overwrote the first from row 0; its third row stays.
     CheckImage(rig.DumpPath(2), "\xC3\x3C\x33");
 }
@@ -335,7 +337,7 @@ void TestPollLoop::pendingPageSavedWhenIdleReachesSeven() {
         ++tick;
     }
     QCOMPARE(tick, ticks);
-    QCOMPARE(rig.app.m_nLastDump, 2);
+    QCOMPARE(rig.app.Settings().m_nLastDump, 2);
     CheckImage(rig.DumpPath(2), "\x18");
 }
 
@@ -355,7 +357,9 @@ void TestPollLoop::saveFailureSaidNumberUsed() {
     QFile blocker(rig.dir.path() + "/file"); // a file where a folder is wanted
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    rig.app.m_strDumpFile = pattern.replace("<tmp>", rig.dir.path()).toStdString();
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) {
+        s.m_strDumpFile = pattern.replace("<tmp>", rig.dir.path()).toStdString();
+    });
     missing.replace("<tmp>", rig.dir.path());
 
     QVERIFY(rig.SwitchOn());
@@ -365,7 +369,7 @@ void TestPollLoop::saveFailureSaidNumberUsed() {
         const QString status = rig.StatusTexts().last();
         QVERIFY2(status.startsWith(QString("Dump %1 not saved: ").arg(number)), qPrintable(status));
         QVERIFY(status.size() > QString("Dump 2 not saved: ").size());
-        QCOMPARE(rig.app.m_nLastDump, number);
+        QCOMPARE(rig.app.Settings().m_nLastDump, number);
         QCOMPARE(StoredLastDump(), number);
         QVERIFY(!rig.app.m_bNewPage);
     }
@@ -444,8 +448,10 @@ void TestPollLoop::savesNeverReplaceAnImage() {
     QVERIFY(QDir().mkpath(folder));
     for (const QString& name : existing)
         TestSupport::WriteFile(folder + name, "an earlier image");
-    rig.app.m_strDumpFile = (folder + pattern).toStdString();
-    rig.app.m_nLastDump = lastDump;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) {
+        s.m_strDumpFile = (folder + pattern).toStdString();
+        s.m_nLastDump = lastDump;
+    });
 
     QVERIFY(rig.SwitchOn());
     for (const char* fill : {"\xFF", "\x0F\x0F"}) {
@@ -459,7 +465,7 @@ void TestPollLoop::savesNeverReplaceAnImage() {
     CheckImage(folder + saved[1], "\x0F\x0F");
     for (const QString& name : existing)
         QCOMPARE(TestSupport::ReadFile(folder + name), QByteArray("an earlier image"));
-    QCOMPARE(rig.app.m_nLastDump, counter);
+    QCOMPARE(rig.app.Settings().m_nLastDump, counter);
     QCOMPARE(StoredLastDump(), counter);
 }
 

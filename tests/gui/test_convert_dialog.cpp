@@ -40,7 +40,7 @@ void TestConvertDialog::convertsAndListsFailures() {
     TestSupport::WriteFile(dir.filePath("longer.pcl"), PresentFixture::MakeStream(6, 80));
     TestSupport::WriteFile(dir.filePath("shorter.pcl"), PresentFixture::MakeStream(3, 72));
     CZorvikApp app;
-    app.m_nRotation = 180;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nRotation = 180; });
     ConvertDialog dialog(app);
     dialog.show();
     dialog.AddFiles(
@@ -58,7 +58,7 @@ void TestConvertDialog::convertsAndListsFailures() {
              qPrintable(report));
     // Each on its own, turned as the application's setting says.
     CZorvikApp alone;
-    alone.m_nRotation = 180;
+    TestSupport::ChangeSettings(alone, [&](AppSettings& s) { s.m_nRotation = 180; });
     PresentFixture::Decode(alone, PresentFixture::MakeStream(3, 72));
     const QImage expected = RenderPicture(alone.Raster()).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(QImage(dir.filePath("pictures/shorter.bmp")).convertToFormat(QImage::Format_RGB32),

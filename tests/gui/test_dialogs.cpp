@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -61,9 +62,11 @@ QVariant Stored(const char* key) {
 }
 
 void SetUpApp(CZorvikApp& app) {
-    app.m_strPort = "/dev/ttyUSB3";
-    app.m_nGpibId = -7;
-    app.m_strDumpFile = "~/dumps/d%03d.png";
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+        s.m_strPort = "/dev/ttyUSB3";
+        s.m_nGpibId = -7;
+        s.m_strDumpFile = "~/dumps/d%03d.png";
+    });
 }
 
 PortComboBox* PortField(const QWidget& dialog) {
@@ -91,6 +94,7 @@ private slots:
     void settingsSave_data();
     void settingsSave();
     void settingsCancel();
+    void settingsSaveThatCannotBeStored();
     void settingsPortList();
     void settingsLanAdapter_data();
     void settingsLanAdapter();
@@ -157,7 +161,7 @@ void TestDialogs::settingsSave() {
     TestSupport::IsolatedSettings isolated;
     CZorvikApp app;
     SetUpApp(app);
-    app.m_nLastDump = 17;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nLastDump = 17; });
     ZorvikSettings dialog(app);
     dialog.show();
     PortField(dialog)->setEditText(port);
@@ -166,10 +170,10 @@ void TestDialogs::settingsSave() {
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(QString::fromStdString(app.m_strPort), port);
-    QCOMPARE(app.m_nGpibId, id);
-    QCOMPARE(app.m_strDumpFile, std::string("/tmp/pic%d.gif"));
-    QCOMPARE(app.m_nLastDump, 17);
+    QCOMPARE(QString::fromStdString(app.Settings().m_strPort), port);
+    QCOMPARE(app.Settings().m_nGpibId, id);
+    QCOMPARE(app.Settings().m_strDumpFile, std::string("/tmp/pic%d.gif"));
+    QCOMPARE(app.Settings().m_nLastDump, 17);
     QCOMPARE(Stored(SettingsKeys::kPort), QVariant(port));
     QCOMPARE(Stored(SettingsKeys::kId).toInt(), id);
     QCOMPARE(Stored(SettingsKeys::kDumpFile), QVariant("/tmp/pic%d.gif"));
@@ -180,8 +184,8 @@ void TestDialogs::settingsSave() {
     QCOMPARE(Child<QLineEdit>(again, "m_editGpibId")->text(), QString::number(id));
     CZorvikApp restarted;
     restarted.ReadSettings();
-    QCOMPARE(restarted.m_nGpibId, id);
-    QCOMPARE(QString::fromStdString(restarted.m_strPort), port);
+    QCOMPARE(restarted.Settings().m_nGpibId, id);
+    QCOMPARE(QString::fromStdString(restarted.Settings().m_strPort), port);
 }
 
 void TestDialogs::settingsCancel() {
@@ -194,16 +198,40 @@ void TestDialogs::settingsCancel() {
     Child<QLineEdit>(dialog, "m_editGpibId")->setText("9");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnCancel"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(app.m_strPort, std::string("/dev/ttyUSB3"));
-    QCOMPARE(app.m_nGpibId, -7);
+    QCOMPARE(app.Settings().m_strPort, std::string("/dev/ttyUSB3"));
+    QCOMPARE(app.Settings().m_nGpibId, -7);
     QVERIFY(!Stored(SettingsKeys::kPort).isValid());
     QVERIFY(!Stored(SettingsKeys::kId).isValid());
     QVERIFY(!Stored(SettingsKeys::kClassicPicture).isValid());
     // Nothing stored: the whole picture, scaled print.
     CZorvikApp fresh;
-    fresh.m_bClassicPicture = fresh.m_bPrintOneDotPerPixel = true;
+    TestSupport::ChangeSettings(
+        fresh, [&](AppSettings& s) { s.m_bClassicPicture = s.m_bPrintOneDotPerPixel = true; });
     fresh.ReadSettings();
-    QVERIFY(!fresh.m_bClassicPicture && !fresh.m_bPrintOneDotPerPixel);
+    QVERIFY(!fresh.Settings().m_bClassicPicture && !fresh.Settings().m_bPrintOneDotPerPixel);
+}
+
+// A settings file that cannot be written: Save still applies the values for
+// this run, closes the dialog, and the user hears that they were not kept.
+void TestDialogs::settingsSaveThatCannotBeStored() {
+    TestSupport::IsolatedSettings isolated;
+    CZorvikApp app;
+    RecordingHost host;
+    app.SetHost(&host);
+    SetUpApp(app);
+    const QString file = Profile::OpenSettingsStore().fileName();
+    QVERIFY(QDir().mkpath(file)); // a folder where the file should be
+    ZorvikSettings dialog(app);
+    dialog.show();
+    PortField(dialog)->setEditText("/dev/ttyACM9");
+    QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(app.Settings().m_strPort, std::string("/dev/ttyACM9"));
+    QCOMPARE(host.m_status.size(), 1u);
+    const QString said = QString::fromStdString(host.m_status.front());
+    QVERIFY2(said.startsWith("The settings were not stored for the next start: ") &&
+                 said.contains(file),
+             qPrintable(said));
 }
 
 // The two picture settings: checkboxes at the end of the form, filled from
@@ -214,7 +242,7 @@ void TestDialogs::settingsPictureCheckboxes() {
     RecordingHost host;
     CZorvikApp app;
     app.SetHost(&host);
-    app.m_bClassicPicture = true;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
     ZorvikSettings dialog(app);
     dialog.show();
     auto* classic = Child<QCheckBox>(dialog, "m_checkClassicPicture");
@@ -231,15 +259,15 @@ void TestDialogs::settingsPictureCheckboxes() {
     for (QCheckBox* box : {classic, oneDot})
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
-    QVERIFY(!app.m_bClassicPicture);
-    QVERIFY(app.m_bPrintOneDotPerPixel);
+    QVERIFY(!app.Settings().m_bClassicPicture);
+    QVERIFY(app.Settings().m_bPrintOneDotPerPixel);
     QCOMPARE(host.m_repaints, 1);
     QCOMPARE(Stored(SettingsKeys::kClassicPicture), QVariant(false));
     QCOMPARE(Stored(SettingsKeys::kPrintOneDotPerPixel), QVariant(true));
     CZorvikApp restarted;
     restarted.ReadSettings();
-    QVERIFY(!restarted.m_bClassicPicture);
-    QVERIFY(restarted.m_bPrintOneDotPerPixel);
+    QVERIFY(!restarted.Settings().m_bClassicPicture);
+    QVERIFY(restarted.Settings().m_bPrintOneDotPerPixel);
 
     // Saved again unchanged: nothing to redraw.
     ZorvikSettings again(app);
@@ -258,8 +286,8 @@ void TestDialogs::settingsPlotGroup() {
     TestSupport::IsolatedSettings isolated;
     CZorvikApp app;
     app.ReadSettings();
-    QVERIFY(app.m_PlotSettings == PlotSettings{});
-    QCOMPARE(app.m_nPlotterAddress, kDefaultPlotterAddress);
+    QVERIFY(app.Settings().m_PlotSettings == PlotSettings{});
+    QCOMPARE(app.Settings().m_nPlotterAddress, kDefaultPlotterAddress);
     ZorvikSettings dialog(app);
     dialog.show();
     auto* width = Child<QSpinBox>(dialog, "m_spinPlotWidth");
@@ -288,16 +316,16 @@ void TestDialogs::settingsPlotGroup() {
     height->setValue(300);
     address->setValue(9);
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
-    QCOMPARE(app.m_PlotSettings.colours.pens[1], chosen);
-    QCOMPARE(app.m_PlotSettings.size, QSize(400, 300));
-    QCOMPARE(app.m_nPlotterAddress, 9);
+    QCOMPARE(app.Settings().m_PlotSettings.colours.pens[1], chosen);
+    QCOMPARE(app.Settings().m_PlotSettings.size, QSize(400, 300));
+    QCOMPARE(app.Settings().m_nPlotterAddress, 9);
     QCOMPARE(Stored(kPlotterAddress).toInt(), 9);
     QCOMPARE(Stored("PlotPen2"), QVariant("#123456"));
 
     CZorvikApp restarted;
     restarted.ReadSettings();
-    QVERIFY(restarted.m_PlotSettings == app.m_PlotSettings);
-    QCOMPARE(restarted.m_nPlotterAddress, 9);
+    QVERIFY(restarted.Settings().m_PlotSettings == app.Settings().m_PlotSettings);
+    QCOMPARE(restarted.Settings().m_nPlotterAddress, 9);
     QTemporaryDir dir;
     const std::string png = dir.filePath("plot.png").toStdString();
     const char stream[] = "IN;SP2;PA1000,1000;RA9000,6000;";
@@ -318,9 +346,10 @@ void TestDialogs::settingsPlotGroup() {
     store.setValue(QString("%1/%2").arg(kSection, kPlotHeight), 3);
     store.setValue(QString("%1/PlotPen2").arg(kSection), "no colour");
     store.sync();
-    const PlotSettings bounded = ReadPlotSettings();
-    QCOMPARE(bounded.size, QSize(kMaxPlotSide, kMinPlotSide));
-    QCOMPARE(bounded.colours.pens[1], PenColours{}.pens[1]);
+    AppSettings bounded;
+    QCOMPARE(bounded.Read().size(), 3u);
+    QCOMPARE(bounded.m_PlotSettings.size, QSize(kPlotSideRange.max, kPlotSideRange.min));
+    QCOMPARE(bounded.m_PlotSettings.colours.pens[1], PenColours{}.pens[1]);
 }
 
 // The port field lists the ports of the device tree, by-id names with their
@@ -405,7 +434,7 @@ void TestDialogs::settingsLanAdapter() {
     QCOMPARE(answerer.inputDialogs, 1);
     QCOMPARE(port->PortName(), field);
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
-    QCOMPARE(QString::fromStdString(app.m_strPort), field);
+    QCOMPARE(QString::fromStdString(app.Settings().m_strPort), field);
 }
 
 // Below the pattern: the name the next dump gets (the first free number
@@ -417,7 +446,7 @@ void TestDialogs::settingsNextDump() {
     QVERIFY(dir.isValid());
     CZorvikApp app;
     SetUpApp(app);
-    app.m_nLastDump = 4;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nLastDump = 4; });
     ZorvikSettings dialog(app);
     dialog.show();
 
@@ -503,8 +532,8 @@ void TestDialogs::settingsSetAddress() {
     QVERIFY2(result.startsWith(said.contains("%1") ? said.arg(port) : said), qPrintable(result));
     QCOMPARE(pty.Read(sent.size() + 1, 300), sent);
     QVERIFY(!app.m_Port.IsOpen());
-    QVERIFY(dialog.isVisible()); // the dialog stays open
-    QCOMPARE(app.m_nGpibId, -7); // nothing is stored before Save
+    QVERIFY(dialog.isVisible());            // the dialog stays open
+    QCOMPARE(app.Settings().m_nGpibId, -7); // nothing is stored before Save
 }
 
 void TestDialogs::aboutTexts() {
@@ -612,7 +641,7 @@ void TestDialogs::sendCommand() {
 
 void TestDialogs::sendWithoutPort() {
     CZorvikApp app;
-    app.m_strPort = "/dev/does-not-exist";
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/does-not-exist"; });
     CommandTranslator translator;
     SendHistory history;
     CSendGPIB dialog(app, translator, history);
@@ -630,7 +659,7 @@ void TestDialogs::sendWithoutPort() {
 // text that was being typed.
 void TestDialogs::sendHistory() {
     CZorvikApp app;
-    app.m_strPort = "/dev/does-not-exist";
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/does-not-exist"; });
     CommandTranslator translator;
     SendHistory history;
     const auto press = [](QLineEdit* edit, Qt::Key key) {
@@ -679,8 +708,10 @@ void TestDialogs::sendDuringDump() {
     CZorvikApp app;
     RecordingHost host;
     app.SetHost(&host);
-    app.m_strPort = sim.Port().toStdString();
-    app.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+        s.m_strPort = sim.Port().toStdString();
+        s.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
+    });
     app.OnComm();
     QVERIFY(app.m_bConnected);
     // The poll runs until the print has begun to arrive.

@@ -314,7 +314,7 @@ private slots:
         };
         for (const auto& step : steps) {
             m_f->shell.RunCommand(step.command);
-            QCOMPARE(m_f->app.m_nRotation, step.rotation);
+            QCOMPARE(m_f->app.Settings().m_nRotation, step.rotation);
             QCOMPARE(Profile::GetProfileInt(SettingsKeys::kSection, SettingsKeys::kRotation, -1),
                      step.rotation);
             QCOMPARE(blackPixels(Frame().View().viewport()->grab().toImage()),
@@ -331,7 +331,7 @@ private slots:
         CZorvikApp next;
         ZorvikShell restarted(next);
         QVERIFY(!restarted.InitInstance({"zorvik"}));
-        QCOMPARE(next.m_nRotation, 270);
+        QCOMPARE(next.Settings().m_nRotation, 270);
         restarted.ExitInstance();
         QVERIFY(m_f->boxes.isEmpty());
     }
@@ -344,7 +344,7 @@ private slots:
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file)); // a folder where the file should be
         m_f->shell.RunCommand(ID_VIEW_ROTATE_RIGHT);
-        QCOMPARE(m_f->app.m_nRotation, 90);
+        QCOMPARE(m_f->app.Settings().m_nRotation, 90);
         QCOMPARE(Frame().Warnings().Count(), 1);
         QVERIFY2(Frame().Warnings().LastReason().contains("not stored"),
                  qPrintable(Frame().Warnings().LastReason()));
@@ -619,7 +619,9 @@ private slots:
 
     void commandErrorShowsOneBox() {
         QVERIFY(!Start());
-        m_f->app.m_strPort = FilePath("no-such-adapter").toStdString();
+        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+            s.m_strPort = FilePath("no-such-adapter").toStdString();
+        });
         m_f->shell.RunCommand(ID_COMM);
         QCOMPARE(m_f->boxes.size(), 1);
         QCOMPARE(m_f->boxes[0].first, QMessageBox::Critical);
@@ -698,9 +700,11 @@ private slots:
         QVERIFY(pty.IsValid());
         QVERIFY(!Start());
         CZorvikApp& app = m_f->app;
-        app.m_strPort = pty.SlavePath();
-        app.m_strDumpFile = FilePath("dump%04d.png").toStdString();
-        app.m_nLastDump = 1;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strPort = pty.SlavePath();
+            s.m_strDumpFile = FilePath("dump%04d.png").toStdString();
+            s.m_nLastDump = 1;
+        });
         m_f->shell.RunCommand(ID_COMM);
         QVERIFY(app.m_bConnected);
         // Ticks by hand; the real timer's ticks wait for an event loop,
@@ -773,7 +777,8 @@ private slots:
         QFETCH(QString, folder);
         FileUrlCatcher fileManager;
         QVERIFY(!Start());
-        m_f->app.m_strDumpFile = pattern.toStdString();
+        TestSupport::ChangeSettings(
+            m_f->app, [&](AppSettings& s) { s.m_strDumpFile = pattern.toStdString(); });
         m_f->shell.RunCommand(ID_OPEN_DUMP_FOLDER);
         QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
         const QString expected = QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + folder);
@@ -785,7 +790,9 @@ private slots:
         FileUrlCatcher fileManager;
         WriteFile(FilePath("plain file"), "x");
         QVERIFY(!Start());
-        m_f->app.m_strDumpFile = FilePath("plain file/d%04d.png").toStdString();
+        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+            s.m_strDumpFile = FilePath("plain file/d%04d.png").toStdString();
+        });
         m_f->shell.RunCommand(ID_OPEN_DUMP_FOLDER);
         QCOMPARE(m_f->boxes.size(), 1);
         QCOMPARE(m_f->boxes[0].second, "Cannot create the dump folder " + FilePath("plain file"));
@@ -834,12 +841,12 @@ private slots:
         QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
         QVERIFY(m_f->app.m_bConnected);
         QVERIFY(Frame().Action(ID_COMM)->isChecked());
-        const QString pty = QString::fromStdString(m_f->app.m_strPort);
+        const QString pty = QString::fromStdString(m_f->app.Settings().m_strPort);
         QVERIFY2(QFile::exists(pty), qPrintable(pty));
         // For this run only: the settings keep their values.
         QCOMPARE(Profile::GetProfileString(SettingsKeys::kSection, SettingsKeys::kPort, "unset"),
                  std::string("unset"));
-        QCOMPARE(QString::fromStdString(m_f->app.m_strDumpFile),
+        QCOMPARE(QString::fromStdString(m_f->app.Settings().m_strDumpFile),
                  m_f->settings.path() + "/data/Tovrane/Zorvik/demo/Screendump%04d.png");
         // The demo keeps its own settings store: the dump counter it
         // advances is not the user's.
@@ -969,11 +976,11 @@ private slots:
     void windowIsSizedOnceAtStartUp() {
         Profile::WriteProfileBool(SettingsKeys::kSection, SettingsKeys::kClassicPicture, true);
         QVERIFY(!Start());
-        QVERIFY(m_f->app.m_bClassicPicture);
+        QVERIFY(m_f->app.Settings().m_bClassicPicture);
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
         QCOMPARE(Frame().View().width(), 576);
         const QSize window = Frame().size();
-        m_f->app.m_bClassicPicture = false;
+        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) { s.m_bClassicPicture = false; });
         m_f->app.m_nRows = 2;
         m_f->app.m_nWidth = 1280;
         m_f->shell.Host()->Repaint();

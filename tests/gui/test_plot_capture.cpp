@@ -88,9 +88,11 @@ private slots:
         QVERIFY(!sim.Port().isEmpty());
         QVERIFY(!m_f->shell.InitInstance({"zorvik"}));
         CZorvikApp& app = m_f->app;
-        app.m_strPort = sim.Port().toStdString();
-        app.m_strDumpFile = FilePath("plot%03d.png").toStdString();
-        app.m_nLastDump = 1;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strPort = sim.Port().toStdString();
+            s.m_strDumpFile = FilePath("plot%03d.png").toStdString();
+            s.m_nLastDump = 1;
+        });
 
         m_f->shell.RunCommand(command);
         QVERIFY(Checked(command));

@@ -74,7 +74,7 @@ class TestPlotWindow : public QObject {
     QString FilePath(const QString& name) const { return m_f->files.filePath(name); }
     CMainFrame& Frame() { return *m_f->shell.Frame(); }
     CZorvikView& View() { return Frame().View(); }
-    QColor Pen(int pen) const { return m_f->app.m_PlotSettings.colours.For(pen); }
+    QColor Pen(int pen) const { return m_f->app.Settings().m_PlotSettings.colours.For(pen); }
 
     // Starts the program on the plot file.
     void StartOnPlot() {
@@ -135,7 +135,8 @@ private slots:
     // Copy: the image at the settings' size and the SVG document.
     void copyPutsImageAndSvg() {
         StartOnPlot();
-        m_f->app.m_PlotSettings.size = QSize(800, 560);
+        TestSupport::ChangeSettings(
+            m_f->app, [&](AppSettings& s) { s.m_PlotSettings.size = QSize(800, 560); });
         m_f->shell.RunCommand(ID_EDIT_COPY);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data && data->hasImage());
@@ -152,7 +153,8 @@ private slots:
     void saveImageAsWritesThePlot() {
         ModalAnswerer answerer;
         StartOnPlot();
-        m_f->app.m_PlotSettings.size = QSize(640, 480);
+        TestSupport::ChangeSettings(
+            m_f->app, [&](AppSettings& s) { s.m_PlotSettings.size = QSize(640, 480); });
         for (const char* name : {"out.png", "out.svg", "out.pdf"}) {
             answerer.QueueFileName(FilePath(name));
             m_f->shell.RunCommand(ID_SAVE_IMAGE);

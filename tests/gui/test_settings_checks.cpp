@@ -71,8 +71,10 @@ private slots:
         TestSupport::IsolatedSettings isolated;
         QTemporaryDir dir;
         CZorvikApp app;
-        app.m_nLastDump = 4;
-        app.m_strDumpFile = "~/d%03d.png";
+        TestSupport::ChangeSettings(app, [](AppSettings& s) {
+            s.m_nLastDump = 4;
+            s.m_strDumpFile = "~/d%03d.png";
+        });
         ZorvikSettings dialog(app);
         dialog.show();
         SetText(dialog, "m_editGpibId", "12");

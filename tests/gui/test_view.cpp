@@ -147,7 +147,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QPoint, shown);
-        m_app->m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(*m_app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         m_app->m_nRows = static_cast<uint32_t>(rows);
         m_app->m_nWidth = 800;
         m_app->m_Screen[row][column / 8] = static_cast<uint8_t>(0x80 >> (column % 8));
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(m_view->sizeHint(), QSize(1280, 500));
         m_app->m_nWidth = 576;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
-        m_app->m_bClassicPicture = true;
+        TestSupport::ChangeSettings(*m_app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
         m_app->m_nWidth = 640;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
     }
@@ -251,7 +251,7 @@ private slots:
     void fitCentresThePicture() {
         QFETCH(int, rotation);
         FillBigPicture(*m_app, 256);
-        m_app->m_nRotation = rotation;
+        TestSupport::ChangeSettings(*m_app, [&](AppSettings& s) { s.m_nRotation = rotation; });
         m_view->FollowPicture();
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -463,8 +463,10 @@ private slots:
         const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
         if (pdftoppm.isEmpty() || pdfinfo.isEmpty())
             QSKIP("poppler-utils (pdftoppm, pdfinfo) are not installed");
-        m_app->m_bClassicPicture = true;
-        m_app->m_bPrintOneDotPerPixel = true;
+        TestSupport::ChangeSettings(*m_app, [&](AppSettings& s) {
+            s.m_bClassicPicture = true;
+            s.m_bPrintOneDotPerPixel = true;
+        });
         if (!LoadSample(*m_doc, "hp8563e_print.pcl"))
             QSKIP("the sample print-outs are not there");
         QTemporaryDir dir;

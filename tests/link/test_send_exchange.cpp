@@ -144,7 +144,8 @@ void TestSendExchange::opensAndClosesThePort() {
     CZorvikApp& app = rig.app;
 
     AnsweringPeer peer(rig.pty, 5, answer);
-    const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming);
+    const std::string result =
+        RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("ID;\r\n"));
     QCOMPARE(QString::fromStdString(result), shown);
     QVERIFY(!app.m_Port.IsOpen());
@@ -160,12 +161,13 @@ void TestSendExchange::usesTheOpenConnection() {
     TestSupport::AppOnPty rig;
     QVERIFY(rig.pty.IsValid());
     CZorvikApp& app = rig.app;
-    app.m_strPort = "/dev/not-this-one";
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/not-this-one"; });
     app.m_Port.Open(rig.pty.SlavePath());
     app.m_bConnected = true;
 
     AnsweringPeer peer(rig.pty, 7, "OK\n");
-    const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "++ver", kTestTiming);
+    const std::string result =
+        RunSendExchange(app.m_Port, app.Settings().m_strPort, "++ver", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("++ver\r\n"));
     QCOMPARE(result, std::string("OK\\x0A\n"));
     QVERIFY(app.m_Port.IsOpen());
@@ -182,7 +184,8 @@ void TestSendExchange::answerCutAtLimit() {
     ExchangeTiming timing = kTestTiming;
     timing.maxBytes = 4;
     AnsweringPeer peer(rig.pty, 3, "abcdefgh");
-    QCOMPARE(RunSendExchange(rig.app.m_Port, rig.app.m_strPort, "X", timing), std::string("abcd"));
+    QCOMPARE(RunSendExchange(rig.app.m_Port, rig.app.Settings().m_strPort, "X", timing),
+             std::string("abcd"));
 }
 
 void TestSendExchange::waitsThroughAPrint_data() {
@@ -214,7 +217,7 @@ void TestSendExchange::waitsThroughAPrint() {
     TestSupport::PtyPair pty;
     QVERIFY(pty.IsValid());
     CZorvikApp app;
-    app.m_strPort = pty.SlavePath();
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
     ExchangeTiming timing = kTestTiming;
     timing.totalMs = 600;
     timing.printQuietMs = 700;
@@ -224,7 +227,8 @@ void TestSendExchange::waitsThroughAPrint() {
     std::string result;
     {
         PacedPeer peer(pty, 5, pieces, 400);
-        result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", timing, std::ref(reader));
+        result =
+            RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", timing, std::ref(reader));
     }
     QCOMPARE(QString::fromStdString(result), shown);
     QCOMPARE(reader.seen, seen);
@@ -234,18 +238,19 @@ void TestSendExchange::portFailures() {
     TestSupport::AppOnPty rig;
     QVERIFY(rig.pty.IsValid());
     CZorvikApp& app = rig.app;
-    app.m_strPort = "/dev/does-not-exist";
-    const std::string result = RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming);
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/does-not-exist"; });
+    const std::string result =
+        RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming);
     QVERIFY2(result.starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
              result.c_str());
     QVERIFY(!app.m_Port.IsOpen());
 
     // The adapter vanished while the connection holds the port.
-    app.m_strPort = rig.pty.SlavePath();
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = rig.pty.SlavePath(); });
     app.m_Port.Open(rig.pty.SlavePath());
     app.m_bConnected = true;
     rig.pty.CloseMaster();
-    QCOMPARE(RunSendExchange(app.m_Port, app.m_strPort, "ID;", kTestTiming),
+    QCOMPARE(RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming),
              "Cannot write to " + rig.pty.SlavePath() + ": Input/output error");
     QVERIFY(app.m_Port.IsOpen()); // the poll's next tick reports it and switches off
 }
@@ -262,11 +267,11 @@ void TestSendExchange::setAdapterAddress() {
     TestSupport::PtyPair pty;
     QVERIFY(pty.IsValid());
     CZorvikApp app;
-    app.m_strPort = pty.SlavePath();
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
     if (connected)
         app.m_Port.Open(pty.SlavePath());
 
-    const auto sent = SetAdapterAddress(app.m_Port, app.m_strPort, 7);
+    const auto sent = SetAdapterAddress(app.m_Port, app.Settings().m_strPort, 7);
     QVERIFY2(sent, TestSupport::FailureText(sent));
     QCOMPARE(pty.Read(10), QByteArray("++addr 7\r\n"));
     QCOMPARE(app.m_Port.IsOpen(), connected);

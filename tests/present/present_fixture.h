@@ -53,11 +53,11 @@ inline void Decode(CZorvikApp& app, const QByteArray& stream) {
 // one of the 576 drawn ones. A turned picture is first turned back: a
 // quarter turn clockwise puts unturned (u, v) at (rows - 1 - v, u).
 inline bool ExpectedDark(const CZorvikApp& app, int x, int y) {
-    const bool classic = app.m_bClassicPicture;
+    const bool classic = app.Settings().m_bClassicPicture;
     const int width = std::min(app.m_nWidth, classic ? 800 : RasterStore::kMaxWidth);
     const int rows = static_cast<int>(std::min<uint32_t>(
         app.m_nRows, static_cast<uint32_t>(classic ? 500 : app.m_Screen.Rows())));
-    switch (NormalizedRotation(app.m_nRotation)) {
+    switch (NormalizedRotation(app.Settings().m_nRotation)) {
     case 90:
         std::tie(x, y) = std::pair(y, rows - 1 - x);
         break;

@@ -255,7 +255,7 @@ void TestImageExport::savedImagesAreTurned() {
     QTemporaryDir dir;
     for (const int rotation : {90, 180, 270}) {
         CZorvikApp app;
-        app.m_nRotation = rotation;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nRotation = rotation; });
         PresentFixture::Decode(app, PresentFixture::PictureStream());
         const QSize unturned(app.m_nWidth, static_cast<int>(app.m_nRows));
         const QSize turned = rotation == 180 ? unturned : unturned.transposed();

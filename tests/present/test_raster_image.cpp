@@ -79,7 +79,7 @@ void TestRasterImage::pictureSize() {
     for (const bool classic : {false, true}) {
         const QSize expected = classic ? classicSize : size;
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         for (int r = 0; r < app.m_Screen.Rows(); ++r)
             std::ranges::fill(app.m_Screen[r], 0xFF);
         app.m_nWidth = width;
@@ -132,7 +132,7 @@ void TestRasterImage::wholePictureColumns() {
 
 void TestRasterImage::classicColumnShiftAndDrawnBytes() {
     CZorvikApp app;
-    app.m_bClassicPicture = true;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
     app.m_nWidth = 800;
     app.m_nRows = 4;
     app.m_Screen[0][0] = 0x80; // raster column 0: never painted
@@ -152,7 +152,7 @@ void TestRasterImage::classicColumnShiftAndDrawnBytes() {
 void TestRasterImage::rowsPastTheStoreAreNeverDrawn() {
     for (const bool classic : {false, true}) {
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         app.m_Screen[499][1] = 0xFF; // columns 8..15
         app.m_nWidth = 576;
         app.m_nRows = 501;
@@ -169,7 +169,7 @@ void TestRasterImage::rowsPastTheStoreAreNeverDrawn() {
 void TestRasterImage::screenImageForTheView() {
     for (const bool classic : {false, true}) {
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         app.m_nWidth = -5;
         QVERIFY(RenderScreen(app.Raster()).isNull());
         app.m_nRows = 3;
@@ -209,7 +209,7 @@ void TestRasterImage::picturesFollowTheDrawingRule() {
     QFETCH(QByteArray, stream);
     QFETCH(bool, classic);
     CZorvikApp app;
-    app.m_bClassicPicture = classic;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     PresentFixture::Decode(app, stream);
     const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.size(), QSize(std::min(app.m_nWidth, 800), static_cast<int>(app.m_nRows)));
@@ -239,7 +239,7 @@ void TestRasterImage::blackPixelsOfTheSamples() {
     int rasterBlack = 0;
     for (const bool classic : {false, true}) {
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, stream);
         black[classic] = DarkPixels(RenderPicture(app.Raster()));
         rasterBlack = 0;
@@ -283,8 +283,10 @@ void TestRasterImage::turnedPicture() {
     QFETCH(QSize, size);
     QFETCH(QList<QPoint>, black);
     CZorvikApp app;
-    app.m_bClassicPicture = classic;
-    app.m_nRotation = rotation;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+        s.m_bClassicPicture = classic;
+        s.m_nRotation = rotation;
+    });
     app.m_nRows = 3;
     app.m_nWidth = classic ? 576 : 5;
     app.m_Screen[0][0] = 0xC0; // columns 0 and 1 of row 0

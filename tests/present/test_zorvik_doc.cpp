@@ -134,7 +134,7 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
 void TestZorvikDoc::emptyFileKeepsTheBuffer() {
     for (const bool classic : {false, true}) {
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
         const auto capture = app.m_Capture;
         const auto screen = app.m_Screen;
@@ -157,7 +157,7 @@ void TestZorvikDoc::emptyFileKeepsTheBuffer() {
 void TestZorvikDoc::newDocumentKeepsTheBuffer() {
     for (const bool classic : {false, true}) {
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
         const auto capture = app.m_Capture;
         CZorvikDoc doc(app);
@@ -185,7 +185,7 @@ void TestZorvikDoc::openStartsAClearPicture() {
     WriteFile(shorter, PresentFixture::MakeStream(3, 72));
     for (const bool classic : {false, true}) {
         CZorvikApp app;
-        app.m_bClassicPicture = classic;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         CZorvikDoc doc(app);
         doc.OnOpenDocument(longer.toStdString());
         const auto longerScreen = app.m_Screen;

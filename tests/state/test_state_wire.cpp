@@ -152,7 +152,9 @@ private slots:
         CZorvikApp app;
         RecordingHost host;
         app.SetHost(&host);
-        app.m_strPort = m_dir.filePath("no-such-port").toStdString();
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strPort = m_dir.filePath("no-such-port").toStdString();
+        });
         QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
         QVERIFY(!app.m_bSavingState);
         QCOMPARE(host.m_lastTimer, 0u);

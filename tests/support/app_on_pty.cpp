@@ -4,7 +4,7 @@ namespace TestSupport {
 
 AppOnPty::AppOnPty() {
     app.SetHost(&host);
-    app.m_strPort = pty.SlavePath();
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
 }
 
 void AppOnPty::Tick(int n) {

@@ -12,7 +12,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/zorvik_app.h"
+
 namespace TestSupport {
+
+void ChangeSettings(CZorvikApp& app, const std::function<void(AppSettings&)>& change) {
+    AppSettings settings = app.Settings();
+    change(settings);
+    app.UseSettings(std::move(settings));
+}
 
 QString SamplesDir() {
     const QString dir = QString::fromLocal8Bit(qgetenv("ZORVIK_SAMPLES"));

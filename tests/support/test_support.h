@@ -13,6 +13,9 @@
 
 #include "core/app_host.h"
 
+class CZorvikApp;
+struct AppSettings;
+
 namespace TestSupport {
 
 // The folder of the real instrument print-outs, or empty when it is absent
@@ -49,6 +52,11 @@ QString RefusingLoopbackPort();
 // Where an image (a grab, a copied or printed picture) shows black: the
 // pixels darker than mid-grey, row by row.
 QList<QPoint> BlackPixels(const QImage& image);
+
+// Changes the application's settings for this run (nothing is stored), as
+// zorvik-cli's options do: change edits a copy that the application then
+// uses.
+void ChangeSettings(CZorvikApp& app, const std::function<void(AppSettings&)>& change);
 
 // Points the settings store and the home folder at a fresh temporary
 // folder for the life of the object, so no test touches the user's files.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSize>
+#include <string>
+#include <tl/expected.hpp>
+#include <vector>
+
+#include "base/settings_keys.h"
+#include "present/plot_render.h"
+
+// How plots are drawn: the pens' colours (with the monochrome option) and
+// the size of plots written as raster images.
+struct PlotSettings {
+    PenColours colours;
+    QSize size = kDefaultPlotImageSize;
+
+    bool operator==(const PlotSettings&) const = default;
+};
+
+// Every setting the program keeps in the settings store, under the names it
+// has always used, each with its default. A plain value: the Settings
+// dialog edits a copy and applies it, zorvik-cli overrides a copy for one
+// run.
+struct AppSettings {
+    std::string m_strPort = SettingsKeys::kDefaultPort;
+    int32_t m_nGpibId = SettingsKeys::kDefaultId;
+    std::string m_strDumpFile = SettingsKeys::kDefaultDumpFile;
+    // The number of the last dump image saved.
+    int32_t m_nLastDump = SettingsKeys::kDefaultLastDump;
+    // The classic 576-column picture in place of the whole one, and printing
+    // at one printer dot per raster pixel in place of the scaled page.
+    bool m_bClassicPicture = SettingsKeys::kDefaultClassicPicture;
+    bool m_bPrintOneDotPerPixel = SettingsKeys::kDefaultPrintOneDotPerPixel;
+    // The turn of the picture, clockwise (0, 90, 180 or 270).
+    int m_nRotation = SettingsKeys::kDefaultRotation;
+    // The GPIB address the Plotter mode takes on the bus.
+    int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
+    PlotSettings m_PlotSettings;
+
+    // Reads every setting from the store; a missing one keeps its default.
+    // A stored value that is no number or colour, or lies outside its range,
+    // is replaced (a plot side by the nearest bound, anything else by its
+    // default), and each replacement is named in the list returned, for the
+    // user to hear of. The GPIB address of the instrument is only shown and
+    // stored, so any number stays.
+    std::vector<std::string> Read();
+
+    // Writes the settings the user edits (all but the dump counter and the
+    // picture's turn, which WriteLastDump and WriteRotation store the moment
+    // they change). Every key is tried; the error is the first failure's.
+    tl::expected<void, std::string> Write() const;
+    tl::expected<void, std::string> WriteLastDump() const;
+    tl::expected<void, std::string> WriteRotation() const;
+
+    bool operator==(const AppSettings&) const = default;
+};

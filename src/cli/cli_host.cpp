@@ -44,14 +44,6 @@ void CliHost::ShowMessage(const std::string& text) {
     std::fflush(stdout);
 }
 
-std::optional<std::string> CliHost::AskOpenFileName(const FileDialogSpec&) {
-    return m_openName;
-}
-
-std::optional<std::string> CliHost::AskSaveFileName(const FileDialogSpec&) {
-    return m_saveName;
-}
-
 void CliHost::Pause(unsigned ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

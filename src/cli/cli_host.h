@@ -6,7 +6,7 @@
 #include "core/app_host.h"
 
 // The command line's host: status text to stderr, saved image paths to
-// stdout, errors to stderr, no dialogs (file names come from arguments).
+// stdout, errors to stderr.
 class CliHost : public IAppHost {
 public:
     bool HasMainWindow() const override { return false; }
@@ -19,13 +19,7 @@ public:
     void ReportWarning(const std::string& text) override;
     void ReportError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
-    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override;
-    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override;
     void Pause(unsigned ms) override;
-
-    // File names that the dialogs answer with (from the command line).
-    std::optional<std::string> m_openName;
-    std::optional<std::string> m_saveName;
 
     uint32_t m_timerId = 0;  // the running timer, 0 when none
     unsigned m_periodMs = 0; // its period as asked

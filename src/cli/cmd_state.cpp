@@ -10,10 +10,6 @@
 
 namespace {
 
-// The answer is complete once the line has been quiet for this many ticks;
-// the poll would empty the buffer at six.
-constexpr uint32_t kQuietTicks = 3;
-
 struct SaveOptions {
     int tickMs = 2000;
     int timeoutS = 30;
@@ -42,7 +38,7 @@ bool CollectAnswer(CZorvikApp& app, CliHost& host, const SaveOptions& options) {
         app.OnTimer(host.m_timerId);
         if (host.m_errors > 0)
             return false;
-        if (!app.m_Capture.empty() && app.m_nIdle >= kQuietTicks)
+        if (app.StateAnswerComplete())
             return true;
     }
     const std::string what = app.m_Capture.empty() ? "no answer from the instrument"
@@ -52,14 +48,10 @@ bool CollectAnswer(CZorvikApp& app, CliHost& host, const SaveOptions& options) {
     return false;
 }
 
-// Ends a state capture without saving: the second step with the dialog
-// cancelled.
-void AbandonCapture(CZorvikApp& app, CliHost& host) {
-    if (!app.m_bSavingState)
-        return;
-    host.m_saveName.reset();
+// Ends a state capture without saving.
+void AbandonCapture(CZorvikApp& app) {
     try {
-        app.OnSaveState();
+        app.EndPolling();
     } catch (const CException&) {
         // The port is gone; the process ends anyway.
     }
@@ -79,14 +71,10 @@ int RunCheckCrc(const QStringList& args) {
         return UsageError("check-crc takes one FILE");
 
     CZorvikApp app;
-    CliHost host;
-    host.m_openName = parser.positionalArguments().first().toStdString();
-    app.SetHost(&host);
-    try {
-        app.OnCheckCrc();
-    } catch (const CException& error) {
-        return FailWith(error);
-    }
+    const auto check = app.CheckCrc(parser.positionalArguments().first().toStdString());
+    if (!check)
+        return Fail(QString::fromStdString(check.error()));
+    std::printf("%s\n", CheckCrcMessage(*check).c_str());
     return 0;
 }
 
@@ -116,17 +104,16 @@ int RunSaveState(const QStringList& args) {
     CliHost host;
     Prepare(app, host, parser);
     try {
-        app.OnSaveState();
+        app.StartStateCapture();
     } catch (const CException& error) {
         return FailWith(error);
     }
     if (!CollectAnswer(app, host, options)) {
-        AbandonCapture(app, host);
+        AbandonCapture(app);
         return 1;
     }
-    host.m_saveName = parser.value("o").toStdString();
     try {
-        app.OnSaveState();
+        app.FinishStateCapture(parser.value("o").toStdString());
     } catch (const CException& error) {
         return FailWith(error);
     }
@@ -148,9 +135,8 @@ int RunRestoreState(const QStringList& args) {
     CZorvikApp app;
     CliHost host;
     Prepare(app, host, parser);
-    host.m_openName = parser.positionalArguments().first().toStdString();
     try {
-        app.OnRestoreState();
+        app.RestoreState(parser.positionalArguments().first().toStdString());
         // Everything has left before the port closes with the process.
         if (app.m_Port.IsOpen())
             app.m_Port.Flush();

@@ -2,21 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
-
-// What a file dialog offers: one filter entry (label and patterns), whether
-// saving asks before overwriting. No default extension is ever added.
-struct FileDialogSpec {
-    std::string label;                 // e.g. "Filename for save (*.dat)"
-    std::vector<std::string> patterns; // e.g. {"*.dat"}
-    std::string initialName{};         // file name proposed, empty for none
-};
 
 // The outside world of the application object: the main window (repaint,
-// status text, dialogs, message boxes) and the poll timer. The Qt main
-// window is one host, zorvik-cli another, tests use a recording host.
+// status text, message boxes) and the poll timer. The Qt main window is one
+// host, zorvik-cli another, tests use a recording host. Commands take
+// their file names as arguments: asking for them is the desktop's job.
 class IAppHost {
 public:
     virtual ~IAppHost() = default;
@@ -55,10 +46,6 @@ public:
     virtual void ReportError(const std::string& text) = 0;
     // An information box with an OK button, or a line on stdout.
     virtual void ShowMessage(const std::string& text) = 0;
-
-    // File dialogs; nullopt when cancelled.
-    virtual std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) = 0;
-    virtual std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) = 0;
 
     // Blocks for ms milliseconds (the GUI shows a busy cursor meanwhile).
     virtual void Pause(unsigned ms) = 0;

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "capture/hpgl_parser.h"
-#include "core/app_host.h"
 #include "core/zorvik_app.h"
 #include "link/adapter_address.h"
 #include "link/adapter_lines.h"
@@ -13,40 +12,17 @@
 // every question is answered as a 7470A answers it; what they draw is
 // collected, decoded and saved as in the capture.
 
-void CZorvikApp::OnPlotter() {
-    if (!m_bPlotter)
-        StartPlotter();
-    else
-        StopPlotter();
-}
-
 // Device mode at the plotter address; answers go out ending in CR LF with
 // EOI, as a 7470A ends them, whatever an earlier state transfer left set.
-void CZorvikApp::StartPlotter() {
-    if (m_bConnected)
-        OnComm();
-    m_Capture.clear();
-    m_nDecoded = 0;
-    m_nPlotterAnswered = 0;
-    m_nIdleTicks = 0;
-    m_Port.Open(m_settings.m_strPort);
-    SendAdapterLine(m_Port, AdapterLine::DeviceMode);
-    const std::string address = AddressCommand(m_settings.m_nPlotterAddress) + "\r\n";
-    m_Port.Write(address.data(), address.size());
-    SendAdapterLine(m_Port, AdapterLine::EoiOn);
-    SendAdapterLine(m_Port, AdapterLine::EosCrLf);
-    m_nTimer = m_pHost ? m_pHost->StartTimer(kPlotterPollPeriodMs) : 0;
-    m_bPlotter = true;
-}
-
-// The adapter goes back to the controller's seat and to local, so that the
-// capture and the instrument's own keys work as before. The mode ends even
-// when the adapter is gone; that failure is still reported.
-void CZorvikApp::StopPlotter() {
-    static constexpr AdapterLine kGiveBack[] = {AdapterLine::ControllerMode,
-                                                AdapterLine::LocalCrLf};
-    m_bPlotter = false;
-    EndPolling(kGiveBack);
+void CZorvikApp::OnPlotter() {
+    if (m_mode == LinkMode::Plotter) {
+        EndPolling();
+        return;
+    }
+    std::vector<std::string> lines =
+        AdapterLineTexts({AdapterLine::DeviceMode, AdapterLine::EoiOn, AdapterLine::EosCrLf});
+    lines.insert(lines.begin() + 1, AddressCommand(m_settings.m_nPlotterAddress) + "\r\n");
+    StartPolling(lines, kPlotterPollPeriodMs, LinkMode::Plotter);
 }
 
 // Answers the questions in the bytes that came since the last answer, in

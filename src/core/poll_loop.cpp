@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -5,14 +6,9 @@
 #include "capture/dump_name.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
-#include "link/adapter_lines.h"
 #include "present/image_export.h"
 
 namespace {
-
-// The lines that switching on sends, in order, each in one write.
-constexpr AdapterLine kSetupLines[] = {AdapterLine::EotDisable, AdapterLine::AutoCrLf,
-                                       AdapterLine::Identify, AdapterLine::LocalCrLf};
 
 // Quiet ticks: the tick reaching kIdleEmpty empties the buffer, the one
 // reaching kIdleSave saves the dump image.
@@ -25,51 +21,6 @@ std::string StatusText(std::size_t size, uint32_t idle) {
 
 } // namespace
 
-void CZorvikApp::OnComm() {
-    if (!m_bConnected)
-        SwitchOn();
-    else
-        SwitchOff();
-}
-
-void CZorvikApp::SwitchOn() {
-    if (m_bPlotter)
-        OnPlotter();
-    m_Capture.clear();
-    m_nDecoded = 0;
-    m_Port.Open(m_settings.m_strPort);
-    for (AdapterLine line : kSetupLines)
-        SendAdapterLine(m_Port, line);
-    m_nTimer = m_pHost ? m_pHost->StartTimer(kPollPeriodMs) : 0;
-    m_bConnected = true;
-}
-
-void CZorvikApp::SwitchOff() {
-    m_bConnected = false;
-    EndPolling({});
-}
-
-// Stops the poll, says that no dump is arriving any more, sends the closing
-// lines and closes the port. The port is closed even when a line or the
-// flush fails (an adapter that is gone or took no byte for the stall
-// limit); the failure is still reported.
-void CZorvikApp::EndPolling(std::span<const AdapterLine> closingLines) {
-    if (m_pHost)
-        m_pHost->KillTimer(m_nTimer);
-    m_nTimer = 0;
-    if (m_pHost)
-        m_pHost->DumpArrivalEnded();
-    try {
-        for (AdapterLine line : closingLines)
-            SendAdapterLine(m_Port, line);
-        m_Port.Flush();
-    } catch (const CSerialException&) {
-        m_Port.Close();
-        throw;
-    }
-    m_Port.Close();
-}
-
 void CZorvikApp::PollPort() {
     std::array<uint8_t, kReadChunk> chunk;
     bool arrived = false;
@@ -81,7 +32,7 @@ void CZorvikApp::PollPort() {
         arrived = true;
         AppendCapture({chunk.data(), got});
     }
-    if (arrived && m_bPlotter)
+    if (arrived && m_mode == LinkMode::Plotter)
         AnswerPlotterQueries();
     CountIdleTick();
 
@@ -101,10 +52,10 @@ void CZorvikApp::PollPort() {
 }
 
 // The idle count goes up once per capture poll period, however often the
-// port is polled, so that a dump ends after the same quiet time in the
-// Plotter mode as in the capture.
+// mode polls the port, so that a dump ends after the same quiet time in
+// every mode.
 void CZorvikApp::CountIdleTick() {
-    const unsigned ticksPerIdle = m_bPlotter ? kPollPeriodMs / kPlotterPollPeriodMs : 1;
+    const unsigned ticksPerIdle = std::max(1u, kPollPeriodMs / std::max(1u, m_nPollPeriodMs));
     if (++m_nIdleTicks < ticksPerIdle)
         return;
     m_nIdleTicks = 0;
@@ -175,9 +126,7 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
         m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
     m_Port.Close();
-    m_bConnected = false;
-    m_bSavingState = false;
-    m_bPlotter = false;
+    m_mode = LinkMode::Off;
     if (!m_pHost)
         return;
     m_pHost->DumpArrivalEnded();

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <chrono>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "core/app_host.h"
@@ -24,30 +26,23 @@ void Send(CSerialPort& port, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-// Restore State: sends a state file back to the instrument as escaped data
-// lines. The port stays open afterwards; nothing is read from it.
-void CZorvikApp::OnRestoreState() {
-    if (!m_pHost)
-        return;
-    const auto path =
-        m_pHost->AskOpenFileName({"Filename to restore (*.dat, *.bin)", {"*.dat", "*.bin"}});
-    if (!path)
-        return;
+// Restore State: nothing is read from the port.
+void CZorvikApp::RestoreState(const std::string& path) {
     // A file that cannot be opened or read ends the command before anything
     // is sent, so the instrument is never left waiting for a state.
-    const std::vector<uint8_t> bytes = ReadStateFile(*path);
+    const std::vector<uint8_t> bytes = ReadStateFile(path);
     std::span<const uint8_t> data(bytes);
-    if (IsBinStateFile(*path))
+    if (IsBinStateFile(path))
         data = data.subspan(std::min(kBinHeaderBytes, data.size()));
 
     // The state goes to the instrument as the bus controller: the adapter
     // leaves the Plotter mode's device mode first.
-    if (m_bPlotter)
-        OnPlotter();
+    if (m_mode == LinkMode::Plotter)
+        EndPolling();
     m_Port.Open(m_settings.m_strPort);
     for (AdapterLine line : kResetLines)
         SendAdapterLine(m_Port, line);
-    m_pHost->Pause(kResetPauseMs);
+    Pause(kResetPauseMs);
     for (AdapterLine line : kDataSetupLines)
         SendAdapterLine(m_Port, line);
 
@@ -55,4 +50,12 @@ void CZorvikApp::OnRestoreState() {
         Send(m_Port, line);
     m_Port.Write(kTrailer.data(), kTrailer.size());
     SendAdapterLine(m_Port, AdapterLine::LocalCrLf);
+}
+
+// Blocks for ms milliseconds; the desktop shows a busy cursor meanwhile.
+void CZorvikApp::Pause(unsigned ms) {
+    if (m_pHost)
+        m_pHost->Pause(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

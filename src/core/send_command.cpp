@@ -14,7 +14,7 @@ std::string PrintNote(std::size_t bytes, bool kept) {
 } // namespace
 
 std::string CZorvikApp::SendCommandLine(std::string_view text, const ExchangeTiming& timing) {
-    const bool capturing = m_bConnected || m_bPlotter;
+    const bool capturing = m_mode == LinkMode::Capture || m_mode == LinkMode::Plotter;
     // The tracker reads the stream from the start of the dump that may be
     // arriving, so that it knows where that dump stands.
     PrintTracker tracker;

@@ -30,26 +30,3 @@ void CZorvikApp::Rotate(int degrees) {
     if (m_pHost && m_pHost->HasMainWindow())
         m_pHost->Repaint();
 }
-
-void CZorvikApp::ShutdownConnection() {
-    if (m_bPlotter) {
-        try {
-            StopPlotter();
-        } catch (const CSerialException&) {
-            // The adapter is gone: it cannot be given back.
-        }
-        return;
-    }
-    if (!m_bConnected)
-        return;
-    if (m_pHost)
-        m_pHost->KillTimer(m_nTimer);
-    try {
-        m_Port.Flush();
-    } catch (const CSerialException&) {
-        // The adapter is gone, or took no byte for the stall limit: what is
-        // left will not go out, and shutdown goes on.
-    }
-    m_Port.Close();
-    m_bConnected = false;
-}

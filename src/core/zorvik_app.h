@@ -13,11 +13,13 @@
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "core/app_settings.h"
+#include "core/link_mode.h"
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
 #include "present/picture_page.h"
 #include "present/plot_export.h"
+#include "state/state_file.h"
 
 class IAppHost;
 
@@ -37,9 +39,11 @@ public:
     // Reads the settings once, with their defaults; returns what was wrong
     // with stored values and replaced (see AppSettings::Read).
     std::vector<std::string> ReadSettings();
-    // Switches an open connection off; a flush that fails because the
-    // adapter is gone or has stopped taking bytes does not stop the port
-    // from being closed, and is not reported (the program is ending).
+    // Switches the capture or the Plotter mode off; a flush that fails
+    // because the adapter is gone or has stopped taking bytes does not stop
+    // the port from being closed, and is not reported (the program is
+    // ending). A state capture is left as it is: its port closes with the
+    // process.
     void ShutdownConnection();
 
     // --- the settings ---
@@ -59,10 +63,27 @@ public:
     void SetHost(IAppHost* host) { m_pHost = host; }
     IAppHost* Host() const { return m_pHost; }
 
+    // --- the link modes ---
+    LinkMode Mode() const { return m_mode; }
+    // Switches mode on: the mode that is on is ended first (EndPolling),
+    // the capture buffer emptied, the port opened on the "Port" setting,
+    // each of lines sent in one write (and drained, for a mode that needs
+    // them gone before its answer, DrainsSwitchOnLines), and the port polled
+    // every periodMs. A failure leaves every mode off and no poll running;
+    // a port that did open stays open.
+    void StartPolling(std::span<const std::string> lines, unsigned periodMs, LinkMode mode);
+    // Ends the mode that is on, with its own closing lines: the poll
+    // stopped, the port flushed and closed. The port is closed even when a
+    // line or the flush fails (an adapter that is gone or took no byte for
+    // the stall limit); the failure is still raised. Nothing when no mode
+    // is on.
+    void EndPolling();
+
     // --- capture ---
     void DecodeCapture();
+    // "Comm": switches the capture on or off.
     void OnComm();
-    bool OnUpdateComm() const { return m_bConnected; } // the check mark
+    bool OnUpdateComm() const { return m_mode == LinkMode::Capture; } // the check mark
     void PollPort();
     // One timer tick: PollPort, with a port failure reported once and the
     // connection switched off. Ticks of other timers are ignored.
@@ -106,14 +127,14 @@ public:
     const std::optional<Plot>& CapturedPlot() const { return m_Plot; }
 
     // --- the Plotter mode ---
-    // Switches the Plotter mode on or off. On: an open "Comm" connection is
-    // switched off, the port opened, the adapter put into device mode at
-    // m_nPlotterAddress ("++mode 0", "++addr N") and the port polled every
+    // Switches the Plotter mode on or off. On: the mode that is on is
+    // ended, the port opened, the adapter put into device mode at the
+    // plotter address ("++mode 0", "++addr N") and the port polled every
     // kPlotterPollPeriodMs; the instrument's questions are answered as a
     // 7470A answers them and its plot is captured, decoded and saved as a
     // dump is. Off: "++mode 1" and "++loc" give the adapter back.
     void OnPlotter();
-    bool OnUpdatePlotter() const { return m_bPlotter; } // the check mark
+    bool OnUpdatePlotter() const { return m_mode == LinkMode::Plotter; } // the check mark
 
     // --- Send command ---
     // Sends one typed line to the adapter and returns the text for the
@@ -132,18 +153,37 @@ public:
     void Rotate(int degrees);
 
     // --- instrument state ---
-    void OnSaveState();
-    bool OnUpdateSaveState() const { return m_bSavingState; }
-    void OnRestoreState();
-    void OnCheckCrc();
+    // Save State, first step: the mode that is on is ended, the adapter set
+    // up for the answer and the instrument asked for its state ("TC;"); the
+    // poll collects the answer into the capture buffer.
+    void StartStateCapture();
+    // The state capture has an answer that has ended: bytes have come and
+    // the line has been quiet for kStateQuietTicks ticks since (the poll
+    // would empty the buffer at six).
+    bool StateAnswerComplete() const;
+    // Save State, second step: the poll stopped, the port flushed and
+    // closed, and the collected bytes written to path as they are. A flush
+    // that fails leaves the state capture on (the next Save State tries this
+    // step again). Ending the state capture without a file is EndPolling.
+    void FinishStateCapture(const std::string& path);
+    bool OnUpdateSaveState() const { return m_mode == LinkMode::SavingState; }
+    // Restore State: sends the state file at path back to the instrument as
+    // escaped data lines, after a reset and a pause. The file is read first:
+    // one that cannot be read ends the command before anything is sent. The
+    // Plotter mode is ended first; the capture or a state capture goes on,
+    // on the reopened port, which stays open afterwards.
+    void RestoreState(const std::string& path);
+    // Check CRC: loads the state file at path into the capture buffer and
+    // returns its length, stored and computed checksum (a mismatch is no
+    // error). A file that cannot be read, leaving the buffer as it was, or
+    // whose bytes are no state file, gives the reason, naming the file.
+    tl::expected<StateCheck, std::string> CheckCrc(const std::string& path);
 
     // --- members, in the order of the written behaviour ---
     RasterStore m_Screen;
     uint32_t m_nRows = 0;
     CSerialPort m_Port;
     uint32_t m_nTimer = 0;
-    bool m_bConnected = false;
-    bool m_bSavingState = false;
     bool m_bNewPage = false;
     std::vector<uint8_t> m_Capture;
     uint32_t m_nIdle = 0;
@@ -152,9 +192,7 @@ public:
     // The unknown compression mode already reported for the dump in hand,
     // so that it is reported once per dump; -1 when none.
     int m_nReportedMode = -1;
-    // The Plotter mode is on; how far into the capture buffer the
-    // plotter's questions are answered.
-    bool m_bPlotter = false;
+    // How far into the capture buffer the plotter's questions are answered.
     std::size_t m_nPlotterAnswered = 0;
     // Poll ticks since the idle count last went up (see CountIdleTick).
     unsigned m_nIdleTicks = 0;
@@ -172,24 +210,24 @@ public:
     // Far above any real dump (a full raster is about 50 KB).
     static constexpr std::size_t kCaptureLimit = 64u << 20;
     static constexpr std::size_t kReadChunk = 2000;
+    // Quiet ticks after which a state answer counts as complete.
+    static constexpr uint32_t kStateQuietTicks = 3;
     // How many taken names an automatic save passes over before it gives up.
     static constexpr int kMaxDumpTries = 100000;
 
 private:
-    void SwitchOn();
-    void SwitchOff();
-    void EndPolling(std::span<const AdapterLine> closingLines);
-    void StartPlotter();
-    void StopPlotter();
+    void CloseLink(std::span<const AdapterLine> closingLines);
     void AnswerPlotterQueries();
     void CountIdleTick();
     void SaveDump();
     void EmptyFullCapture();
     void ReportUnknownMode(int mode);
-    void StartStateCapture();
-    void FinishStateCapture();
     void StopAfterTickFailure(const CException& error);
+    void Pause(unsigned ms);
 
     AppSettings m_settings;
+    LinkMode m_mode = LinkMode::Off;
+    // The poll period of the mode that is on.
+    unsigned m_nPollPeriodMs = kPollPeriodMs;
     IAppHost* m_pHost = nullptr;
 };

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "base/exception.h"
 #include "core/zorvik_app.h"
 #include "gui/dialogs.h"
+#include "gui/gui_host.h"
 #include "gui/main_frame.h"
 #include "gui/zorvik_shell.h"
 #include "gui/zorvik_view.h"
+#include "state/state_file.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ void RecentFile(CommandTargets& t) {
 }
 
 void SaveImage(CommandTargets& t) {
-    t.view.OnFileSaveImageAs();
+    t.view.OnFileSaveImageAs(*t.shell.Host());
 }
 void Print(CommandTargets& t) {
     t.view.OnFilePrint(t.shell.Printer());
@@ -98,14 +101,32 @@ void ConvertDumps(CommandTargets& t) {
 void SendCommand(CommandTargets& t) {
     ShowSendCommandDialog(t.app, &t.frame);
 }
+// The first Save State starts the state capture, the second asks where to
+// keep the answer; cancelled, the capture ends without a file.
 void SaveState(CommandTargets& t) {
-    t.app.OnSaveState();
+    if (!t.app.OnUpdateSaveState()) {
+        t.app.StartStateCapture();
+        return;
+    }
+    if (const auto path = t.shell.Host()->AskSaveFileName({"Filename for save (*.dat)", {"*.dat"}}))
+        t.app.FinishStateCapture(*path);
+    else
+        t.app.EndPolling();
 }
 void RestoreState(CommandTargets& t) {
-    t.app.OnRestoreState();
+    if (const auto path = t.shell.Host()->AskOpenFileName(
+            {"Filename to restore (*.dat, *.bin)", {"*.dat", "*.bin"}}))
+        t.app.RestoreState(*path);
 }
+// Shows the state file's length and checksums; the verdict is the user's.
 void CheckCrc(CommandTargets& t) {
-    t.app.OnCheckCrc();
+    const auto path = t.shell.Host()->AskOpenFileName({"Filename to check (*.dat)", {"*.dat"}});
+    if (!path)
+        return;
+    const auto check = t.app.CheckCrc(*path);
+    if (!check)
+        throw CMessageException(check.error());
+    t.shell.Host()->ShowMessage(CheckCrcMessage(*check));
 }
 void About(CommandTargets& t) {
     ShowAboutDialog(&t.frame);
@@ -130,10 +151,10 @@ bool PlotterChecked(const CommandTargets& t) {
 // The Plotter mode holds the adapter in device mode: the capture and the
 // state transfer wait until it is off, and it waits for a state transfer.
 bool PlotterOff(const CommandTargets& t) {
-    return !t.app.OnUpdatePlotter();
+    return t.app.Mode() != LinkMode::Plotter;
 }
 bool NotSavingState(const CommandTargets& t) {
-    return !t.app.OnUpdateSaveState();
+    return t.app.Mode() != LinkMode::SavingState;
 }
 // Copy, print and save take what is on screen: with nothing there they
 // have nothing to act on.

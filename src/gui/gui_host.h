@@ -3,9 +3,20 @@
 #include <QMessageBox>
 #include <QObject>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/exception.h"
 #include "core/app_host.h"
+
+// What a file dialog offers: one filter entry (label and patterns), whether
+// saving asks before overwriting. No default extension is ever added.
+struct FileDialogSpec {
+    std::string label;                 // e.g. "Filename for save (*.dat)"
+    std::vector<std::string> patterns; // e.g. {"*.dat"}
+    std::string initialName{};         // file name proposed, empty for none
+};
 
 class CZorvikApp;
 class CMainFrame;
@@ -36,9 +47,11 @@ public:
     void KillTimer(uint32_t id) override;
     void ReportError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
-    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override;
-    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override;
     void Pause(unsigned ms) override;
+
+    // File dialogs over the main window; nullopt when cancelled.
+    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog);
+    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog);
 
     // Shows one message box; tests replace it to count boxes without
     // showing them.

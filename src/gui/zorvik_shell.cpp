@@ -160,7 +160,7 @@ void ZorvikShell::StartDemo() {
         settings.m_strPort = m_demo->Start();
         settings.m_strDumpFile = DemoSimulator::DumpPattern();
         m_app.UseSettings(settings);
-        if (!m_app.m_bConnected)
+        if (m_app.Mode() != LinkMode::Capture)
             m_app.OnComm();
     });
     UpdateCommandUi();

@@ -19,6 +19,7 @@
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
+#include "gui/gui_host.h"
 #include "gui/system_dialog.h"
 #include "gui/view_printing.h"
 #include "gui/view_zoom.h"
@@ -308,13 +309,10 @@ void CZorvikView::CopyToClipboard() {
     QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
-void CZorvikView::OnFileSaveImageAs() {
-    IAppHost* host = m_app.Host();
-    if (!host)
-        return;
+void CZorvikView::OnFileSaveImageAs(GuiHost& host) {
     const FileDialogSpec dialog{kImageFilterLabel,
                                 {"*.png", "*.gif", "*.jpeg", "*.bmp", "*.svg", "*.pdf"}};
-    const std::optional<std::string> name = host->AskSaveFileName(dialog);
+    const std::optional<std::string> name = host.AskSaveFileName(dialog);
     if (!name || name->empty())
         return;
     const Plot* plot = ShownPlot();

@@ -9,6 +9,7 @@
 
 class CZorvikApp;
 class CZorvikDoc;
+class GuiHost;
 class QPainter;
 class QPrinter;
 struct Plot;
@@ -61,7 +62,7 @@ public:
     // default extension) and saves the picture or the plot in the format of
     // the name's extension (".pdf": the printed page). Cancel saves nothing; a failed
     // save says why.
-    void OnFileSaveImageAs();
+    void OnFileSaveImageAs(GuiHost& host);
 
     // Print with the print dialog, direct print to the given printer, and
     // the print preview. Each prints one page (picture_page.h): the picture

@@ -151,7 +151,7 @@ void TestPlotterMode::excludesCaptureAndStateTransfer() {
     rig.app.OnComm();
     rig.app.OnPlotter();
     QCOMPARE(rig.Wire(kOnBytes.size()), kOnBytes);
-    rig.app.OnSaveState();
+    rig.app.StartStateCapture();
     QVERIFY(!rig.app.OnUpdatePlotter());
     QVERIFY(rig.app.OnUpdateSaveState());
     QVERIFY(rig.Wire(kOffBytes.size()).startsWith(kOffBytes));

@@ -148,7 +148,7 @@ void TestPollLoop::switchOn() {
     rig.app.m_bNewPage = true;
 
     QVERIFY(rig.SwitchOn());
-    QVERIFY(rig.app.m_bConnected);
+    QVERIFY(rig.app.OnUpdateComm());
     QVERIFY(rig.app.OnUpdateComm());
     QCOMPARE(rig.host.m_periodMs, 2000u);
     QVERIFY(rig.host.m_running != 0);
@@ -289,7 +289,7 @@ void TestPollLoop::switchOffKeepsBufferSwitchOnKeepsPicture() {
     rig.Tick(2);
 
     rig.app.OnComm(); // off
-    QVERIFY(!rig.app.m_bConnected);
+    QVERIFY(!rig.app.OnUpdateComm());
     QVERIFY(!rig.app.OnUpdateComm());
     QVERIFY(!rig.app.m_Port.IsOpen());
     QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
@@ -406,7 +406,7 @@ void TestPollLoop::portFailureDuringTick() {
     QCOMPARE(rig->host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig->host.m_running, 0u);
     QCOMPARE(rig->app.m_nTimer, 0u);
-    QVERIFY(!rig->app.m_bConnected);
+    QVERIFY(!rig->app.OnUpdateComm());
     QVERIFY(!rig->app.m_Port.IsOpen());
     QCOMPARE(rig->Capture(), QByteArray("\x1b*rA\x1b*b72W"));
 
@@ -509,7 +509,7 @@ void TestPollLoop::switchOffEndsWhenTheFlushFails() {
     QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.OnComm());
     // Off all the same: no timer, the port closed, Comm unchecked; the next
     // switch-on starts afresh.
-    QVERIFY(!rig.app.m_bConnected);
+    QVERIFY(!rig.app.OnUpdateComm());
     QVERIFY(!rig.app.m_Port.IsOpen());
     QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig.host.m_running, 0u);

@@ -713,7 +713,7 @@ void TestDialogs::sendDuringDump() {
         s.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
     });
     app.OnComm();
-    QVERIFY(app.m_bConnected);
+    QVERIFY(app.OnUpdateComm());
     // The poll runs until the print has begun to arrive.
     QDeadlineTimer deadline(10000);
     while (app.m_Capture.size() < 2000 && !deadline.hasExpired()) {

@@ -406,19 +406,21 @@ private slots:
         QMenu* file = MenuTitled(Frame(), "&File");
         QAction* comm = Frame().Action(ID_COMM);
         QAction* saveState = Frame().Action(ID_SAVE_STATE);
-        const struct {
-            bool connected, saving;
-        } states[] = {{true, false}, {false, true}, {true, true}, {false, false}};
-        for (const auto& state : states) {
-            m_f->app.m_bConnected = state.connected;
-            m_f->app.m_bSavingState = state.saving;
+        TestSupport::PtyPair pty;
+        TestSupport::ChangeSettings(m_f->app,
+                                    [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
+        for (const LinkMode mode : {LinkMode::Capture, LinkMode::SavingState, LinkMode::Off}) {
+            if (mode == LinkMode::Off)
+                m_f->app.EndPolling();
+            else
+                m_f->app.StartPolling({}, CZorvikApp::kPollPeriodMs, mode);
             emit file->aboutToShow();
-            QCOMPARE(comm->isChecked(), state.connected);
-            QCOMPARE(saveState->isChecked(), state.saving);
+            QCOMPARE(comm->isChecked(), (mode == LinkMode::Capture));
+            QCOMPARE(saveState->isChecked(), (mode == LinkMode::SavingState));
             // The mode's toolbar button stays down while it is on.
             const auto* button =
                 qobject_cast<QToolButton*>(Frame().ToolBar()->widgetForAction(comm));
-            QVERIFY(button && button->isChecked() == state.connected);
+            QVERIFY(button && button->isChecked() == (mode == LinkMode::Capture));
             emit file->aboutToHide();
             // The program's own commands are never disabled.
             QVERIFY(comm->isEnabled() && saveState->isEnabled());
@@ -626,22 +628,24 @@ private slots:
         QCOMPARE(m_f->boxes.size(), 1);
         QCOMPARE(m_f->boxes[0].first, QMessageBox::Critical);
         QVERIFY(!m_f->boxes[0].second.isEmpty());
-        QVERIFY(!m_f->app.m_bConnected);
+        QVERIFY(!m_f->app.OnUpdateComm());
         QVERIFY(!Frame().Action(ID_COMM)->isChecked());
     }
 
     void tickErrorIsShownOnce() {
         QVERIFY(!Start());
         // A connection whose port has gone: the tick's read fails.
-        GuiHost& host = *m_f->shell.Host();
-        m_f->app.m_nTimer = host.StartTimer(10);
-        m_f->app.m_bConnected = true;
+        TestSupport::PtyPair pty;
+        TestSupport::ChangeSettings(m_f->app,
+                                    [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
+        m_f->app.StartPolling({}, 10, LinkMode::Capture);
+        m_f->app.m_Port.Close();
         m_f->shell.UpdateCommandUi();
         QVERIFY(Frame().Action(ID_COMM)->isChecked());
         QTRY_COMPARE(m_f->boxes.size(), 1);
         QTest::qWait(100);
         QCOMPARE(m_f->boxes.size(), 1);
-        QVERIFY(!m_f->app.m_bConnected);
+        QVERIFY(!m_f->app.OnUpdateComm());
         QVERIFY(!Frame().Action(ID_COMM)->isChecked());
         // The status says why instead of keeping the last tick's text.
         QVERIFY2(Frame().StatusText().startsWith("Connection off: "),
@@ -706,7 +710,7 @@ private slots:
             s.m_nLastDump = 1;
         });
         m_f->shell.RunCommand(ID_COMM);
-        QVERIFY(app.m_bConnected);
+        QVERIFY(app.OnUpdateComm());
         // Ticks by hand; the real timer's ticks wait for an event loop,
         // which this test never runs.
         const auto tick = [&](int n = 1) {
@@ -757,7 +761,7 @@ private slots:
         tick();
         QVERIFY(pane.text().startsWith("Receiving: 3 kB"));
         m_f->shell.RunCommand(ID_COMM);
-        QVERIFY(!app.m_bConnected);
+        QVERIFY(!app.OnUpdateComm());
         QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
         QVERIFY(m_f->boxes.isEmpty());
     }
@@ -820,14 +824,16 @@ private slots:
 
     void ticksAreDroppedWhileASystemDialogIsOpen() {
         QVERIFY(!Start());
-        GuiHost& host = *m_f->shell.Host();
+        TestSupport::PtyPair pty;
+        TestSupport::ChangeSettings(m_f->app,
+                                    [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
         {
             SystemDialogScope dialog;
-            m_f->app.m_nTimer = host.StartTimer(10);
-            m_f->app.m_bConnected = true;
+            m_f->app.StartPolling({}, 10, LinkMode::Capture);
+            m_f->app.m_Port.Close();
             QTest::qWait(100);
             QVERIFY(m_f->boxes.isEmpty());
-            QVERIFY(m_f->app.m_bConnected);
+            QVERIFY(m_f->app.OnUpdateComm());
         }
         QTRY_COMPARE(m_f->boxes.size(), 1);
     }
@@ -839,7 +845,7 @@ private slots:
         QVERIFY(!Start({"--demo"}));
         qunsetenv("XDG_DATA_HOME");
         QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
-        QVERIFY(m_f->app.m_bConnected);
+        QVERIFY(m_f->app.OnUpdateComm());
         QVERIFY(Frame().Action(ID_COMM)->isChecked());
         const QString pty = QString::fromStdString(m_f->app.Settings().m_strPort);
         QVERIFY2(QFile::exists(pty), qPrintable(pty));
@@ -860,7 +866,7 @@ private slots:
 
         m_f->shell.ExitInstance();
         m_f->started = false;
-        QVERIFY(!m_f->app.m_bConnected);
+        QVERIFY(!m_f->app.OnUpdateComm());
         QTRY_VERIFY(!QFile::exists(pty)); // the simulator has ended
     }
 

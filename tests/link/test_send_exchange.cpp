@@ -163,7 +163,6 @@ void TestSendExchange::usesTheOpenConnection() {
     CZorvikApp& app = rig.app;
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/not-this-one"; });
     app.m_Port.Open(rig.pty.SlavePath());
-    app.m_bConnected = true;
 
     AnsweringPeer peer(rig.pty, 7, "OK\n");
     const std::string result =
@@ -248,7 +247,6 @@ void TestSendExchange::portFailures() {
     // The adapter vanished while the connection holds the port.
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = rig.pty.SlavePath(); });
     app.m_Port.Open(rig.pty.SlavePath());
-    app.m_bConnected = true;
     rig.pty.CloseMaster();
     QCOMPARE(RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming),
              "Cannot write to " + rig.pty.SlavePath() + ": Input/output error");

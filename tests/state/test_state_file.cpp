@@ -83,15 +83,15 @@ private slots:
         RecordingHost host;
         app.SetHost(&host);
         app.m_Capture = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-        host.m_openName = Write("state.dat", file).toStdString();
+        const std::string path = Write("state.dat", file).toStdString();
 
         // Twice: the buffer is emptied before each load.
-        app.OnCheckCrc();
-        app.OnCheckCrc();
-        QCOMPARE(host.m_dialogs.at(0), std::string("Filename to check (*.dat)"));
-        QCOMPARE(host.m_messages.size(), 2u);
-        QCOMPARE(QString::fromStdString(host.m_messages.at(0)), message);
-        QCOMPARE(host.m_messages.at(1), host.m_messages.at(0));
+        const auto first = app.CheckCrc(path);
+        const auto second = app.CheckCrc(path);
+        QVERIFY(first && second);
+        QCOMPARE(QString::fromStdString(CheckCrcMessage(*first)), message);
+        QCOMPARE(CheckCrcMessage(*second), CheckCrcMessage(*first));
+        QVERIFY(host.m_messages.empty()); // showing the figures is the caller's
         QCOMPARE(ToBytes(app.m_Capture), file);
         QCOMPARE(host.m_repaints, 0);
         QCOMPARE(app.m_nDecoded, 0);
@@ -120,30 +120,15 @@ private slots:
         const std::vector<uint8_t> before = {9, 9, 9};
         app.m_Capture = before;
         const QString path = missing ? m_dir.filePath("absent.dat") : Write("bad.dat", file);
-        host.m_openName = path.toStdString();
 
-        try {
-            app.OnCheckCrc();
-            QFAIL("a bad state file must raise an error");
-        } catch (const CMessageException& error) {
-            const QString text = QString::fromStdString(error.ReportText());
-            QVERIFY2(text.startsWith(path + ": "), qPrintable(text));
-            QVERIFY2(text.contains(reason), qPrintable(text));
-        }
-        QVERIFY(host.m_messages.empty());
+        const auto check = app.CheckCrc(path.toStdString());
+        QVERIFY2(!check, "a bad state file gives the reason");
+        const QString text = QString::fromStdString(check.error());
+        QVERIFY2(text.startsWith(path + ": "), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY(host.m_messages.empty() && host.m_errors.empty());
         // The bytes loaded stay; a file that never opened leaves the buffer.
         QCOMPARE(ToBytes(app.m_Capture), missing ? ToBytes(before) : file);
-    }
-
-    void checkCrcCancelled() {
-        CZorvikApp app;
-        RecordingHost host;
-        app.SetHost(&host);
-        app.m_Capture = {1, 2, 3};
-        app.OnCheckCrc();
-        QCOMPARE(host.m_dialogs.size(), 1u);
-        QVERIFY(host.m_messages.empty());
-        QCOMPARE(app.m_Capture, (std::vector<uint8_t>{1, 2, 3}));
     }
 
     void escapeDataLine_data() {

@@ -65,9 +65,9 @@ private slots:
         rig.app.m_Capture = {1, 2, 3};
         rig.app.m_nDecoded = 3;
 
-        rig.app.OnSaveState();
+        rig.app.StartStateCapture();
         QCOMPARE(rig.pty.ReadSettled(32), kEoiOff + kEos3 + kAutoOn + kStateRequest);
-        QVERIFY(rig.app.m_bSavingState);
+        QCOMPARE(rig.app.Mode(), LinkMode::SavingState);
         QVERIFY(rig.app.OnUpdateSaveState());
         QVERIFY(rig.app.m_Port.IsOpen());
         QCOMPARE(rig.host.m_periodMs, 2000u);
@@ -78,8 +78,9 @@ private slots:
     }
 
     // The second step: the instrument's answer arrives through the poll and
-    // lands in the file exactly; a cancelled dialog or a target that cannot
-    // be created writes nothing, and the capture ends either way.
+    // lands in the file exactly; ended without a file (the dialog
+    // cancelled) or with a target that cannot be created, nothing is
+    // written, and the capture ends either way.
     void saveStateSecondStep_data() {
         QTest::addColumn<QString>("target"); // empty: dialog cancelled
         QTest::addColumn<bool>("written");
@@ -93,10 +94,8 @@ private slots:
         QFETCH(bool, written);
         TestSupport::AppOnPty rig;
         const QString path = target.isEmpty() ? QString() : m_dir.filePath(target);
-        if (!path.isEmpty())
-            rig.host.m_saveName = path.toStdString();
 
-        rig.app.OnSaveState();
+        rig.app.StartStateCapture();
         const uint32_t timer = rig.host.m_running;
         QByteArray answer("#A");
         for (int i = 0; i < 300; ++i)
@@ -107,15 +106,17 @@ private slots:
 
         bool failed = false;
         try {
-            rig.app.OnSaveState();
+            if (path.isEmpty())
+                rig.app.EndPolling();
+            else
+                rig.app.FinishStateCapture(path.toStdString());
         } catch (const CMessageException& error) {
             failed = true;
             QVERIFY2(QString::fromStdString(error.ReportText()).startsWith(path + ": "),
                      error.ReportText().c_str());
         }
         QCOMPARE(failed, !written && !path.isEmpty());
-        QCOMPARE(rig.host.m_dialogs, std::vector<std::string>{"Filename for save (*.dat)"});
-        QVERIFY(!rig.app.m_bSavingState);
+        QCOMPARE(rig.app.Mode(), LinkMode::Off);
         QVERIFY(!rig.app.m_Port.IsOpen());
         QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
         QCOMPARE(rig.host.m_running, 0u);
@@ -128,23 +129,42 @@ private slots:
         QFile::remove(path);
     }
 
+    // The answer is complete once bytes have come and the idle count has
+    // reached three (the tick that read the last bytes counts one); silence
+    // without bytes never is.
+    void stateAnswerCompleteAfterQuietTicks() {
+        TestSupport::AppOnPty rig;
+        rig.app.StartStateCapture();
+        rig.pty.ReadSettled(32);
+        rig.Tick(5);
+        QVERIFY(!rig.app.StateAnswerComplete());
+        QVERIFY(rig.pty.Write("#A\x01\x02"));
+        PollUntil(rig, 4);
+        for (int quiet = 1; quiet <= 2; ++quiet) {
+            QVERIFY2(!rig.app.StateAnswerComplete(), qPrintable(QString::number(quiet)));
+            rig.Tick();
+        }
+        QVERIFY(rig.app.StateAnswerComplete());
+        rig.app.EndPolling();
+        QVERIFY(!rig.app.StateAnswerComplete());
+    }
+
     void saveStateWhileConnected() {
         TestSupport::AppOnPty rig;
         rig.app.OnComm();
         const uint32_t commTimer = rig.host.m_running;
         QVERIFY(rig.app.OnUpdateComm());
 
-        rig.app.OnSaveState();
-        QVERIFY(!rig.app.m_bConnected);
-        QVERIFY(rig.app.m_bSavingState);
+        rig.app.StartStateCapture();
+        QVERIFY(!rig.app.OnUpdateComm());
+        QVERIFY(rig.app.OnUpdateSaveState());
         QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{commTimer});
         QVERIFY(rig.host.m_running != 0 && rig.host.m_running != commTimer);
         QCOMPARE(rig.pty.ReadSettled(kSetupLines.size() + 32),
                  kSetupLines + kEoiOff + kEos3 + kAutoOn + kStateRequest);
 
-        rig.app.OnSaveState(); // dialog cancelled
-        QVERIFY(!rig.app.m_bConnected);
-        QVERIFY(!rig.app.m_bSavingState);
+        rig.app.EndPolling(); // dialog cancelled
+        QCOMPARE(rig.app.Mode(), LinkMode::Off);
         QVERIFY(!rig.app.m_Port.IsOpen());
     }
 
@@ -155,25 +175,24 @@ private slots:
         TestSupport::ChangeSettings(app, [&](AppSettings& s) {
             s.m_strPort = m_dir.filePath("no-such-port").toStdString();
         });
-        QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
-        QVERIFY(!app.m_bSavingState);
+        QVERIFY_THROWS_EXCEPTION(CSerialException, app.StartStateCapture());
+        QCOMPARE(app.Mode(), LinkMode::Off);
         QCOMPARE(host.m_lastTimer, 0u);
         // The next Save State starts the first step again.
-        QVERIFY_THROWS_EXCEPTION(CSerialException, app.OnSaveState());
-        QVERIFY(!app.m_bSavingState);
+        QVERIFY_THROWS_EXCEPTION(CSerialException, app.StartStateCapture());
+        QCOMPARE(app.Mode(), LinkMode::Off);
     }
 
     void saveStateSecondStepFlushFails() {
         TestSupport::AppOnPty rig;
-        rig.host.m_saveName = m_dir.filePath("never.dat").toStdString();
-        rig.app.OnSaveState();
+        const QString path = m_dir.filePath("never.dat");
+        rig.app.StartStateCapture();
         rig.app.m_Port.Close(); // the port is gone before the second step
 
-        QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.OnSaveState());
-        QVERIFY(rig.app.m_bSavingState);
+        QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.FinishStateCapture(path.toStdString()));
+        QCOMPARE(rig.app.Mode(), LinkMode::SavingState);
         QCOMPARE(rig.host.m_running, 0u); // the timer was stopped first
-        QVERIFY(rig.host.m_dialogs.empty());
-        QVERIFY(!QFile::exists(QString::fromStdString(*rig.host.m_saveName)));
+        QVERIFY(!QFile::exists(path));
     }
 
     void restoreState_data() {
@@ -204,15 +223,13 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, dataLines);
         TestSupport::AppOnPty rig;
-        rig.host.m_openName = WriteFile(name, file).toStdString();
+        const std::string path = WriteFile(name, file).toStdString();
         QByteArray beforePause; // what had reached the wire by the pause
         rig.host.m_onPause = [&] {
             beforePause = rig.pty.ReadSettled(kEoiOff.size() + kClear.size() + kReset.size());
         };
 
-        rig.app.OnRestoreState();
-        QCOMPARE(rig.host.m_dialogs,
-                 std::vector<std::string>{"Filename to restore (*.dat, *.bin)"});
+        rig.app.RestoreState(path);
         QCOMPARE(rig.host.m_pauses, std::vector<unsigned>{3000});
         QCOMPARE(beforePause, kEoiOff + kClear + kReset);
         const QByteArray rest = kEoiOff + kEos3 + kAutoOn + dataLines + Trailer() + kLocal;
@@ -221,20 +238,11 @@ private slots:
         QVERIFY(rig.host.m_errors.empty() && rig.host.m_messages.empty());
     }
 
-    void restoreStateCancelled() {
-        TestSupport::AppOnPty rig;
-        rig.app.OnRestoreState();
-        QVERIFY(!rig.app.m_Port.IsOpen());
-        QVERIFY(rig.host.m_pauses.empty());
-        QCOMPARE(rig.pty.ReadSettled(0), QByteArray());
-    }
-
     void restoreStateFileMissing() {
         TestSupport::AppOnPty rig;
         const QString path = m_dir.filePath("gone.dat");
-        rig.host.m_openName = path.toStdString();
         try {
-            rig.app.OnRestoreState();
+            rig.app.RestoreState(path.toStdString());
             QFAIL("a missing file must raise an error");
         } catch (const CMessageException& error) {
             const QString text = QString::fromStdString(error.ReportText());
@@ -253,12 +261,12 @@ private slots:
         // cannot all go out. Shared with the command's thread, which a hang
         // would leave behind.
         auto rig = std::make_shared<TestSupport::AppOnPty>();
-        rig->host.m_openName = WriteFile("big.dat", QByteArray(256 * 1024, 'S')).toStdString();
+        const std::string path = WriteFile("big.dat", QByteArray(256 * 1024, 'S')).toStdString();
         rig->app.m_Port.SetStallLimit(std::chrono::milliseconds(300));
         auto text = std::make_shared<std::string>();
-        QVERIFY(TestSupport::FinishesWithin([rig, text] {
+        QVERIFY(TestSupport::FinishesWithin([rig, text, path] {
             try {
-                rig->app.OnRestoreState();
+                rig->app.RestoreState(path);
             } catch (const CException& error) {
                 *text = error.ReportText();
             }
@@ -279,11 +287,11 @@ private slots:
 
     void restoreStateLeavesConnectionOn() {
         TestSupport::AppOnPty rig;
-        rig.host.m_openName = WriteFile("on.dat", "ab").toStdString();
+        const std::string path = WriteFile("on.dat", "ab").toStdString();
         rig.app.OnComm();
         const uint32_t timer = rig.host.m_running;
-        rig.app.OnRestoreState();
-        QVERIFY(rig.app.m_bConnected);
+        rig.app.RestoreState(path);
+        QVERIFY(rig.app.OnUpdateComm());
         QCOMPARE(rig.host.m_running, timer);
         rig.pty.ReadSettled(kSetupLines.size() + 50);
         // The poll goes on, on the reopened port.

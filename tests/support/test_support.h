@@ -92,14 +92,6 @@ public:
     void DumpSaved(const std::string& path) override { m_saved.push_back(path); }
     void ReportError(const std::string& text) override { m_errors.push_back(text); }
     void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
-    std::optional<std::string> AskOpenFileName(const FileDialogSpec& dialog) override {
-        m_dialogs.push_back(dialog.label);
-        return m_openName;
-    }
-    std::optional<std::string> AskSaveFileName(const FileDialogSpec& dialog) override {
-        m_dialogs.push_back(dialog.label);
-        return m_saveName;
-    }
     void Pause(unsigned ms) override {
         m_pauses.push_back(ms);
         if (m_onPause)
@@ -111,8 +103,7 @@ public:
     unsigned m_periodMs = 0;
     uint32_t m_lastTimer = 0, m_running = 0;
     std::vector<uint32_t> m_killed;
-    std::vector<std::string> m_status, m_saved, m_errors, m_messages, m_dialogs;
+    std::vector<std::string> m_status, m_saved, m_errors, m_messages;
     std::vector<unsigned> m_pauses;
-    std::optional<std::string> m_openName, m_saveName;
     std::function<void()> m_onPause; // runs during each pause, e.g. to read the wire
 };

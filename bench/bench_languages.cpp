@@ -3,7 +3,8 @@
 // MB/s or more, PCX at 100 MB/s or more; the DPU and the PCL colour print
 // beside them. Each decodes a real print-out whole, into a new picture, as
 // Open and convert do; when the print-outs are not there, a made-up stream
-// of the same shape stands in.
+// of the same shape stands in. An EPS page through Ghostscript is timed
+// beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "capture/languages.h"
 #include "capture/pcl_picture.h"
 #include "capture/pcx_reader.h"
+#include "present/postscript.h"
 
 namespace {
 
@@ -106,6 +108,26 @@ void BM_DecodePclColour(benchmark::State& state) {
     Decode(
         state, "advantest_r3273_color.pcl", [] { return std::vector<uint8_t>{}; }, DecodePcl);
 }
+// An EPS page through Ghostscript, as a separate process in its sandbox:
+// the TDS420A's screen as a PostScript image, rendered at 150 dpi and read
+// back as dots. Skipped when gs or the print-out is missing.
+void BM_RenderEpsPage(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = ReadSample("tek_tds420a_mono_image.eps");
+    if (bytes.empty() || GhostscriptProgram().empty()) {
+        state.SkipWithError("no gs or no EPS print-out");
+        return;
+    }
+    for (auto _ : state) {
+        const auto page = RenderPostScript(bytes);
+        if (!page) {
+            state.SkipWithError(page.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(page->picture.dots.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 // Telling the language of a print-out, the dearest case: a PCL print, which
 // every recogniser before PCL's looks at first.
 void BM_RecogniseLanguage(benchmark::State& state) {
@@ -124,3 +146,4 @@ BENCHMARK(BM_DecodeDpu);
 BENCHMARK(BM_DecodePcx);
 BENCHMARK(BM_DecodePclColour);
 BENCHMARK(BM_RecogniseLanguage);
+BENCHMARK(BM_RenderEpsPage)->Unit(benchmark::kMillisecond)->Iterations(5);

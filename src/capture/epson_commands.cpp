@@ -197,10 +197,14 @@ EpsonCommand EpsonReader::Escape(std::size_t start) {
             TakeData(command, command.Word(0));
         return command;
     case '*': {
-        if (!TakeParams(command, 3))
-            return command;
-        const unsigned bytes = EpsonColumnBytes(command.Byte(0), m_dialect);
+        // The mode is known or not as soon as its byte is there, also in a
+        // stream that ends before the column count.
+        const bool whole = TakeParams(command, 3);
+        const unsigned bytes =
+            command.params.empty() ? 1 : EpsonColumnBytes(command.Byte(0), m_dialect);
         command.known = bytes != 0;
+        if (!whole)
+            return command;
         TakeData(command, std::size_t{command.Word(1)} * std::max(bytes, 1u));
         return command;
     }

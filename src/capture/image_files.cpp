@@ -358,3 +358,17 @@ Dpi ImageFileDpi(std::span<const uint8_t> bytes) {
         return TiffMeasure(bytes, bytes[0] == 'I').Resolution();
     return {};
 }
+
+std::optional<std::size_t> FileLength(std::span<const uint8_t> bytes) {
+    if (IsPng(bytes))
+        return PngLength(bytes);
+    if (IsGif(bytes))
+        return GifLength(bytes);
+    if (IsBmp(bytes))
+        return BmpLength(bytes);
+    if (IsTiff(bytes))
+        return TiffLength(bytes);
+    if (IsPostScript(bytes))
+        return PostScriptLength(bytes);
+    return std::nullopt;
+}

@@ -36,6 +36,9 @@ std::optional<std::size_t> GifLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> BmpLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> TiffLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> PostScriptLength(std::span<const uint8_t> bytes);
+// The length of whichever of these files bytes starts with; nullopt as above,
+// and for bytes that start no such file.
+std::optional<std::size_t> FileLength(std::span<const uint8_t> bytes);
 
 // The resolution an image file states: a BMP's pixels a metre, a PNG's pHYs
 // chunk (in metres), a TIFF's XResolution and YResolution (in inches or

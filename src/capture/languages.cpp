@@ -15,10 +15,28 @@ namespace {
 
 using Picture = PrinterLanguage::Picture;
 
-// A recogniser from a test of the whole file's signature.
+// How far into a dump an instrument's answer may run before a file.
+constexpr std::size_t kAnswerScan = 512;
+
+bool IsAnswerText(uint8_t b) {
+    return (b >= 0x20 && b < 0x7F) || b == '\r' || b == '\t';
+}
+
+// A recogniser from a test of a file's signature: the file begins at the
+// first byte, or after the lines of text an instrument answered to a
+// command (its identity) before it sent the file.
 template <bool (*Test)(std::span<const uint8_t>)>
-std::optional<std::size_t> AtStart(std::span<const uint8_t> bytes) {
-    return Test(bytes) ? std::optional<std::size_t>(0) : std::nullopt;
+std::optional<std::size_t> AfterAnswer(std::span<const uint8_t> bytes) {
+    std::size_t at = 0;
+    while (!Test(bytes.subspan(at))) {
+        std::size_t end = at;
+        while (end < bytes.size() && end < kAnswerScan && IsAnswerText(bytes[end]))
+            ++end;
+        if (end >= bytes.size() || end >= kAnswerScan || bytes[end] != '\n')
+            return std::nullopt;
+        at = end + 1;
+    }
+    return at;
 }
 
 template <EpsonKind Kind> std::optional<std::size_t> Epson(std::span<const uint8_t> bytes) {
@@ -55,17 +73,17 @@ std::optional<std::size_t> RecognisePcl(std::span<const uint8_t> bytes) {
 }
 
 const std::array<PrinterLanguage, 11> kLanguages = {{
-    {"png", AtStart<IsPng>, Picture::ImageFile, nullptr},
-    {"gif", AtStart<IsGif>, Picture::ImageFile, nullptr},
-    {"bmp", AtStart<IsBmp>, Picture::ImageFile, nullptr},
-    {"tiff", AtStart<IsTiff>, Picture::ImageFile, nullptr},
-    {"pcx", AtStart<IsPcx>, Picture::Dots, DecodePcx},
-    {"eps", AtStart<IsPostScript>, Picture::PostScript, nullptr},
-    {"dpu", Epson<EpsonKind::Dpu>, Picture::Dots, DecodeDpu},
-    {"escp2", Epson<EpsonKind::Escp2>, Picture::Dots, DecodeEscp},
-    {"escp", Epson<EpsonKind::Escp>, Picture::Dots, DecodeEscp},
-    {"pcl", RecognisePcl, Picture::Dots, DecodePcl},
-    {"hpgl", FindPlotStart, Picture::Plot, nullptr},
+    {"png", AfterAnswer<IsPng>, Picture::ImageFile, nullptr, nullptr},
+    {"gif", AfterAnswer<IsGif>, Picture::ImageFile, nullptr, nullptr},
+    {"bmp", AfterAnswer<IsBmp>, Picture::ImageFile, nullptr, nullptr},
+    {"tiff", AfterAnswer<IsTiff>, Picture::ImageFile, nullptr, nullptr},
+    {"pcx", AfterAnswer<IsPcx>, Picture::Dots, DecodePcx, nullptr},
+    {"eps", AfterAnswer<IsPostScript>, Picture::PostScript, nullptr, nullptr},
+    {"dpu", Epson<EpsonKind::Dpu>, Picture::Dots, DecodeDpu, nullptr},
+    {"escp2", Epson<EpsonKind::Escp2>, Picture::Dots, DecodeEscp, nullptr},
+    {"escp", Epson<EpsonKind::Escp>, Picture::Dots, DecodeEscp, nullptr},
+    {"pcl", RecognisePcl, Picture::Dots, DecodePcl, nullptr},
+    {"hpgl", FindPlotStart, Picture::Plot, nullptr, nullptr},
 }};
 
 } // namespace
@@ -74,10 +92,26 @@ std::span<const PrinterLanguage> PrinterLanguages() {
     return kLanguages;
 }
 
+std::span<const uint8_t> SavedDumpBody(std::span<const uint8_t> bytes) {
+    const auto le = [&](std::size_t at, int count) {
+        uint64_t value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+        return value;
+    };
+    if (bytes.size() >= 2 && le(0, 2) < 0xFFFF && le(0, 2) == bytes.size() - 2)
+        return bytes.subspan(2);
+    if (bytes.size() >= 6 && le(0, 2) == 0xFFFF && le(2, 4) == bytes.size() - 6)
+        return bytes.subspan(6);
+    return bytes;
+}
+
 std::optional<RecognisedLanguage> RecogniseLanguage(std::span<const uint8_t> bytes) {
+    const std::span<const uint8_t> body = SavedDumpBody(bytes);
+    const std::size_t prefix = bytes.size() - body.size();
     for (const PrinterLanguage& language : kLanguages)
-        if (const auto start = language.recognise(bytes))
-            return RecognisedLanguage{&language, *start};
+        if (const auto start = language.recognise(body))
+            return RecognisedLanguage{&language, prefix + *start};
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,6 +13,8 @@
 // recognised: the first whose recogniser accepts a dump's first bytes is
 // the dump's language. Files in no language here hold no print-out Zorvik
 // can read.
+class PrintFramer;
+
 struct PrinterLanguage {
     // What becomes of a print in the language: dots this layer decodes, a
     // plot (ParseHpgl), an image file Qt's readers decode, or PostScript
@@ -27,6 +30,9 @@ struct PrinterLanguage {
     Picture picture;
     // The decoder of a Dots language; null for the others.
     DecodedPrint (*decode)(std::span<const uint8_t> bytes);
+    // A framer for one print in this language, which says where the print
+    // ends and the next begins; null where the quiet time ends a print.
+    std::unique_ptr<PrintFramer> (*frame)() = nullptr;
 };
 
 // Every language, in recognition order: the image files and PostScript by
@@ -36,7 +42,9 @@ struct PrinterLanguage {
 std::span<const PrinterLanguage> PrinterLanguages();
 
 // The first language that recognises bytes, with the offset where its print
-// begins; nullopt when none does.
+// begins; nullopt when none does. A dump saved by Zorvik holds its count in
+// front of the print: when the count matches the bytes after it, it is
+// passed over (the print begins after it).
 struct RecognisedLanguage {
     const PrinterLanguage* language;
     std::size_t start;
@@ -45,3 +53,8 @@ std::optional<RecognisedLanguage> RecogniseLanguage(std::span<const uint8_t> byt
 
 // The entry of the language named name, or null.
 const PrinterLanguage* FindPrinterLanguage(std::string_view name);
+
+// The print of a dump saved by Zorvik: the bytes after its count (2 bytes,
+// or FF FF and 4 bytes, little-endian) when that count is the number of
+// bytes after it; else all of bytes.
+std::span<const uint8_t> SavedDumpBody(std::span<const uint8_t> bytes);

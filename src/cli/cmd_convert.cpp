@@ -50,9 +50,11 @@ tl::expected<void, std::string> ReadConvertOptions(const QCommandLineParser& par
                                   ImageExtensionList());
     }
     if (parser.isSet("d"))
-        options.folder = parser.value("d").toStdString();
+        options.folder = NativeArgument(parser.value("d"));
     if (parser.isSet("classic"))
         options.classic = true;
+    if (parser.isSet(PrintedAspectOption()))
+        options.printedAspect = true;
     if (!ReadRotateOption(parser, options.rotation))
         return tl::unexpected(std::string(kRotateError));
     if (!ReadNumberOption(parser, "j", 1, workers))
@@ -69,7 +71,9 @@ tl::expected<void, std::string> ReadConvertOptions(const QCommandLineParser& par
 int RunConvert(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Converts dump files (raw print-outs or saved dumps) to pictures, each on its own.");
+        QString("Converts dump files (raw print-outs or saved dumps) to pictures, each on its "
+                "own.\n") +
+        kEndOfOptionsHelp);
     parser.addPositionalArgument("FILE", "Dump files to convert.", "FILE...");
     parser.addOptions(
         {{"d", "Write the pictures into DIR (default: each file's own folder).", "DIR"},
@@ -79,7 +83,8 @@ int RunConvert(const QStringList& args) {
          {"j", "Convert N files at once (default: the number of processors).", "N"},
          {"classic", "The classic 576-column picture for this run (the stored setting is not "
                      "changed)."},
-         RotateOption()});
+         RotateOption(),
+         PrintedAspectOption()});
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     if (parser.positionalArguments().isEmpty())
@@ -90,6 +95,8 @@ int RunConvert(const QStringList& args) {
     options.classic = settings.m_bClassicPicture;
     options.rotation = settings.m_nRotation;
     options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
+    options.printedAspect = settings.m_bPrintedAspect;
+    options.monochromePrints = settings.m_bMonochromePrints;
     int workers = std::max(1, QThread::idealThreadCount());
     if (const auto read = ReadConvertOptions(parser, options, workers); !read)
         return UsageError(QString::fromStdString(read.error()));
@@ -100,9 +107,7 @@ int RunConvert(const QStringList& args) {
     // the conversion itself, so freed memory stays with the process.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    std::vector<std::string> inputs;
-    for (const QString& file : parser.positionalArguments())
-        inputs.push_back(file.toStdString());
+    const std::vector<std::string> inputs = NativeArguments(parser.positionalArguments());
     std::vector<ConvertItem> plan = PlanConversion(inputs, options);
     const ProgressLine progress(plan.size());
     std::size_t done = 0;
@@ -113,8 +118,8 @@ int RunConvert(const QStringList& args) {
             failed = true;
             std::fprintf(stderr, "zorvik-cli: %s: %s\n", item.input.c_str(), item.error.c_str());
         } else {
-            std::printf("%s -> %s rows=%u width=%d\n", item.input.c_str(), item.output.c_str(),
-                        item.rows, item.width);
+            std::printf("%s -> %s %s\n", item.input.c_str(), item.output.c_str(),
+                        item.summary.c_str());
             std::fflush(stdout);
         }
         progress.Show(++done);

@@ -3,17 +3,22 @@
 
 #include "base/exception.h"
 #include "cli/commands.h"
+#include "core/decode_summary.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "present/image_export.h"
 
-// zorvik-cli decode FILE... [-o OUT] [--classic] [--rotate DEG]: each file
-// replaces the capture buffer and is decoded into the one screen raster, as
-// opening them in turn would. The picture settings are the stored ones;
-// --classic chooses the classic picture and --rotate the turn for this run.
+// zorvik-cli decode FILE... [-o OUT] [--classic] [--rotate DEG]
+// [--printed-aspect]: each file replaces the capture buffer and is decoded,
+// as opening them in turn would, in the printer language it is in. The
+// picture settings are the stored ones; the options choose the classic
+// picture, the turn and the paper's aspect for this run. What the decoders
+// warn of goes to stderr; the decode line of the last file is the last line
+// on stdout.
 int RunDecode(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Decodes dump files into the screen raster.");
+    parser.setApplicationDescription(QString("Decodes dump files into the screen picture.\n") +
+                                     kEndOfOptionsHelp);
     parser.addPositionalArgument("FILE", "Dump files, opened one after another.", "FILE...");
     const QCommandLineOption output(
         {"o", "output"},
@@ -22,7 +27,7 @@ int RunDecode(const QStringList& args) {
     const QCommandLineOption classic(
         "classic",
         "The classic 576-column picture for this run (the stored setting is not changed).");
-    parser.addOptions({output, classic, RotateOption()});
+    parser.addOptions({output, classic, RotateOption(), PrintedAspectOption()});
     if (int status = 0; !ParseCommand(parser, args, status))
         return status;
     const QStringList files = parser.positionalArguments();
@@ -32,32 +37,38 @@ int RunDecode(const QStringList& args) {
     AppSettings settings = StoredSettings();
     if (parser.isSet(classic))
         settings.m_bClassicPicture = true;
+    if (parser.isSet(PrintedAspectOption()))
+        settings.m_bPrintedAspect = true;
     if (!ReadRotateOption(parser, settings.m_nRotation))
         return UsageError(kRotateError);
     CZorvikApp app;
     app.UseSettings(settings);
     CZorvikDoc doc(app);
-    try {
-        for (const QString& file : files)
-            doc.OnOpenDocument(file.toStdString());
-    } catch (const CException& error) {
-        return Fail(QString::fromStdString(error.ReportText()));
+    for (const std::string& file : NativeArguments(files)) {
+        try {
+            doc.OnOpenDocument(file);
+        } catch (const CNoPrintOutException& refused) {
+            std::fprintf(stderr, "%s\n", refused.ReportText().c_str());
+            return 1;
+        } catch (const CException& error) {
+            return Fail(error.ReportText());
+        }
+        for (const std::string& warning : app.PictureWarnings())
+            std::fprintf(stderr, "zorvik-cli: %s: %s\n", file.c_str(), warning.c_str());
+        if (!app.PictureError().empty())
+            return Fail(file + ": " + app.PictureError());
     }
-    const std::optional<Plot>& plot = app.CapturedPlot();
-    if (plot)
-        std::printf("plot vectors=%zu labels=%zu\n", plot->Vectors(), plot->labels.size());
-    else
-        std::printf("rows=%u width=%d newpage=%d\n", app.m_nRows, app.m_nWidth,
-                    app.m_bNewPage ? 1 : 0);
+    std::printf("%s\n", DecodeLine(app, true).c_str());
     std::fflush(stdout);
 
     if (parser.isSet(output)) {
-        const std::string name = parser.value(output).toStdString();
+        const std::string name = NativeArgument(parser.value(output));
         const std::string caption = doc.PictureCaption();
+        const std::optional<Plot>& plot = app.CapturedPlot();
         const auto saved = plot ? SavePlotImage(*plot, name, app.PlotOptions(caption))
-                                : SaveViewImage(app.Raster(), name, app.PrintedPage(caption));
+                                : SavePictureImage(app.ShownDots(), name, app.PrintedPage(caption));
         if (!saved)
-            return Fail(QString::fromStdString(saved.error()));
+            return Fail(saved.error());
     }
     return 0;
 }

@@ -72,19 +72,29 @@ tl::expected<std::string, std::string> SaveImageFile(const QImage& image, const 
     return name;
 }
 
-// Decodes the picture's bytes as a capture is decoded and writes it.
+// Decodes the picture's bytes as a capture is decoded (in whichever printer
+// language they are, image files included) and writes it. The classic
+// picture reads only PCL and HP-GL, so there an image file is written as Qt
+// reads it.
 tl::expected<std::string, std::string>
 SavePicture(CZorvikApp& app, const std::vector<uint8_t>& payload, const std::string& name) {
     app.AppendCapture(payload);
-    app.DecodeCapture();
+    app.DecodeCapture(CZorvikApp::CaptureEnd::Whole);
     const std::string caption = app.CaptureCaption();
     if (const std::optional<Plot>& plot = app.CapturedPlot())
         return SaveDumpPlot(*plot, name, app.PlotOptions(caption));
-    if (app.m_nRows > 0)
+    if (!app.Settings().m_bClassicPicture) {
+        if (!app.PictureError().empty())
+            return tl::unexpected(app.PictureError());
+        if (const DotPicture shown = app.ShownDots(); !shown.IsNull())
+            return SaveDumpPicture(shown, name, app.PrintedPage(caption));
+    } else if (app.m_nRows > 0) {
         return SaveDumpImage(app.Raster(), name, app.PrintedPage(caption));
-    const QImage image = QImage::fromData(payload.data(), static_cast<int>(payload.size()));
-    if (!image.isNull())
+    } else if (const QImage image =
+                   QImage::fromData(payload.data(), static_cast<int>(payload.size()));
+               !image.isNull()) {
         return SaveImageFile(image, name);
+    }
     return tl::unexpected("the instrument's reply (" + std::to_string(payload.size()) +
                           " bytes) holds no picture Zorvik can read");
 }

@@ -17,6 +17,54 @@ AppSettings StoredSettings() {
     return settings;
 }
 
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "zorvik-cli: %s\n", text.c_str());
+    return 1;
+}
+
+namespace {
+
+std::vector<std::string>& NativeCommandLine() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+} // namespace
+
+void KeepNativeArguments(int argc, char** argv) {
+    NativeCommandLine().assign(argv, argv + argc);
+}
+
+std::vector<std::string> NativeArguments(const QStringList& args) {
+    const std::vector<std::string>& native = NativeCommandLine();
+    std::vector<std::string> out;
+    std::size_t next = 0;
+    for (const QString& arg : args) {
+        std::size_t at = next;
+        while (at < native.size() && QString::fromLocal8Bit(native[at]) != arg)
+            ++at;
+        if (at < native.size()) {
+            out.push_back(native[at]);
+            next = at + 1;
+        } else {
+            out.push_back(arg.toStdString());
+        }
+    }
+    return out;
+}
+
+std::string NativeArgument(const QString& arg) {
+    return NativeArguments({arg}).front();
+}
+
+const QCommandLineOption& PrintedAspectOption() {
+    static const QCommandLineOption option{
+        "printed-aspect",
+        "Show the picture as the paper would, its coarser axis scaled up to the finer one's "
+        "dpi, for this run (the stored setting is not changed)."};
+    return option;
+}
+
 bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& status) {
     parser.addHelpOption();
     if (!parser.parse(args)) {

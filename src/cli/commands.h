@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <string>
+#include <vector>
 
 // One sub-command of zorvik-cli. args[0] is "zorvik-cli <name>", the rest
 // are the command's own arguments. Returns the process's exit status.
@@ -28,8 +30,27 @@ class QCommandLineParser;
 // usage line names "zorvik-cli <command>".
 bool ParseCommand(QCommandLineParser& parser, const QStringList& args, int& status);
 
-// Prints "zorvik-cli: <text>" on stderr and returns 1.
+// Prints "zorvik-cli: <text>" on stderr and returns 1; the std::string form
+// prints the text's bytes as they are (file names in any encoding).
 int Fail(const QString& text);
+int Fail(const std::string& text);
+
+// The command line as the bytes given, kept by main before Qt decodes it:
+// file names go on to the files as they were typed, so a name that is not
+// valid UTF-8 still opens.
+void KeepNativeArguments(int argc, char** argv);
+// The given bytes of each of args (arguments as Qt decoded them, in the
+// order of the command line), or its UTF-8 when it was not on the command
+// line.
+std::vector<std::string> NativeArguments(const QStringList& args);
+std::string NativeArgument(const QString& arg);
+
+// Said in the help of commands that take file names.
+inline constexpr const char* kEndOfOptionsHelp =
+    "-- ends the options: every argument after it is a file, even one that begins with -.";
+
+// --printed-aspect: the picture as the paper shows it, for this run.
+const QCommandLineOption& PrintedAspectOption();
 // Prints a parse error with the command's help hint and returns 2.
 int UsageError(const QString& text);
 

@@ -93,6 +93,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     // Faults from here on leave the fault log, from convert's workers too.
     InstallFaultHandler();
+    KeepNativeArguments(argc, argv);
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)

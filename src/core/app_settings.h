@@ -33,6 +33,11 @@ struct AppSettings {
     bool m_bPrintOneDotPerPixel = SettingsKeys::kDefaultPrintOneDotPerPixel;
     // The turn of the picture, clockwise (0, 90, 180 or 270).
     int m_nRotation = SettingsKeys::kDefaultRotation;
+    // Every ink black ("Monochrome prints"), and the paper's aspect in place
+    // of the dot grid. Set for a run (zorvik-cli --printed-aspect); not
+    // stored.
+    bool m_bMonochromePrints = false;
+    bool m_bPrintedAspect = false;
     // The GPIB address the Plotter mode takes on the bus.
     int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
     PlotSettings m_PlotSettings;

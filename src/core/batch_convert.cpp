@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "base/exception.h"
+#include "core/decode_summary.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "crash/fault_handler.h"
 #include "present/encoder_table.h"
 #include "present/image_export.h"
+#include "present/print_decoder.h"
 
 namespace fs = std::filesystem;
 
@@ -95,25 +97,34 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     settings.m_bClassicPicture = options.classic;
     settings.m_nRotation = options.rotation;
     settings.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
+    settings.m_bPrintedAspect = options.printedAspect;
+    settings.m_bMonochromePrints = options.monochromePrints;
     app.UseSettings(settings);
     CZorvikDoc doc(app);
+    item.done = true;
     try {
         doc.OnOpenDocument(item.input);
+    } catch (const CNoPrintOutException&) {
+        item.error = kNoPrintOut;
+        return;
     } catch (const CException& error) {
         item.error = OneLine(error.ReportText(), item.input);
-        item.done = true;
         return;
     }
-    item.rows = app.m_nRows;
-    item.width = app.m_nWidth;
+    if (!options.classic) {
+        if (std::string why = NoPictureReason(app); !why.empty()) {
+            item.error = "no picture: " + why;
+            return;
+        }
+    }
+    item.summary = DecodeLine(app, false);
     const std::string caption = doc.PictureCaption();
     const auto saved =
         app.CapturedPlot()
             ? SavePlotImage(*app.CapturedPlot(), item.output, app.PlotOptions(caption))
-            : SaveViewImage(app.Raster(), item.output, app.PrintedPage(caption));
+            : SavePictureImage(app.ShownDots(), item.output, app.PrintedPage(caption));
     if (!saved)
         item.error = saved.error();
-    item.done = true;
 }
 
 void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options, int workers,

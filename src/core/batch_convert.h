@@ -17,15 +17,16 @@ struct ConvertOptions {
     bool classic = false;       // the classic 576-column picture
     int rotation = 0;           // clockwise turn of every picture
     bool printOneDotPerPixel = false;
+    bool printedAspect = false;    // the paper's aspect in place of the dot grid
+    bool monochromePrints = false; // every ink black
 };
 
 // One file's conversion: planned, then done.
 struct ConvertItem {
     std::string input;
-    std::string output; // <folder>/<input's name without its extension>.<format>
-    std::string error;  // why it failed (or was refused when planned); empty: fine
-    uint32_t rows = 0;
-    int32_t width = 0;
+    std::string output;  // <folder>/<input's name without its extension>.<format>
+    std::string error;   // why it failed (or was refused when planned); empty: fine
+    std::string summary; // what was decoded, as zorvik-cli says it (DecodeLine)
     bool done = false;
 
     bool Failed() const { return !error.empty(); }
@@ -42,9 +43,11 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
                                         const ConvertOptions& options);
 
 // Converts one planned file: opens it as File Open reads it (a raw print
-// or a dump document), decodes it into a fresh raster and writes its
+// or a dump document), decodes it into a fresh picture and writes its
 // picture through a temporary file that replaces the output only when
-// complete. Fills rows, width and error; sets done.
+// complete. A file with no picture (in no language, empty, a print that
+// draws nothing or cannot be read) fails, except in the classic picture,
+// which writes every file. Fills summary and error; sets done.
 void ConvertOne(ConvertItem& item, const ConvertOptions& options);
 
 // Makes the pictures' folder when it is missing, then converts the planned

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
 #include "capture/dump_name.h"
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
@@ -39,6 +41,13 @@ void CZorvikApp::PollPort() {
     if (m_pHost)
         m_pHost->SetStatusText(StatusText(m_Capture.size(), m_nIdle));
     if (m_nIdle >= kIdleEmpty && !m_Capture.empty()) {
+        // The dump is over: a print that waited to be whole is read now,
+        // and one that cannot become a picture is kept as it came.
+        if (AwaitsWholePrint()) {
+            DecodeCapture(CaptureEnd::Whole);
+            if (!m_strPictureError.empty())
+                KeepUnreadDump();
+        }
         m_Capture.clear();
         if (!m_bNewPage && m_pHost)
             m_pHost->DumpArrivalEnded();
@@ -46,7 +55,7 @@ void CZorvikApp::PollPort() {
     if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
         DecodeCapture();
     if (arrived && m_pHost)
-        m_pHost->DumpProgress(m_Capture.size(), m_nRows);
+        m_pHost->DumpProgress(m_Capture.size(), PictureRows());
     if (m_nIdle >= kIdleSave && m_bNewPage)
         SaveDump();
 }
@@ -85,8 +94,10 @@ std::string CZorvikApp::DumpFileName(int number) const {
     return NumberedDumpName(m_settings.m_strDumpFile, number, DumpFields());
 }
 
-void CZorvikApp::SaveDump() {
-    m_bNewPage = false;
+// Takes the next free dump number and stores it as the dump counter: the
+// name of dump image it gives, or nullopt (said to the host) when there is
+// no free name.
+std::optional<std::string> CZorvikApp::TakeDumpName() {
     // One set of fields for the search and the name, so both agree.
     const DumpNameFields fields = DumpFields();
     const std::optional<int> number = FreeDumpNumber(
@@ -94,20 +105,50 @@ void CZorvikApp::SaveDump() {
     if (!number) {
         if (m_pHost)
             m_pHost->DumpNotSaved("Dump not saved: no free name for " + m_settings.m_strDumpFile);
-        return;
+        return std::nullopt;
     }
-    const int dump = *number;
-    if (const auto stored = StoreLastDump(dump); !stored && m_pHost)
+    if (const auto stored = StoreLastDump(*number); !stored && m_pHost)
         m_pHost->ReportWarning("Dump counter not stored: " + stored.error());
-    const std::string name = NumberedDumpName(m_settings.m_strDumpFile, dump, fields);
-    const auto saved = m_Plot ? SaveDumpPlot(*m_Plot, name, PlotOptions(CaptureCaption()))
-                              : SaveDumpImage(Raster(), name, PrintedPage(CaptureCaption()));
+    return NumberedDumpName(m_settings.m_strDumpFile, *number, fields);
+}
+
+void CZorvikApp::SaveDump() {
+    m_bNewPage = false;
+    const std::optional<std::string> name = TakeDumpName();
+    if (!name)
+        return;
+    const auto saved = m_Plot ? SaveDumpPlot(*m_Plot, *name, PlotOptions(CaptureCaption()))
+                              : SaveDumpPicture(ShownDots(), *name, PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
     if (saved)
         m_pHost->DumpSaved(*saved);
     else
-        m_pHost->DumpNotSaved("Dump " + std::to_string(dump) + " not saved: " + saved.error());
+        m_pHost->DumpNotSaved("Dump " + std::to_string(m_settings.m_nLastDump) +
+                              " not saved: " + saved.error());
+}
+
+// A print that could not become a picture (PostScript with no Ghostscript,
+// a damaged image file) is written as it came, under the next dump number
+// with the extension of its language, so that it can be opened again once
+// it can be read.
+void CZorvikApp::KeepUnreadDump() {
+    const std::optional<std::string> image = TakeDumpName();
+    if (!image)
+        return;
+    const std::string extension = m_pLanguage ? "." + std::string(m_pLanguage->name) : ".dump";
+    const std::string name =
+        image->substr(0, image->size() - PathExtension(*image).size()) + extension;
+    std::error_code ignored; // a folder that cannot be made fails the write below
+    std::filesystem::create_directories(std::filesystem::path(name).parent_path(), ignored);
+    const auto written = CommitFile(name, m_Capture);
+    if (!m_pHost)
+        return;
+    if (written)
+        m_pHost->DumpSaved(name);
+    else
+        m_pHost->DumpNotSaved("Dump " + std::to_string(m_settings.m_nLastDump) +
+                              " not kept: " + written.error().text);
 }
 
 void CZorvikApp::OnTimer(uint32_t timerId) {

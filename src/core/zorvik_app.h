@@ -9,7 +9,10 @@
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "capture/dot_picture.h"
 #include "capture/dump_name.h"
+#include "capture/extended_decoder.h"
+#include "capture/languages.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "core/app_settings.h"
@@ -17,8 +20,10 @@
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
+#include "present/dot_look.h"
 #include "present/picture_page.h"
 #include "present/plot_export.h"
+#include "present/postscript.h"
 #include "state/state_file.h"
 
 class IAppHost;
@@ -80,7 +85,20 @@ public:
     void EndPolling();
 
     // --- capture ---
-    void DecodeCapture();
+    // How much of a print the capture buffer holds: a print still arriving
+    // may be cut anywhere; a whole one (an opened file, the end of a dump)
+    // is decoded whatever its own structure says of its end.
+    enum class CaptureEnd : uint8_t { Arriving, Whole };
+    // Decodes the capture buffer into the picture. The classic picture
+    // reads every dump as PCL raster (or an HP-GL plot), as it always has.
+    // Otherwise the language table names the dump's language (a dump in no
+    // language is drawn as PCL, which draws nothing of it): PCL fills the
+    // screen raster with its colour planes and dpi, HP-GL makes the plot,
+    // and the other languages make their dot picture. Image files and
+    // PostScript are read once they are whole (their own structure says
+    // where they end, or `end` says the dump is over); a picture that
+    // cannot be made leaves the reason in PictureError().
+    void DecodeCapture(CaptureEnd end = CaptureEnd::Arriving);
     // "Comm": switches the capture on or off.
     void OnComm();
     bool OnUpdateComm() const { return m_mode == LinkMode::Capture; } // the check mark
@@ -125,6 +143,29 @@ public:
     // The plot the capture holds when it is HP-GL rather than a raster
     // (DecodeCapture tells them apart); empty for a raster.
     const std::optional<Plot>& CapturedPlot() const { return m_Plot; }
+    // The language of the capture in hand, as the language table names
+    // it; null when none is recognised (or in the classic picture).
+    const PrinterLanguage* CapturedLanguage() const { return m_pLanguage; }
+    // The picture of the capture, one printer dot a pixel, unturned, with
+    // its dpi and colours: a print's dots, or the screen raster's picture
+    // (m_nWidth x m_nRows) with a PCL print's colour planes and dpi. Empty
+    // when there is none.
+    DotPicture PictureDots() const;
+    // How the picture is shown: the turn and the picture settings.
+    PictureLook Look() const { return {m_settings.m_nRotation, m_settings.m_bPrintedAspect, m_settings.m_bMonochromePrints}; }
+    // The picture as the view, the clipboard, printing and the saves show
+    // it: PictureDots as Look() says, or the classic picture (turned) in
+    // the classic mode. Empty when there is none.
+    DotPicture ShownDots() const;
+    // The height of the picture in hand, for the progress of a dump.
+    uint32_t PictureRows() const;
+    // Goes up with every decode and new picture, so that a view knows when
+    // to draw the picture again.
+    uint64_t PictureDecodes() const { return m_nPictureDecodes; }
+    // What the user should hear of the last decode (text skipped, pages
+    // left out), and why there is no picture when one could not be made.
+    const std::vector<std::string>& PictureWarnings() const { return m_PictureWarnings; }
+    const std::string& PictureError() const { return m_strPictureError; }
 
     // --- the Plotter mode ---
     // Switches the Plotter mode on or off. On: the mode that is on is
@@ -198,6 +239,21 @@ public:
     unsigned m_nIdleTicks = 0;
     // The capture decoded as a plot, when it is one.
     std::optional<Plot> m_Plot;
+    // The capture's language, and its picture when it is neither PCL nor
+    // HP-GL; a PCL print's colour planes and dpi (ESC*t#R).
+    const PrinterLanguage* m_pLanguage = nullptr;
+    std::optional<DotPicture> m_Dots;
+    PclColourPlanes m_PclColour;
+    Dpi m_PclDpi;
+    std::vector<std::string> m_PictureWarnings;
+    std::string m_strPictureError;
+    // The bytes the picture of an image file or PostScript print was made
+    // from, so that the same print is not read twice.
+    std::size_t m_nPictureBytes = 0;
+    uint64_t m_nPictureDecodes = 0;
+    // How long and how large Ghostscript may run for a PostScript print
+    // (tests shorten it).
+    PostScriptLimits m_PostScriptLimits;
     // When the last dump began to arrive; the printed page's caption when
     // the document has no file name.
     std::optional<std::chrono::system_clock::time_point> m_tCaptured;
@@ -219,9 +275,17 @@ private:
     void CloseLink(std::span<const AdapterLine> closingLines);
     void AnswerPlotterQueries();
     void CountIdleTick();
+    std::optional<std::string> TakeDumpName();
     void SaveDump();
+    void KeepUnreadDump();
     void EmptyFullCapture();
     void ReportUnknownMode(int mode);
+    // The capture is an image file or PostScript print, read only when whole.
+    bool AwaitsWholePrint() const;
+    void DecodeClassic();
+    void DecodePlot(std::span<const uint8_t> print);
+    void DecodePclRaster(std::span<const uint8_t> print);
+    void DecodeOtherLanguage(std::span<const uint8_t> print, CaptureEnd end);
     void StopAfterTickFailure(const CException& error);
     void Pause(unsigned ms);
 

@@ -2,8 +2,26 @@
 
 #include <filesystem>
 
+#include "capture/hpgl_parser.h"
+#include "capture/languages.h"
 #include "core/zorvik_app.h"
 #include "present/dump_document.h"
+#include "present/print_decoder.h"
+
+namespace {
+
+// The bytes hold a print-out in a language Zorvik reads. Text in capitals
+// can pass for HP-GL instructions, so a "plot" must draw something.
+bool HoldsPrintOut(std::span<const uint8_t> bytes) {
+    const std::optional<RecognisedLanguage> found = RecogniseLanguage(bytes);
+    if (!found)
+        return false;
+    if (found->language->picture != PrinterLanguage::Picture::Plot)
+        return true;
+    return ParseHpgl(bytes.subspan(found->start)).HasDrawn();
+}
+
+} // namespace
 
 bool CZorvikDoc::OnNewDocument() {
     m_strPathName.clear();
@@ -13,10 +31,12 @@ bool CZorvikDoc::OnNewDocument() {
 
 void CZorvikDoc::OnOpenDocument(const std::string& path) {
     std::vector<uint8_t> bytes = ReadDumpDocument(path);
+    if (!bytes.empty() && !m_app.Settings().m_bClassicPicture && !HoldsPrintOut(bytes))
+        throw CNoPrintOutException(path + " " + kNoPrintOut);
     m_app.StartNewPicture();
     if (!bytes.empty()) {
         m_app.m_Capture.swap(bytes);
-        m_app.DecodeCapture();
+        m_app.DecodeCapture(CZorvikApp::CaptureEnd::Whole);
     }
     m_strPathName = path;
 }

@@ -2,7 +2,16 @@
 
 #include <string>
 
+#include "base/exception.h"
+
 class CZorvikApp;
+
+// Opening a file that holds no print-out in any language Zorvik reads: its
+// text is "<path> holds no print-out Zorvik can read.".
+class CNoPrintOutException : public CMessageException {
+public:
+    using CMessageException::CMessageException;
+};
 
 // The document of the single-document window. It holds no data of its own:
 // its content is the application's capture buffer. A saved dump is the
@@ -25,7 +34,9 @@ public:
     // File Open, the recent-file list, or a file named on the command line.
     // Reads the whole file in one go and starts a new picture; a file of
     // length 0 leaves the capture buffer as it is, any other replaces it
-    // and runs the decoder. On success the document takes the path.
+    // and runs the decoder. On success the document takes the path. Outside
+    // the classic picture a file in no printer language Zorvik reads is
+    // refused ("<path> holds no print-out Zorvik can read.").
     void OnOpenDocument(const std::string& path);
 
     // File Save / Save As: writes the capture buffer with its count in

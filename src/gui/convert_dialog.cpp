@@ -122,6 +122,8 @@ void ConvertDialog::Start() {
     options.classic = settings.m_bClassicPicture;
     options.rotation = settings.m_nRotation;
     options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
+    options.printedAspect = settings.m_bPrintedAspect;
+    options.monochromePrints = settings.m_bMonochromePrints;
     std::vector<std::string> inputs;
     for (int row = 0; row < m_files->count(); ++row)
         inputs.push_back(m_files->item(row)->text().toStdString());

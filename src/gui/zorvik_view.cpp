@@ -23,6 +23,7 @@
 #include "gui/system_dialog.h"
 #include "gui/view_printing.h"
 #include "gui/view_zoom.h"
+#include "present/dot_image.h"
 #include "present/image_export.h"
 #include "present/mono_picture.h"
 #include "present/plot_render.h"
@@ -80,17 +81,30 @@ CZorvikView::CZorvikView(CZorvikApp& app, QWidget* parent)
 
 CZorvikView::PictureSource CZorvikView::Source() const {
     const RasterView raster = m_app.Raster();
-    return {raster.rows, raster.width, raster.classic, NormalizedRotation(raster.rotation),
-            palette().color(QPalette::Base).rgb()};
+    PictureLook look = m_app.Look();
+    look.rotation = NormalizedRotation(look.rotation);
+    return {raster.rows, raster.width,           raster.classic,
+            look,        m_app.PictureDecodes(), palette().color(QPalette::Base).rgb()};
 }
 
 const QImage& CZorvikView::Picture() const {
     const PictureSource source = Source();
     if (m_pictureSource != source) {
-        m_picture = RenderScreen(m_app.Raster(), QColor::fromRgb(source.background));
+        const QColor background = QColor::fromRgb(source.background);
+        m_picture = source.classic ? RenderScreen(m_app.Raster(), background)
+                                   : DotImage(m_app.ShownDots(), background.rgb() & 0xFFFFFFu);
         m_pictureSource = source;
     }
     return m_picture;
+}
+
+QImage CZorvikView::WholePicture(QColor paper) const {
+    if (m_app.Settings().m_bClassicPicture)
+        return RenderPicture(m_app.Raster(), paper);
+    const DotPicture shown = m_app.ShownDots();
+    if (shown.IsNull())
+        return DotImage(MakeMonoDots(1, 1), paper.rgb() & 0xFFFFFFu);
+    return DotImage(shown, paper.rgb() & 0xFFFFFFu);
 }
 
 QSize CZorvikView::ShownSize() const {
@@ -108,10 +122,9 @@ QSize CZorvikView::sizeHint() const {
         return {std::max(kFirstViewWidth, static_cast<int>(std::ceil(placed.width()))),
                 kScreenRows};
     }
-    const RasterView raster = m_app.Raster();
-    const bool empty = raster.rows == 0 || (!raster.classic && raster.width <= 0);
-    if (empty)
-        return {raster.classic ? kDrawnColumns : kFirstViewWidth, kScreenRows};
+    const bool classic = m_app.Settings().m_bClassicPicture;
+    if (Picture().isNull())
+        return {classic ? kDrawnColumns : kFirstViewWidth, kScreenRows};
     const QSize shown = ViewZoom::Scaled(Picture().size(), m_bFit ? 1.0 : m_scale);
     int width = shown.width();
     if (!m_bFit && shown.height() > kScreenRows)
@@ -293,8 +306,7 @@ const QImage& CZorvikView::ReducedPicture(QSize deviceSize) const {
 void CZorvikView::CopyToClipboard() {
     const Plot* plot = ShownPlot();
     if (!plot) {
-        QGuiApplication::clipboard()->setImage(
-            RenderPicture(m_app.Raster(), palette().color(QPalette::Base)));
+        QGuiApplication::clipboard()->setImage(WholePicture(palette().color(QPalette::Base)));
         return;
     }
     // The image for every program that takes pictures, the vectors for
@@ -317,7 +329,7 @@ void CZorvikView::OnFileSaveImageAs(GuiHost& host) {
         return;
     const Plot* plot = ShownPlot();
     const auto saved = plot ? SavePlotImage(*plot, *name, m_app.PlotOptions(PrintOptions().caption))
-                            : SaveViewImage(m_app.Raster(), *name, PrintOptions());
+                            : SavePictureImage(m_app.ShownDots(), *name, PrintOptions());
     if (saved)
         return;
     std::string text = "The image was not saved to " + *name + ":\n" + saved.error();
@@ -353,7 +365,7 @@ void CZorvikView::OnFilePrintPreview(QPrinter& printer) {
 }
 
 QImage CZorvikView::PrintImage() const {
-    return m_pDocument ? RenderPicture(m_app.Raster(), Qt::white) : QImage();
+    return m_pDocument ? WholePicture(Qt::white) : QImage();
 }
 
 void CZorvikView::PaintPrintedPage(QPainter& painter) const {

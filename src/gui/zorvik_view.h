@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "present/dot_look.h"
+
 #include "present/picture_page.h"
 
 class CZorvikApp;
@@ -138,14 +140,19 @@ private:
         uint32_t rows = 0;
         int32_t width = 0;
         bool classic = false;
-        int rotation = 0;
+        PictureLook look;
+        uint64_t decodes = 0;
         QRgb background = 0;
         bool operator==(const PictureSource&) const = default;
     };
     PictureSource Source() const;
-    // The screen picture as RenderScreen draws it, whether or not there is
-    // a document.
+    // The screen picture as the view shows it (the classic picture as
+    // RenderScreen draws it, else the print's dots as the picture settings
+    // show them), whether or not there is a document.
     const QImage& Picture() const;
+    // The picture the clipboard and printing take, on paper of the colour
+    // given: 1 x 1 paper when there is none.
+    QImage WholePicture(QColor paper) const;
     QSize ShownSize() const;
     // Sets the zoom (fitting off), keeping the picture's point under
     // anchor, in viewport pixels, in its place.

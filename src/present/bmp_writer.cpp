@@ -9,6 +9,11 @@ constexpr uint32_t kInfoHeaderSize = 40; // BITMAPINFOHEADER
 constexpr uint32_t kPaletteSize = 2 * 4;
 constexpr int32_t kPixelsPerMeter = 3937; // 100 dots per inch, as Qt writes
 
+// A resolution in pixels a metre: the print's dpi, else 100 dpi.
+uint32_t PixelsPerMetre(int dpi) {
+    return dpi > 0 ? static_cast<uint32_t>(dpi / 0.0254 + 0.5) : kPixelsPerMeter;
+}
+
 void PutLittleEndian(Bytes& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -34,8 +39,8 @@ tl::expected<Bytes, std::string> EncodeMonoBmp(const MonoPicture& mono) {
     PutLittleEndian(bmp, 1, 2);                                  // bits per pixel
     PutLittleEndian(bmp, 0, 4);                                  // no compression
     PutLittleEndian(bmp, imageSize, 4);
-    PutLittleEndian(bmp, kPixelsPerMeter, 4);
-    PutLittleEndian(bmp, kPixelsPerMeter, 4);
+    PutLittleEndian(bmp, PixelsPerMetre(mono.dpi.horizontal), 4);
+    PutLittleEndian(bmp, PixelsPerMetre(mono.dpi.vertical), 4);
     PutLittleEndian(bmp, 2, 4); // colours used
     PutLittleEndian(bmp, 2, 4); // colours important
     for (const uint32_t rgb : mono.colours)

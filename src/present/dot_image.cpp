@@ -14,14 +14,14 @@ int DotsPerMetre(int dpi) {
 
 } // namespace
 
-QImage DotImage(const DotPicture& p) {
+QImage DotImage(const DotPicture& p, uint32_t paper) {
     if (p.IsNull())
         return {};
     QImage image;
     switch (p.format) {
     case DotPicture::Format::Mono:
         image = QImage(p.width, p.height, QImage::Format_Mono);
-        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        image.setColorTable({0xFF000000u | paper, qRgb(0, 0, 0)});
         for (int y = 0; y < p.height; ++y)
             std::memcpy(image.scanLine(y), p.Row(y), p.stride);
         break;
@@ -102,10 +102,20 @@ DotPicture DotsFromImage(const QImage& source, Dpi dpi) {
 }
 
 MonoPicture MonoFromDots(const DotPicture& picture) {
-    const DotPicture mono = InkAsBlack(picture);
-    MonoPicture out = MakeMonoPicture(mono.width, mono.height);
-    out.bits = mono.dots;
+    if (picture.IsNull())
+        return {};
+    MonoPicture out = MakeMonoPicture(picture.width, picture.height);
+    out.bits = picture.format == DotPicture::Format::Mono ? picture.dots : InkAsBlack(picture).dots;
+    out.dpi = picture.dpi;
     return out;
+}
+
+DotPicture DotsFromMono(const MonoPicture& picture) {
+    if (picture.IsNull())
+        return {};
+    DotPicture dots = MakeMonoDots(picture.width, picture.height, picture.dpi);
+    dots.dots = picture.bits;
+    return dots;
 }
 
 std::optional<PalettePicture> PaletteFromDots(const DotPicture& p) {
@@ -114,6 +124,7 @@ std::optional<PalettePicture> PaletteFromDots(const DotPicture& p) {
     PalettePicture out;
     out.width = p.width;
     out.height = p.height;
+    out.dpi = p.dpi;
     out.indices.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
     switch (p.format) {
     case DotPicture::Format::Mono:

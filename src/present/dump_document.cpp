@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 #include "base/exception.h"
 #include "base/file_io.h"
@@ -65,7 +66,22 @@ std::string DocumentErrorText(int err, bool saving, const std::string& path) {
     default:
         break;
     }
-    return saving ? "Failed to save document." : "Failed to open document.";
+    if (saving)
+        return "Failed to save document.";
+    // Opening says what stands in the way, so the user knows what to mend.
+    switch (err) {
+    case 0:
+        return "Failed to open document.";
+    case EISDIR:
+        return path + "\nThis is a folder, not a file.";
+    case ELOOP:
+        return path + "\nIts symbolic links lead round in a loop.";
+    case EACCES:
+    case EPERM:
+        return path + "\nYou may not read this file (permission denied).";
+    default:
+        return "Failed to open document.\n" + path + ": " + std::strerror(err);
+    }
 }
 
 std::vector<uint8_t> ReadDumpDocument(const std::string& path) {

@@ -20,7 +20,8 @@
 std::vector<uint8_t> DumpCountPrefix(std::size_t n);
 
 // The message for a file error with errno value err while opening
-// (saving false) or saving path.
+// (saving false) or saving path. Opening names the reason: a missing file,
+// a folder, a loop of symbolic links, no permission, or the system's text.
 std::string DocumentErrorText(int err, bool saving, const std::string& path);
 
 // The whole content of path, in one read.

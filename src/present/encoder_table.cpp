@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "present/bmp_writer.h"
+#include "present/dot_image.h"
 #include "present/gif_writer.h"
 #include "present/mono_qimage.h"
 #include "present/pbm_writer.h"
@@ -19,9 +20,23 @@ namespace {
 
 using WriteResult = tl::expected<void, std::string>;
 
+using Encoded = tl::expected<std::vector<uint8_t>, std::string>;
+
+// Formats of Qt's that hold only black and white.
+bool TwoColoursOnly(const QByteArray& format) {
+    return format == "xbm";
+}
+
 WriteResult WriteWithQt(const ImageEncoder& self, const MonoPicture& picture, const PageOptions&,
                         QIODevice& device) {
     return WriteWithQtWriter(picture, self.format, device);
+}
+
+WriteResult WriteColourWithQt(const ImageEncoder& self, const DotPicture& picture,
+                              const PageOptions& options, QIODevice& device) {
+    if (TwoColoursOnly(self.format))
+        return WriteWithQt(self, MonoFromDots(picture), options, device);
+    return WriteImageWithQtWriter(DotImage(picture), self.format, device);
 }
 
 WriteResult WritePdfPage(const ImageEncoder&, const MonoPicture& picture,
@@ -29,25 +44,63 @@ WriteResult WritePdfPage(const ImageEncoder&, const MonoPicture& picture,
     return WritePicturePdf(ToQImage(picture), options, device);
 }
 
+WriteResult WriteColourPdfPage(const ImageEncoder&, const DotPicture& picture,
+                               const PageOptions& options, QIODevice& device) {
+    return WritePicturePdf(DotImage(picture), options, device);
+}
+
 // Our own writers encode into memory; this puts their bytes onto the device.
-template <tl::expected<std::vector<uint8_t>, std::string> (*Encode)(const MonoPicture&)>
-WriteResult WriteWithOwn(const ImageEncoder&, const MonoPicture& picture, const PageOptions&,
+template <class Picture, Encoded (*Encode)(const Picture&)>
+WriteResult WriteWithOwn(const ImageEncoder&, const Picture& picture, const PageOptions&,
                          QIODevice& device) {
     return WriteEncodedBytes(Encode(picture), device);
 }
 
+// A colour picture in a format that holds only black and white: every ink
+// black, as "Monochrome prints" shows it.
+template <Encoded (*Encode)(const MonoPicture&)>
+WriteResult WriteInkAsBlack(const ImageEncoder&, const DotPicture& picture, const PageOptions&,
+                            QIODevice& device) {
+    return WriteEncodedBytes(Encode(MonoFromDots(picture)), device);
+}
+
+// GIF holds at most 256 colours: more are reduced to Qt's palette first.
+Encoded EncodeColourGif(const DotPicture& picture) {
+    if (const std::optional<PalettePicture> palette = PaletteFromDots(picture))
+        return EncodePaletteGif(*palette);
+    const QImage reduced = DotImage(picture).convertToFormat(QImage::Format_Indexed8);
+    const std::optional<PalettePicture> palette = PaletteFromDots(DotsFromImage(reduced, {}));
+    if (!palette)
+        return tl::unexpected<std::string>("the picture has too many colours for a GIF");
+    return EncodePaletteGif(*palette);
+}
+
+// A colour BMP is Qt's: 8 bits a pixel with a palette, or 24.
+WriteResult WriteColourBmp(const ImageEncoder&, const DotPicture& picture, const PageOptions&,
+                           QIODevice& device) {
+    return WriteImageWithQtWriter(DotImage(picture), "bmp", device);
+}
+
 ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::string> exts) {
-    return {std::move(name), format, std::move(exts), WriteWithQt};
+    return {std::move(name), format, std::move(exts), WriteWithQt, WriteColourWithQt};
 }
 
 // The head of the table: the formats the program's own texts name, in
 // this order; only JPEG is Qt's.
 const std::vector<ImageEncoder>& LeadingEncoders() {
     static const std::vector<ImageEncoder> table = {
-        {"PNG", "png", {".png"}, WriteWithOwn<EncodeMonoPng>},
+        {"PNG",
+         "png",
+         {".png"},
+         WriteWithOwn<MonoPicture, EncodeMonoPng>,
+         WriteWithOwn<DotPicture, EncodeDotsPng>},
         QtEncoder("JPEG", "jpeg", {".jpeg", ".jpg", ".jpe", ".jfif"}),
-        {"BMP", "bmp", {".bmp"}, WriteWithOwn<EncodeMonoBmp>},
-        {"GIF", "gif", {".gif"}, WriteWithOwn<EncodeGif>},
+        {"BMP", "bmp", {".bmp"}, WriteWithOwn<MonoPicture, EncodeMonoBmp>, WriteColourBmp},
+        {"GIF",
+         "gif",
+         {".gif"},
+         WriteWithOwn<MonoPicture, EncodeGif>,
+         WriteWithOwn<DotPicture, EncodeColourGif>},
     };
     return table;
 }
@@ -56,9 +109,17 @@ const std::vector<ImageEncoder>& LeadingEncoders() {
 // order, whether or not Qt declares the same format.
 const std::vector<ImageEncoder>& OwnLaterEncoders() {
     static const std::vector<ImageEncoder> table = {
-        {"PBM", "pbm", {".pbm"}, WriteWithOwn<EncodeMonoPbm>},
-        {"PDF", "pdf", {".pdf"}, WritePdfPage},
-        {"SVG", "svg", {".svg"}, WriteWithOwn<EncodeRasterSvg>},
+        {"PBM",
+         "pbm",
+         {".pbm"},
+         WriteWithOwn<MonoPicture, EncodeMonoPbm>,
+         WriteInkAsBlack<EncodeMonoPbm>},
+        {"PDF", "pdf", {".pdf"}, WritePdfPage, WriteColourPdfPage},
+        {"SVG",
+         "svg",
+         {".svg"},
+         WriteWithOwn<MonoPicture, EncodeRasterSvg>,
+         WriteWithOwn<DotPicture, EncodeDotsSvg>},
     };
     return table;
 }
@@ -153,6 +214,13 @@ WriteEncodedBytes(const tl::expected<std::vector<uint8_t>, std::string>& encoded
     if (device.write(reinterpret_cast<const char*>(encoded->data()), size) != size)
         return tl::unexpected(device.errorString().toStdString());
     return {};
+}
+
+tl::expected<void, std::string> ImageEncoder::Write(const DotPicture& picture, QIODevice& device,
+                                                    const PageOptions& options) const {
+    if (!picture.IsColour())
+        return write(*this, MonoFromDots(picture), options, device);
+    return writeColour(*this, picture, options, device);
 }
 
 const std::vector<ImageEncoder>& ImageEncoders() {

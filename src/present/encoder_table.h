@@ -5,6 +5,7 @@
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "capture/dot_picture.h"
 #include "present/mono_picture.h"
 #include "present/picture_page.h"
 
@@ -19,23 +20,34 @@ WriteEncodedBytes(const tl::expected<std::vector<uint8_t>, std::string>& encoded
 // One image encoder: a name for messages, the file-name extensions that
 // choose it (lower case, dot included) and how it writes a picture.
 struct ImageEncoder {
-    // Writes picture onto device, or says why not. Page formats (PDF) lay
-    // the picture out on a page as options say; image formats take no
-    // notice of them.
+    // Writes a 1-bit picture onto device, or says why not. Page formats
+    // (PDF) lay the picture out on a page as options say; image formats
+    // take no notice of them.
     using WriteFn = tl::expected<void, std::string> (*)(const ImageEncoder& self,
                                                         const MonoPicture& picture,
                                                         const PageOptions& options,
                                                         QIODevice& device);
+    // Writes a picture in colour (Indexed or Rgb dots) the same way.
+    using WriteColourFn = tl::expected<void, std::string> (*)(const ImageEncoder& self,
+                                                              const DotPicture& picture,
+                                                              const PageOptions& options,
+                                                              QIODevice& device);
 
     std::string name;                    // "PNG", "JPEG", "GIF", ...
     QByteArray format;                   // Qt's format name; empty for our own writers
     std::vector<std::string> extensions; // ".png", ".jpeg", ".jpg", ...
     WriteFn write = nullptr;
+    WriteColourFn writeColour = nullptr;
 
     tl::expected<void, std::string> Write(const MonoPicture& picture, QIODevice& device,
                                           const PageOptions& options = {}) const {
         return write(*this, picture, options, device);
     }
+    // A print's dots: a mono picture as the exact 1-bit file, a colour one
+    // in its colours (a palette where the format has one and 256 colours
+    // suffice); formats that hold only black and white get every ink black.
+    tl::expected<void, std::string> Write(const DotPicture& picture, QIODevice& device,
+                                          const PageOptions& options = {}) const;
 };
 
 // The encoder table in its fixed order: PNG, JPEG, BMP, GIF, then every

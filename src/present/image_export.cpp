@@ -84,26 +84,54 @@ std::string MakeFolderFor(const std::string& name, bool namesFormat) {
 
 } // namespace
 
-SaveResult SaveViewImage(const RasterView& raster, const std::string& requested,
-                         const PageOptions& page) {
+namespace {
+
+// Writes a picture (a MonoPicture or a DotPicture) with the encoder the
+// name's extension chooses.
+template <class Picture>
+SaveResult SaveWithEncoder(const Picture& picture, const std::string& requested,
+                           const PageOptions& page) {
     const std::string path = requested.empty() ? DefaultImageName() : requested;
     const ImageEncoder* encoder = FindImageEncoder(path);
     if (!encoder)
         return tl::unexpected(NoFormatText(path));
     if (std::string problem = TargetProblem(path); !problem.empty())
         return tl::unexpected(std::move(problem));
-    const MonoPicture picture = RenderPictureBits(raster);
     return WriteEncodedFile(
         encoder->name, [&](QIODevice& device) { return encoder->Write(picture, device, page); },
         path);
 }
 
+std::string MakeImageFolderFor(const std::string& name) {
+    return MakeFolderFor(name, FindImageEncoder(name) != nullptr);
+}
+
+} // namespace
+
+SaveResult SaveViewImage(const RasterView& raster, const std::string& requested,
+                         const PageOptions& page) {
+    return SaveWithEncoder(RenderPictureBits(raster), requested, page);
+}
+
 SaveResult SaveDumpImage(const RasterView& raster, const std::string& name,
                          const PageOptions& page) {
-    if (std::string problem = MakeFolderFor(name, FindImageEncoder(name) != nullptr);
-        !problem.empty())
+    if (std::string problem = MakeImageFolderFor(name); !problem.empty())
         return tl::unexpected(std::move(problem));
     return SaveViewImage(raster, name, page);
+}
+
+SaveResult SavePictureImage(const DotPicture& shown, const std::string& requested,
+                            const PageOptions& page) {
+    if (shown.IsNull())
+        return SaveWithEncoder(MakeMonoDots(1, 1, shown.dpi), requested, page);
+    return SaveWithEncoder(shown, requested, page);
+}
+
+SaveResult SaveDumpPicture(const DotPicture& shown, const std::string& name,
+                           const PageOptions& page) {
+    if (std::string problem = MakeImageFolderFor(name); !problem.empty())
+        return tl::unexpected(std::move(problem));
+    return SavePictureImage(shown, name, page);
 }
 
 SaveResult SavePlotImage(const Plot& plot, const std::string& requested,

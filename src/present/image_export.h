@@ -3,6 +3,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
+#include "capture/dot_picture.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "present/picture_page.h"
@@ -26,6 +27,18 @@ SaveViewImage(const RasterView& raster, const std::string& name, const PageOptio
 // the name's missing folder (only when the extension names a format).
 tl::expected<std::string, std::string>
 SaveDumpImage(const RasterView& raster, const std::string& name, const PageOptions& page = {});
+
+// A print's picture as it is shown (LookedDots), written as SaveViewImage
+// writes the raster's: a mono picture as the exact 1-bit file, a colour one
+// in its colours (encoder_table.h), with its dpi where the format keeps
+// one; an empty picture as 1 x 1 paper.
+tl::expected<std::string, std::string>
+SavePictureImage(const DotPicture& shown, const std::string& name, const PageOptions& page = {});
+
+// The automatic save of a finished print's picture: as SavePictureImage,
+// but first makes the name's missing folder (as SaveDumpImage does).
+tl::expected<std::string, std::string>
+SaveDumpPicture(const DotPicture& shown, const std::string& name, const PageOptions& page = {});
 
 // A plot written as SaveViewImage writes a picture, with the same default
 // name and failures (plot_export.h says how each

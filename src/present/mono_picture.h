@@ -5,18 +5,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "capture/dot_picture.h"
 #include "capture/screen_raster.h"
 
 // The screen's picture as plain bits, for the writers that need no Qt:
 // rows of `stride` bytes, the most significant bit leftmost, 1 for a black
 // pixel (colours[1]) and 0 for the background (colours[0]); the bits past
-// the width in each row's last byte are clear.
+// the width in each row's last byte are clear. dpi is the printer's, when
+// the print says it: the writers that have a place for it keep it.
 struct MonoPicture {
     int width = 0;
     int height = 0;
     std::size_t stride = 0; // (width + 7) / 8
     std::vector<uint8_t> bits;
     std::array<uint32_t, 2> colours = {0xFFFFFF, 0x000000}; // 0xRRGGBB
+    Dpi dpi;
 
     bool IsNull() const { return width <= 0 || height <= 0; }
     const uint8_t* Row(int y) const { return bits.data() + static_cast<std::size_t>(y) * stride; }

@@ -1,5 +1,6 @@
 #include "present/mono_qimage.h"
 
+#include <cmath>
 #include <cstring>
 
 QImage ToQImage(const MonoPicture& picture) {
@@ -10,6 +11,10 @@ QImage ToQImage(const MonoPicture& picture) {
     image.fill(0);
     for (int y = 0; y < picture.height; ++y)
         std::memcpy(image.scanLine(y), picture.Row(y), picture.stride);
+    if (picture.dpi.Known()) {
+        image.setDotsPerMeterX(static_cast<int>(std::lround(picture.dpi.horizontal / 0.0254)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(picture.dpi.vertical / 0.0254)));
+    }
     return image;
 }
 

@@ -12,7 +12,8 @@
 // colours, with zlib. Qt's PNG writer gives the same picture, but
 // needs QtGui and first loads every image plugin (it asks each whether it
 // wants to write PNG), which costs zorvik-cli more than the whole rest of
-// a decode. The bytes, or why not.
+// a decode. A picture whose dpi is known and the same both ways carries it
+// in a pHYs chunk (so does a palette picture). The bytes, or why not.
 tl::expected<std::vector<uint8_t>, std::string> EncodeMonoPng(const MonoPicture& picture);
 
 // Encodes a palette picture as an 8-bit palette PNG, compressed at zlib's
@@ -20,3 +21,8 @@ tl::expected<std::vector<uint8_t>, std::string> EncodeMonoPng(const MonoPicture&
 // nearly as well as the default in a fraction of the time. The bytes, or
 // why not.
 tl::expected<std::vector<uint8_t>, std::string> EncodePalettePng(const PalettePicture& picture);
+
+// Encodes a print's dots in the smallest PNG that holds them: 1-bit for a
+// mono picture, a palette where 256 colours suffice, else 8-bit RGB; with
+// its dpi as above. The bytes, or why not.
+tl::expected<std::vector<uint8_t>, std::string> EncodeDotsPng(const DotPicture& picture);

@@ -8,12 +8,17 @@ tl::expected<DecodedDump, std::string> DecodeDump(std::span<const uint8_t> bytes
     const std::optional<RecognisedLanguage> found = RecogniseLanguage(bytes);
     if (!found)
         return tl::make_unexpected(kNoPrintOut);
+    return DecodePrint(*found->language, bytes.subspan(found->start), limits);
+}
+
+tl::expected<DecodedDump, std::string> DecodePrint(const PrinterLanguage& language,
+                                                   std::span<const uint8_t> print,
+                                                   const PostScriptLimits& limits) {
     DecodedDump dump;
-    dump.language = found->language;
-    const std::span<const uint8_t> print = bytes.subspan(found->start);
-    switch (found->language->picture) {
+    dump.language = &language;
+    switch (language.picture) {
     case PrinterLanguage::Picture::Dots:
-        dump.dots = found->language->decode(print);
+        dump.dots = language.decode(print);
         return dump;
     case PrinterLanguage::Picture::Plot:
         dump.plot = ParseHpgl(print);

@@ -29,3 +29,9 @@ inline constexpr const char* kNoPrintOut = "holds no print-out Zorvik can read."
 // no language recognises the bytes, else why the picture could not be made.
 tl::expected<DecodedDump, std::string> DecodeDump(std::span<const uint8_t> bytes,
                                                   const PostScriptLimits& limits = {});
+
+// Decodes print, the bytes of a print in language from its first byte on, as
+// DecodeDump does; the error is why the picture could not be made.
+tl::expected<DecodedDump, std::string> DecodePrint(const PrinterLanguage& language,
+                                                   std::span<const uint8_t> print,
+                                                   const PostScriptLimits& limits = {});

@@ -13,8 +13,13 @@ std::vector<QByteArray> QtWriterFormats() {
 
 tl::expected<void, std::string> WriteWithQtWriter(const MonoPicture& picture,
                                                   const QByteArray& format, QIODevice& device) {
+    return WriteImageWithQtWriter(ToQImage(picture), format, device);
+}
+
+tl::expected<void, std::string>
+WriteImageWithQtWriter(const QImage& image, const QByteArray& format, QIODevice& device) {
     QImageWriter writer(&device, format);
-    if (writer.write(ToQImage(picture)))
+    if (writer.write(image))
         return {};
     return tl::unexpected(writer.errorString().toStdString());
 }

@@ -8,6 +8,7 @@
 #include "present/mono_picture.h"
 
 class QIODevice;
+class QImage;
 
 // Qt's image writers, for the formats our own writers do not cover (JPEG,
 // TIFF, WebP, PPM, ...).
@@ -19,3 +20,5 @@ std::vector<QByteArray> QtWriterFormats();
 // reason why not.
 tl::expected<void, std::string> WriteWithQtWriter(const MonoPicture& picture,
                                                   const QByteArray& format, QIODevice& device);
+tl::expected<void, std::string> WriteImageWithQtWriter(const QImage& image,
+                                                       const QByteArray& format, QIODevice& device);

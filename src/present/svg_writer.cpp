@@ -4,15 +4,18 @@
 
 #include "present/png_writer.h"
 
-tl::expected<std::vector<uint8_t>, std::string> EncodeRasterSvg(const MonoPicture& picture) {
-    const tl::expected<std::vector<uint8_t>, std::string> png = EncodeMonoPng(picture);
+namespace {
+
+tl::expected<std::vector<uint8_t>, std::string>
+SvgHolding(const tl::expected<std::vector<uint8_t>, std::string>& png, int pictureWidth,
+           int pictureHeight) {
     if (!png)
         return tl::unexpected(png.error());
     const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(png->data()),
                                                       static_cast<qsizetype>(png->size()))
                                   .toBase64();
-    const std::string width = std::to_string(picture.width);
-    const std::string height = std::to_string(picture.height);
+    const std::string width = std::to_string(pictureWidth);
+    const std::string height = std::to_string(pictureHeight);
     // Pixelated and crisp-edges: browsers and renderers that scale the
     // picture keep its pixels square rather than smoothing them.
     const std::string head =
@@ -32,4 +35,14 @@ tl::expected<std::vector<uint8_t>, std::string> EncodeRasterSvg(const MonoPictur
     out.insert(out.end(), base64.begin(), base64.end());
     out.insert(out.end(), tail.begin(), tail.end());
     return out;
+}
+
+} // namespace
+
+tl::expected<std::vector<uint8_t>, std::string> EncodeRasterSvg(const MonoPicture& picture) {
+    return SvgHolding(EncodeMonoPng(picture), picture.width, picture.height);
+}
+
+tl::expected<std::vector<uint8_t>, std::string> EncodeDotsSvg(const DotPicture& picture) {
+    return SvgHolding(EncodeDotsPng(picture), picture.width, picture.height);
 }

@@ -51,7 +51,7 @@ QByteArray PcxHeader(int version = 5, int bits = 1, int planes = 1) {
 // rest by Qt's), as a file's bytes.
 QByteArray ImageFile(const char* format) {
     if (QByteArray(format) == "gif") {
-        PalettePicture picture{37, 11, {0xFFFFFF, 0xC80000}, std::vector<uint8_t>(37 * 11, 0)};
+        PalettePicture picture{37, 11, {0xFFFFFF, 0xC80000}, std::vector<uint8_t>(37 * 11, 0), {}};
         for (int x = 0; x < 37; ++x)
             picture.indices[std::size_t((x % 11) * 37 + x)] = 1;
         const auto out = EncodePaletteGif(picture);
@@ -110,6 +110,16 @@ void TestLanguages::firstBytes_data() {
     QTest::newRow("tiff, wrong magic") << QByteArray("II+\0\x08\0\0\0", 8) << "";
     QTest::newRow("pcx") << PcxHeader() + B({0xC4, 0x00}) << "pcx";
     QTest::newRow("pcx version 1") << PcxHeader(1) << "";
+    // Instruments answer the identity query before they send the file.
+    QTest::newRow("bmp after an answer")
+        << (QByteArray("HP8563E,001\r\n") + "BM" + QByteArray(12, '\0') + B({40, 0, 0, 0}))
+        << "bmp";
+    QTest::newRow("pcx after an answer")
+        << (QByteArray("TEKTRONIX,TDS 420A\r\n") + PcxHeader() + B({0xC4, 0x00})) << "pcx";
+    QTest::newRow("eps after an answer")
+        << QByteArray("ID R3273\n%!PS-Adobe-3.0 EPSF-3.0\n") << "eps";
+    QTest::newRow("bmp after binary bytes")
+        << (B({1, 2, '\n'}) + "BM" + QByteArray(12, '\0') + B({40, 0, 0, 0})) << "";
     QTest::newRow("pcx of 3 bits") << PcxHeader(5, 3) << "";
     QTest::newRow("line feed and text is no pcx")
         << QByteArray("\nIN;SP1;PA0,0;PD10,10;") << "hpgl";
@@ -139,6 +149,8 @@ void TestLanguages::firstBytes_data() {
     QTest::newRow("escp2 raster with a bad compression")
         << (Esc(".") + B({7, 20, 20, 1, 8, 0, 0xFF})) << "";
     QTest::newRow("pcl") << (Esc("*rA") + Esc("*b1W") + "\xff") << "pcl";
+    // ESC * is also Epson's bit image; "b" is no mode of it.
+    QTest::newRow("pcl row with no count") << Esc("*bW") << "pcl";
     QTest::newRow("pcl planes") << (Esc("*r-3U") + Esc("*b1V") + "\xff") << "pcl";
     QTest::newRow("pcl after a reset Epson takes for bold")
         << (Esc("E") + Esc("*r3F") + Esc("*t300R") + Esc("*r1A") + Esc("*b1W") + "x") << "pcl";

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include "core/zorvik_app.h"
 #include "link/adapter_lines.h"
 #include "link/serial_port.h"
+#include "present/postscript.h"
 #include "present/raster_image.h"
 #include "support/pdf_page.h"
 #include "support/pty_pair.h"
@@ -155,6 +157,13 @@ private slots:
         QImage actual(saved);
         QVERIFY(!actual.isNull());
         actual = actual.convertToFormat(QImage::Format_RGB32);
+        // Planes sent as a colour print come out in their colours: their
+        // dots are the picture's, each ink black.
+        if (simArgs.contains("--planes"))
+            for (int y = 0; y < actual.height(); ++y)
+                for (int x = 0; x < actual.width(); ++x)
+                    if (actual.pixel(x, y) != qRgb(255, 255, 255))
+                        actual.setPixel(x, y, qRgb(0, 0, 0));
         QCOMPARE(actual.size(), expected.size());
         QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
         QCOMPARE(
@@ -165,6 +174,38 @@ private slots:
         for (const auto& [size, idle] : StatusLines(err))
             receiving += idle == 1 ? 1 : 0;
         QVERIFY2(receiving >= minReceivingTicks, qPrintable(QString::number(receiving)));
+    }
+
+    void capturesEachLanguage_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* language :
+             {"escp9", "escp24", "escp2", "escp2-colour", "dpu411", "bmp", "pcx", "tiff", "eps"})
+            QTest::newRow(language) << language;
+    }
+
+    // The simulator's print in each printer language is captured, framed and
+    // saved as the picture that language's decoder makes of it, in colour
+    // where it has colour.
+    void capturesEachLanguage() {
+        QFETCH(QString, language);
+        if (language == "eps" && GhostscriptProgram().empty())
+            QSKIP("Ghostscript (gs) is not installed");
+        if (language == "tiff" && !QImageReader::supportedImageFormats().contains("tiff"))
+            QSKIP("Qt's TIFF reader (qt6-image-formats-plugins) is not installed");
+        QTemporaryDir dir;
+        const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1, language);
+        QVERIFY(!expected.isNull());
+        SimProcess sim({"--print-on-connect", "--language", language});
+        QVERIFY(!sim.Port().isEmpty());
+        const CliRun run =
+            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
+                   OwnFolders(dir.path()), kCaptureMs);
+        QVERIFY2(run.status == 0, run.err.constData());
+        const QString saved = dir.path() + "/dump002.png";
+        QCOMPARE(QString::fromLocal8Bit(run.out), saved + "\n");
+        const QImage actual = QImage(saved).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(actual.size(), expected.size());
+        QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
     }
 
     void vanishingAdapterEndsCapture_data() {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
+#include "present/postscript.h"
 #include "present/raster_image.h"
 #include "support/app_on_pty.h"
 #include "support/pty_pair.h"
@@ -137,6 +139,8 @@ private slots:
     void fullCaptureBufferIsEmptied();
     void switchOffEndsWhenTheFlushFails();
     void unknownModeReportedOncePerDump();
+    void unreadablePrintIsKeptAsItCame_data();
+    void unreadablePrintIsKeptAsItCame();
 };
 
 void TestPollLoop::switchOn() {
@@ -537,6 +541,44 @@ void TestPollLoop::unknownModeReportedOncePerDump() {
     QCOMPARE(saved.size(), QSize(kDrawnColumns, 101));
     QVERIFY(qGray(saved.pixel(10, 50)) > 128);
     QVERIFY(qGray(saved.pixel(10, 100)) < 128);
+}
+
+void TestPollLoop::unreadablePrintIsKeptAsItCame_data() {
+    QTest::addColumn<bool>("withGhostscript");
+    QTest::addColumn<QByteArray>("print");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no ghostscript")
+        << false << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EOF\n")
+        << kNeedGhostscript;
+    QTest::newRow("endless print")
+        << true << QByteArray("%!PS\n{ 1 pop } loop\n") << "Ghostscript gave no picture within 1 s";
+}
+
+// A PostScript print that gives no picture (no Ghostscript, or one that
+// runs past the time) is said so and kept as it came, under the next dump
+// number, when the dump is over.
+void TestPollLoop::unreadablePrintIsKeptAsItCame() {
+    QFETCH(bool, withGhostscript);
+    QFETCH(QByteArray, print);
+    QFETCH(QString, message);
+    if (withGhostscript && GhostscriptProgram().empty())
+        QSKIP("Ghostscript (gs) is not installed");
+    QTemporaryDir noTools;
+    const QByteArray path = qgetenv("PATH");
+    if (!withGhostscript)
+        qputenv("PATH", noTools.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    Rig rig;
+    rig.app.m_PostScriptLimits.time = std::chrono::milliseconds(1000);
+    QVERIFY(rig.SwitchOn());
+    QVERIFY(rig.Send(print));
+    rig.Tick(7);
+    QVERIFY2(rig.StatusTexts().filter(message).size() == 1,
+             qPrintable(rig.StatusTexts().join('|')));
+    const QString kept = rig.dir.path() + "/sub/dump002.eps";
+    QCOMPARE(rig.host.m_saved, std::vector<std::string>{kept.toStdString()});
+    QCOMPARE(TestSupport::ReadFile(kept), print);
+    QCOMPARE(StoredLastDump(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPollLoop)

@@ -491,7 +491,7 @@ private slots:
 
     void titleNamesTheDocument() {
         const QString dump = FilePath("bench dump.pcl");
-        WriteFile(dump, "\x1b*rB");
+        WriteFile(dump, "\x1b*rA\x1b*b1W\xff\x1b*rB");
         QVERIFY(!Start());
         QCOMPARE(Frame().windowTitle(), QStringLiteral("Untitled - Zorvik"));
         m_f->shell.OpenDocumentFile(dump);
@@ -557,7 +557,7 @@ private slots:
 
     void printToAPrinterThatIsNotThereFailsWithoutABox() {
         const QString dump = FilePath("dump.pcl");
-        WriteFile(dump, "\x1b*rB");
+        WriteFile(dump, "\x1b*rA\x1b*b1W\xff\x1b*rB");
         ModalAnswerer answerer;
         const std::optional<int> exitCode = Start({"--print-to", dump, "no-such-printer"});
         QCOMPARE(exitCode, std::optional<int>(1));
@@ -575,7 +575,7 @@ private slots:
         QStringList paths;
         for (int i = 1; i <= 5; ++i) {
             paths << FilePath(QStringLiteral("dump%1.pcl").arg(i));
-            WriteFile(paths.last(), QByteArray("\x1b*rB", 4));
+            WriteFile(paths.last(), QByteArray("\x1b*rA\x1b*b1W\xff\x1b*rB"));
         }
         QVERIFY(!Start());
         for (const QString& path : paths)
@@ -605,8 +605,8 @@ private slots:
 
     void recentFileThatVanishedLeavesTheList() {
         const QString first = FilePath("first.pcl"), second = FilePath("second.pcl");
-        WriteFile(first, "A");
-        WriteFile(second, "B");
+        WriteFile(first, "\x1b*b1WA");
+        WriteFile(second, "\x1b*b1WB");
         QVERIFY(!Start());
         m_f->shell.OpenDocumentFile(first);
         m_f->shell.OpenDocumentFile(second);
@@ -616,7 +616,8 @@ private slots:
         QVERIFY(m_f->boxes[0].second.contains("Cannot find this file"));
         QCOMPARE(m_f->shell.RecentFiles().Paths(), QStringList{second});
         QCOMPARE(Frame().windowTitle(), QStringLiteral("second.pcl - Zorvik"));
-        QCOMPARE(m_f->app.m_Capture, std::vector<uint8_t>{'B'});
+        const std::string secondBytes = "\x1b*b1WB";
+        QCOMPARE(m_f->app.m_Capture, std::vector<uint8_t>(secondBytes.begin(), secondBytes.end()));
     }
 
     void commandErrorShowsOneBox() {

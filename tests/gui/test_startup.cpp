@@ -107,7 +107,7 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString missing = m_dir.filePath("missing.pcl");
         const QString dump = m_dir.filePath("dump.pcl");
-        TestSupport::WriteFile(dump, "\x1b*rB");
+        TestSupport::WriteFile(dump, "\x1b*rA\x1b*b1W\xff\x1b*rB");
         QTest::newRow("--print, no printer")
             << QStringList{"--print", dump} << "Could not start print job.";
         QTest::newRow("--print-to, no such printer")

@@ -55,7 +55,7 @@ QByteArray ColourFile(const char* format, int dpi = 0) {
         image.setDotsPerMeterY(qRound(dpi / 0.0254));
     }
     if (QByteArray(format) == "gif") {
-        PalettePicture picture{41, 13, {0xFFFFFF, 0, 0xFF0000, 0x0000FF, 0x00A000}, {}};
+        PalettePicture picture{41, 13, {0xFFFFFF, 0, 0xFF0000, 0x0000FF, 0x00A000}, {}, {}};
         for (int y = 0; y < 13; ++y)
             for (int x = 0; x < 41; ++x) {
                 const QRgb c = image.pixel(x, y) & 0xFFFFFF;

@@ -1,8 +1,11 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <unistd.h>
 
 #include "base/exception.h"
 #include "core/zorvik_doc.h"
@@ -49,6 +52,8 @@ private slots:
     void saveWritesCountThenBytes();
     void printerStreamOpensAsItsBytes_data();
     void printerStreamOpensAsItsBytes();
+    void savedPrintOfAnyLanguageReopens();
+    void unreadableFileSaysSo();
     void emptyFileKeepsTheBuffer();
     void newDocumentKeepsTheBuffer();
     void openStartsAClearPicture();
@@ -92,7 +97,10 @@ void TestZorvikDoc::saveWritesCountThenBytes() {
     QCOMPARE(doc.GetTitle(), QString("saved%1.dmp").arg(size).toStdString());
     QVERIFY(!doc.IsModified());
 
+    // These bytes are no print-out: only the classic picture, which reads
+    // every file as PCL, opens them.
     CZorvikApp reader;
+    TestSupport::ChangeSettings(reader, [](AppSettings& s) { s.m_bClassicPicture = true; });
     CZorvikDoc reopened(reader);
     reopened.OnOpenDocument(path.toStdString());
     QCOMPARE(reader.m_Capture, Bytes(prefix + capture));
@@ -127,6 +135,49 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     QVERIFY(app.m_bNewPage);
     QCOMPARE(host.m_repaints, 1);
     QCOMPARE(doc.GetTitle(), std::string("stream.pcl"));
+}
+
+// A saved dump holds its count in front of the print: the language is still
+// found behind it, so a saved image file or Epson print opens as itself.
+void TestZorvikDoc::savedPrintOfAnyLanguageReopens() {
+    QImage screen(40, 12, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    for (int x = 0; x < 40; ++x)
+        screen.setPixel(x, x % 12, qRgb(0, 0, 200));
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(screen.save(&buffer, "BMP"));
+    }
+    CZorvikApp app;
+    app.m_Capture = Bytes(bmp);
+    CZorvikDoc doc(app);
+    const QString path = m_dir.filePath("saved-bmp.dmp");
+    doc.OnSaveDocument(path.toStdString());
+    CZorvikApp reader;
+    CZorvikDoc reopened(reader);
+    reopened.OnOpenDocument(path.toStdString());
+    QVERIFY(reader.CapturedLanguage());
+    QCOMPARE(reader.CapturedLanguage()->name, std::string_view("bmp"));
+    const DotPicture dots = reader.PictureDots();
+    QCOMPARE(QSize(dots.width, dots.height), screen.size());
+    for (int x = 0; x < 40; ++x)
+        QCOMPARE(dots.Colour(x, x % 12), 0x0000C8u);
+}
+
+// A file the user may not read is named with the reason (the superuser may
+// read every file, so there the case cannot be made).
+void TestZorvikDoc::unreadableFileSaysSo() {
+    if (geteuid() == 0)
+        QSKIP("the superuser reads every file");
+    const QString path = m_dir.filePath("locked.pcl");
+    WriteFile(path, PresentFixture::MakeStream(2, 72));
+    QFile::setPermissions(path, QFile::WriteOwner);
+    CZorvikApp app;
+    CZorvikDoc doc(app);
+    QCOMPARE(ThrownText([&] { doc.OnOpenDocument(path.toStdString()); }),
+             path.toStdString() + "\nYou may not read this file (permission denied).");
 }
 
 // An empty file leaves the capture buffer; the picture starts anew, but
@@ -239,7 +290,14 @@ void TestZorvikDoc::openErrorsLeaveEverything_data() {
     QTest::newRow("missing file") << missing << QString::fromStdString(NotFoundText(missing));
     QTest::newRow("missing folder")
         << inMissingFolder << QString::fromStdString(NotFoundText(inMissingFolder));
-    QTest::newRow("a folder") << m_dir.path() << "Failed to open document.";
+    QTest::newRow("a folder") << m_dir.path() << m_dir.path() + "\nThis is a folder, not a file.";
+    const QString loop = m_dir.filePath("loop");
+    QFile::link(loop + "-back", loop);
+    QFile::link(loop, loop + "-back");
+    QTest::newRow("symlink loop") << loop << loop + "\nIts symbolic links lead round in a loop.";
+    const QString text = m_dir.filePath("notes.txt");
+    WriteFile(text, "Bench notes: trace 3 was taken at 10 dB/div.\n");
+    QTest::newRow("no print-out") << text << text + " holds no print-out Zorvik can read.";
 }
 
 void TestZorvikDoc::openErrorsLeaveEverything() {
@@ -319,7 +377,10 @@ void TestZorvikDoc::errorTextByErrno_data() {
     QTest::newRow("disk full") << ENOSPC << true << "Destination disk drive is full.";
     QTest::newRow("quota") << EDQUOT << true << "Destination disk drive is full.";
     QTest::newRow("read-only fs") << EROFS << true << QString::fromStdString(ReadOnlyText("/p"));
-    QTest::newRow("access on open") << EACCES << false << "Failed to open document.";
+    QTest::newRow("access on open")
+        << EACCES << false << "/p\nYou may not read this file (permission denied).";
+    QTest::newRow("io error on open")
+        << EIO << false << "Failed to open document.\n/p: Input/output error";
     QTest::newRow("io error saving") << EIO << true << "Failed to save document.";
     QTest::newRow("not found") << ENOENT << false << QString::fromStdString(NotFoundText("/p"));
 }

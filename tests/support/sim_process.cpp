@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/zorvik_app.h"
-#include "present/raster_image.h"
+#include "present/dot_image.h"
 
 #include "support/test_support.h"
 
@@ -37,11 +37,11 @@ SimProcess::~SimProcess() {
     m_process.waitForFinished(5000);
 }
 
-QImage SimPrintPicture(const QString& dir, int printNumber) {
-    const QString file = dir + "/print.pcl";
+QImage SimPrintPicture(const QString& dir, int printNumber, const QString& language) {
+    const QString file = dir + "/print." + language;
     QProcess sim;
-    sim.start(BuiltProgram("ZORVIK_SIM"),
-              {"--write-print", file, "--print-number", QString::number(printNumber)});
+    sim.start(BuiltProgram("ZORVIK_SIM"), {"--write-print", file, "--print-number",
+                                           QString::number(printNumber), "--language", language});
     if (!sim.waitForFinished(kStartMs) || sim.exitCode() != 0)
         return {};
     QFile print(file);
@@ -50,8 +50,8 @@ QImage SimPrintPicture(const QString& dir, int printNumber) {
     const QByteArray bytes = print.readAll();
     auto app = std::make_unique<CZorvikApp>();
     app->m_Capture.assign(bytes.begin(), bytes.end());
-    app->DecodeCapture();
-    return RenderPicture(app->Raster()).convertToFormat(QImage::Format_RGB32);
+    app->DecodeCapture(CZorvikApp::CaptureEnd::Whole);
+    return DotImage(app->ShownDots()).convertToFormat(QImage::Format_RGB32);
 }
 
 QString FirstDifference(const QImage& a, const QImage& b) {

@@ -27,9 +27,10 @@ private:
     QString m_port;
 };
 
-// The picture of the simulator's print n as the core decodes and draws it
-// (the print is written into dir); a null image when it cannot be made.
-QImage SimPrintPicture(const QString& dir, int printNumber);
+// The picture of the simulator's print n in language (--language) as the
+// core decodes and draws it (the print is written into dir); a null image
+// when it cannot be made.
+QImage SimPrintPicture(const QString& dir, int printNumber, const QString& language = "pcl");
 
 // The first pixel where two pictures differ, for a failure message.
 QString FirstDifference(const QImage& a, const QImage& b);

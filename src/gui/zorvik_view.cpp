@@ -312,13 +312,13 @@ void CZorvikView::CopyToClipboard() {
     // The image for every program that takes pictures, the vectors for
     // those that take SVG.
     const PlotSettings& settings = m_app.Settings().m_PlotSettings;
-    auto data = std::make_unique<QMimeData>();
-    data->setImageData(RenderPlotImage(*plot, settings.colours, settings.size));
+    auto mime = std::make_unique<QMimeData>();
+    mime->setImageData(RenderPlotImage(*plot, settings.colours, settings.size));
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
     if (WritePlotSvg(*plot, settings.colours, settings.size, svg))
-        data->setData(QString::fromLatin1(kSvgMimeType), svg.data());
-    QGuiApplication::clipboard()->setMimeData(data.release());
+        mime->setData(QString::fromLatin1(kSvgMimeType), svg.data());
+    QGuiApplication::clipboard()->setMimeData(mime.release());
 }
 
 void CZorvikView::OnFileSaveImageAs(GuiHost& host) {

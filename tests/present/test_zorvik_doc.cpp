@@ -247,8 +247,8 @@ void TestZorvikDoc::openStartsAClearPicture() {
         PresentFixture::Decode(alone, PresentFixture::MakeStream(3, 72));
         for (int r = 0; r < 6; ++r) {
             using Row = std::vector<uint8_t>;
-            const auto rowOf = [](const RasterStore& store, int r) {
-                return Row(store[r].begin(), store[r].begin() + kScreenRowBytes);
+            const auto rowOf = [](const RasterStore& store, int index) {
+                return Row(store[index].begin(), store[index].begin() + kScreenRowBytes);
             };
             Row row = r < 3     ? rowOf(alone.m_Screen, r)
                       : classic ? rowOf(longerScreen, r)

@@ -314,7 +314,7 @@ void TestEpsonDecoders::runawayMovesStayBounded() {
 void TestEpsonDecoders::runLengthRasterEqualsRaw() {
     const QByteArray file = TestSupport::ReadSample("advantest_r3273_escp2_raster_mono.esc_p_rast");
     if (file.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const QList<RasterRow> rows = RasterRows(file);
     QCOMPARE(rows.size(), 480);
     const QByteArray head = Esc("(G") + B({1, 0, 1}) + Esc("(U") + B({1, 0, 20});
@@ -386,7 +386,7 @@ void TestEpsonDecoders::columnSamples() {
     QFETCH(QString, language);
     const QByteArray bytes = TestSupport::ReadSample(file);
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
 
     const QList<Band> bands = Bands(bytes, command, 2, perColumn);
     const int bandHeight = 8 * perColumn;
@@ -429,7 +429,7 @@ void TestEpsonDecoders::rasterSamples() {
     QFETCH(QSize, dpi);
     const QByteArray bytes = TestSupport::ReadSample(file);
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
 
     const QList<RasterRow> rows = RasterRows(bytes);
     QCOMPARE(int(rows.size()), size.height() * planes);

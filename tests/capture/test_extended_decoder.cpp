@@ -345,7 +345,7 @@ void TestExtendedDecoder::newSamples() {
     QFETCH(int, mode);
     const QByteArray bytes = TestSupport::ReadSample(file);
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
 
     const QList<QByteArray> rows = SampleRows(bytes);
     QCOMPARE(rows.size(), size.height());

@@ -209,7 +209,7 @@ void TestLanguages::samples() {
     QFETCH(QString, language);
     const QByteArray bytes = TestSupport::ReadSample(file);
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     QCOMPARE(Recognised(bytes), language);
     // The first kilobyte is enough to tell.
     QCOMPARE(Recognised(bytes.left(1024)), language);
@@ -218,14 +218,15 @@ void TestLanguages::samples() {
 void TestLanguages::fileLengths_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("sample");
     for (const char* format : {"png", "gif", "bmp", "tiff"})
-        QTest::addRow("%s written", format) << ImageFile(format) << format;
+        QTest::addRow("%s written", format) << ImageFile(format) << format << false;
     for (const auto& [file, language] : {std::pair{"tek_tds420a_screen.bmp", "bmp"},
                                          {"tek_tds420a_screen.pcx", "pcx"},
                                          {"tek_tds420a_screen.tiff", "tiff"},
                                          {"tek_tds420a_mono_image.eps", "eps"},
                                          {"tek_tds420a_colour_plot.eps", "eps"}})
-        QTest::addRow("%s", file) << TestSupport::ReadSample(file) << language;
+        QTest::addRow("%s", file) << TestSupport::ReadSample(file) << language << true;
 }
 
 // Each file's own structure says it ends at its last byte; cut short, it
@@ -233,8 +234,11 @@ void TestLanguages::fileLengths_data() {
 void TestLanguages::fileLengths() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, language);
+    QFETCH(bool, sample);
+    if (bytes.isEmpty() && sample)
+        SKIP_WITHOUT_SAMPLES();
     if (bytes.isEmpty())
-        QSKIP("the file is not there (no sample, or no Qt writer for it)");
+        QSKIP("Qt has no writer for the format");
     const auto length = [&](const QByteArray& b) -> std::optional<std::size_t> {
         const std::span<const uint8_t> s = Span(b);
         if (language == "png")

@@ -106,7 +106,7 @@ void TestPclPicture::colourSpaces() {
 void TestPclPicture::colourSample() {
     const QByteArray file = TestSupport::ReadSample("advantest_r3273_color.pcl");
     if (file.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     QList<QList<QByteArray>> rows;
     QList<QByteArray> planes;
     for (qsizetype at = file.indexOf("\x1b*b"); at >= 0; at = file.indexOf("\x1b*b", at)) {

@@ -220,7 +220,7 @@ void TestPcxReader::layouts() {
 void TestPcxReader::sample() {
     const QByteArray file = TestSupport::ReadSample("tek_tds420a_screen.pcx");
     if (file.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     QByteArray rows;
     for (qsizetype at = 128; at < file.size() && rows.size() < 80 * 480;) {
         const uint8_t b = uint8_t(file[at++]);

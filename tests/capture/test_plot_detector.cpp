@@ -117,7 +117,7 @@ void TestPlotDetector::drawnFromTheFirstInstruction() {
 void TestPlotDetector::samples() {
     const QString dir = TestSupport::SamplesDir();
     if (dir.isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const QStringList names = QDir(dir).entryList(QDir::Files);
     int plots = 0;
     for (const QString& name : names) {

@@ -99,7 +99,7 @@ void TestPrintTracker::streams() {
 // byte, and an answer after it is told apart.
 void TestPrintTracker::realPrintsEndWhereTheyEnd() {
     if (TestSupport::SamplesDir().isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     for (const char* name : kSamples) {
         const QByteArray sample = TestSupport::ReadSample(name);
         QVERIFY2(!sample.isEmpty(), name);

@@ -170,9 +170,8 @@ void TestRasterDecoder::grammar_data() {
         << QList<QByteArray>{Esc("*rB\r\n\x0c")} << 0u << 0u << kOldWidth << false
         << QList<QByteArray>{};
     // Otherwise an ESC*r group ends at its first letter.
-    QTest::newRow("form feed after a raster end")
-        << QList<QByteArray>{Esc("*rB\r\n\x0c")} << 0u << 0u << kOldWidth << true
-        << QList<QByteArray>{};
+    QTest::newRow("form feed after a raster end") << QList<QByteArray>{Esc("*rB\r\n\x0c")} << 0u
+                                                  << 0u << kOldWidth << true << QList<QByteArray>{};
 
     QTest::newRow("ESC E waits for star") << QList<QByteArray>{Esc("Exyz*b1Wq")} << 0u << 1u << 8
                                           << false << QList<QByteArray>{Stored("q")};
@@ -275,7 +274,7 @@ void TestRasterDecoder::samples() {
     QFETCH(QList<QPoint>, white);
     const QByteArray bytes = TestSupport::ReadSample(file);
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
 
     CZorvikApp app;
     Decode(app, bytes);
@@ -315,7 +314,7 @@ void TestRasterDecoder::samples() {
 void TestRasterDecoder::sampleInPiecesEqualsWhole() {
     const QByteArray bytes = TestSupport::ReadSample("hp8563e_print.pcl");
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     CZorvikApp whole, pieces;
     Decode(whole, bytes);
     for (qsizetype size = 997; size < bytes.size(); size += 997)

@@ -83,6 +83,7 @@ void TestCliConvert::eachFileOnItsOwn() {
     files.append({"saved.dmp", TestSupport::ReadFile(dir.filePath("saved.dmp"))});
     for (const char* sample : {"hp8563e_print.pcl", "tek_tds420a_thinkjet.pcl"}) {
         const QByteArray bytes = TestSupport::ReadSample(sample);
+        QVERIFY2(!bytes.isEmpty() || !TestSupport::SamplesRequired(), sample);
         if (!bytes.isEmpty())
             files.append({sample, bytes});
     }

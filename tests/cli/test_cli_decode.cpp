@@ -142,7 +142,7 @@ void TestCliDecode::cliDecodeWritesAPdfPage() {
     if (!PdfPage::ToolsThere())
         QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
     if (TestSupport::SamplesDir().isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const QByteArray oldPaper = qgetenv("PAPERSIZE");
     const auto restore = qScopeGuard([&] { qputenv("PAPERSIZE", oldPaper); });
     qputenv("PAPERSIZE", paperSize.toUtf8());

@@ -46,7 +46,7 @@ private slots:
         const QString colour = SamplePath("advantest_r3273_color.pcl");
         const QString tek = SamplePath("tek_tds420a_thinkjet.pcl");
         if (colour.isEmpty())
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         Start();
         CZorvikView& view = View();
 

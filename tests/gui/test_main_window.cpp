@@ -527,7 +527,7 @@ private slots:
     void dumpOnTheCommandLineIsShown() {
         const QString sample = SamplePath("hp8563e_print.pcl");
         if (sample.isEmpty())
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         QVERIFY(!Start({sample}));
         QCOMPARE(Frame().windowTitle(), QStringLiteral("hp8563e_print.pcl - Zorvik"));
         QCOMPARE(m_f->app.m_nRows, 338u);

@@ -175,7 +175,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("ZORVIK_GUI"))
             QSKIP("ZORVIK_GUI is not set");
         if (TestSupport::SamplesDir().isEmpty())
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         QVERIFY(m_dir.isValid());
         QString why;
         if (!StartCups(why))

@@ -81,7 +81,7 @@ private slots:
         if (platform == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display (run under xvfb-run)");
         if (arguments.contains("--print") && TestSupport::SamplesDir().isEmpty())
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
 
         QProcess zorvik;
         Setup(zorvik, platform);

@@ -281,7 +281,7 @@ private slots:
         QFETCH(int, stepsOut);
         QFETCH(double, zoom);
         if (!LoadSample(*m_doc, "tek_tds420a_thinkjet.pcl"))
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         m_view->FollowPicture();
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -468,7 +468,7 @@ private slots:
             s.m_bPrintOneDotPerPixel = true;
         });
         if (!LoadSample(*m_doc, "hp8563e_print.pcl"))
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         QTemporaryDir dir;
         const QString pdf = dir.filePath("page.pdf");
         QPrinter printer(QPrinter::HighResolution);
@@ -542,7 +542,7 @@ private slots:
         if (!PdfPage::ToolsThere())
             QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
         if (!LoadSample(*m_doc, sample))
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         QTemporaryDir dir;
         const QString pdf = dir.filePath("page.pdf");
         QPrinter printer(QPrinter::HighResolution);

@@ -128,7 +128,7 @@ private slots:
 void TestPrintFiles::bmpSample() {
     const QByteArray file = TestSupport::ReadSample("tek_tds420a_screen.bmp");
     if (file.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const auto read = ReadImageFile(Span(file));
     QVERIFY2(read, read ? "" : read.error().c_str());
     const DotPicture& p = read->picture;
@@ -150,7 +150,7 @@ void TestPrintFiles::bmpSample() {
 void TestPrintFiles::tiffSample() {
     const QByteArray file = TestSupport::ReadSample("tek_tds420a_screen.tiff");
     if (file.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const auto read = ReadImageFile(Span(file));
     if (!read && read.error().find("nsupported") != std::string::npos)
         QSKIP("Qt's TIFF reader (qt6-image-formats-plugins) is not installed");
@@ -282,7 +282,7 @@ void TestPrintFiles::epsSamples() {
     QFETCH(bool, image);
     const QByteArray bytes = TestSupport::ReadSample(file);
     if (bytes.isEmpty())
-        QSKIP("the instrument print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     if (GhostscriptProgram().empty())
         QSKIP("Ghostscript (gs) is not installed");
     const auto rendered = RenderPostScript(Span(bytes));

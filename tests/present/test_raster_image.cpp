@@ -197,17 +197,17 @@ void TestRasterImage::picturesFollowTheDrawingRule_data() {
     for (const bool classic : {false, true}) {
         QTest::addRow("made-up 500 rows of 100 bytes, %s", ModeName(classic))
             << PresentFixture::MakeStream(500, 100) << classic;
-        for (const char* name : kSamples) {
-            const QByteArray sample = TestSupport::ReadSample(name);
-            if (!sample.isEmpty())
-                QTest::addRow("%s, %s", name, ModeName(classic)) << sample << classic;
-        }
+        for (const char* name : kSamples)
+            QTest::addRow("%s, %s", name, ModeName(classic))
+                << TestSupport::ReadSample(name) << classic;
     }
 }
 
 void TestRasterImage::picturesFollowTheDrawingRule() {
     QFETCH(QByteArray, stream);
     QFETCH(bool, classic);
+    if (stream.isEmpty())
+        SKIP_WITHOUT_SAMPLES();
     CZorvikApp app;
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     PresentFixture::Decode(app, stream);
@@ -234,7 +234,7 @@ void TestRasterImage::blackPixelsOfTheSamples() {
     QFETCH(int, wholeBlack);
     const QByteArray stream = TestSupport::ReadSample(sample);
     if (stream.isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     int black[2] = {};
     int rasterBlack = 0;
     for (const bool classic : {false, true}) {

@@ -112,15 +112,15 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes_data() {
     QTest::addColumn<uint32_t>("rows");
     QTest::addColumn<int32_t>("width");
     QTest::newRow("made-up, 3 rows of 72") << PresentFixture::MakeStream(3, 72) << 3u << 576;
-    const QByteArray sample = TestSupport::ReadSample("hp8563e_print.pcl");
-    if (!sample.isEmpty())
-        QTest::newRow("hp8563e sample") << sample << 338u << 640;
+    QTest::newRow("hp8563e sample") << TestSupport::ReadSample("hp8563e_print.pcl") << 338u << 640;
 }
 
 void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     QFETCH(QByteArray, stream);
     QFETCH(uint32_t, rows);
     QFETCH(int32_t, width);
+    if (stream.isEmpty())
+        SKIP_WITHOUT_SAMPLES();
     const QString path = m_dir.filePath("stream.pcl");
     WriteFile(path, stream);
     RecordingHost host;

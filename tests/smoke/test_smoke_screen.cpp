@@ -70,7 +70,7 @@ private slots:
             QSKIP("ImageMagick's import is not installed");
         const QString samples = TestSupport::SamplesDir();
         if (samples.isEmpty())
-            QSKIP("the sample print-outs are not there");
+            SKIP_WITHOUT_SAMPLES();
         const QString sample = samples + "/tek_tds420a_thinkjet.pcl";
         TestSupport::IsolatedSettings settings;
 

@@ -35,6 +35,10 @@ QByteArray ReadSample(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool SamplesRequired() {
+    return qgetenv("ZORVIK_REQUIRE_SAMPLES") == "1";
+}
+
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +20,13 @@ struct AppSettings;
 namespace TestSupport {
 
 // The folder of the real instrument print-outs, or empty when it is absent
-// (tests then QSKIP).
+// (tests then SKIP_WITHOUT_SAMPLES).
 QString SamplesDir();
 // The bytes of one sample, or empty when absent.
 QByteArray ReadSample(const QString& name);
+// Whether ZORVIK_REQUIRE_SAMPLES=1 asks for the print-outs: a run that must
+// prove every test on them, where one that is absent is a failure.
+bool SamplesRequired();
 
 // The bytes of a file, or empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
@@ -72,6 +76,15 @@ private:
 };
 
 } // namespace TestSupport
+
+// Ends a test that needs the real print-outs when they (or the one it reads)
+// are absent: a skip, or a failure when ZORVIK_REQUIRE_SAMPLES=1.
+#define SKIP_WITHOUT_SAMPLES()                                                                     \
+    do {                                                                                           \
+        if (TestSupport::SamplesRequired())                                                        \
+            QFAIL("the sample print-outs are not there, and ZORVIK_REQUIRE_SAMPLES=1 needs them"); \
+        QSKIP("the sample print-outs are not there");                                              \
+    } while (false)
 
 // A host that records what the application object asks of it.
 class RecordingHost : public IAppHost {

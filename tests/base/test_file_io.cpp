@@ -14,15 +14,15 @@
 #include <unistd.h>
 
 #include "base/file_io.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using TestSupport::ByteArray;
+using TestSupport::ByteVector;
 
-std::vector<uint8_t> Bytes(const char* text) {
-    return {text, text + std::strlen(text)};
-}
+namespace fs = std::filesystem;
 
 mode_t ModeOf(const QString& path) {
     struct stat info {};
@@ -121,8 +121,7 @@ void TestFileIo::readsAFileWhole() {
     TestSupport::WriteFile(path, content);
     const auto bytes = ReadWholeFile(path.toStdString());
     QVERIFY(bytes);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())),
-             content);
+    QCOMPARE(ByteArray(*bytes), content);
 }
 
 void TestFileIo::commitKeepsTheMode() {
@@ -130,20 +129,20 @@ void TestFileIo::commitKeepsTheMode() {
     const QString path = dir.filePath("state.dat");
     TestSupport::WriteFile(path, "old");
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    QVERIFY(CommitFile(path.toStdString(), Bytes("new")));
+    QVERIFY(CommitFile(path.toStdString(), ByteVector("new")));
     QCOMPARE(TestSupport::ReadFile(path), QByteArray("new"));
     QCOMPARE(ModeOf(path), mode_t{0640});
 
     // A new file gets the usual mode: read and write for all, less the umask.
     const mode_t mask = ::umask(022);
-    QVERIFY(CommitFile(dir.filePath("fresh.png").toStdString(), Bytes("x")));
+    QVERIFY(CommitFile(dir.filePath("fresh.png").toStdString(), ByteVector("x")));
     ::umask(mask);
     QCOMPARE(ModeOf(dir.filePath("fresh.png")), mode_t{0644});
 }
 
 void TestFileIo::commitLeavesNoTemporary() {
     QTemporaryDir dir;
-    const std::vector<uint8_t> a = Bytes("ab"), b = Bytes("cd");
+    const std::vector<uint8_t> a = ByteVector("ab"), b = ByteVector("cd");
     QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), {a, b}));
     QCOMPARE(Entries(dir.path()), QStringList({"d003.png"}));
     QCOMPARE(TestSupport::ReadFile(dir.filePath("d003.png")), QByteArray("abcd"));
@@ -168,7 +167,7 @@ void TestFileIo::staleTemporariesGoYoungOnesStay() {
     fs::last_write_time(stale.toStdString(), twoDaysAgo);
     fs::last_write_time(user.toStdString(), twoDaysAgo);
 
-    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), Bytes("png")));
+    QVERIFY(CommitFile(dir.filePath("d003.png").toStdString(), ByteVector("png")));
     QCOMPARE(Entries(dir.path()),
              QStringList({".d002.png.zorvik-x9Y8z7", ".notes.zorvik-old", "d003.png"}));
 }
@@ -179,8 +178,8 @@ void TestFileIo::readOnlyFolderWritesInPlace() {
     const QString folder = dir.filePath("ro");
     const QString path = folder + "/image.png";
     QVERIFY(MakeReadOnlyFolderWith(dir, path, 0666));
-    const bool ok =
-        RunUnprivileged([&] { return CommitFile(path.toStdString(), Bytes("new")).has_value(); });
+    const bool ok = RunUnprivileged(
+        [&] { return CommitFile(path.toStdString(), ByteVector("new")).has_value(); });
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QVERIFY(ok);
     QCOMPARE(TestSupport::ReadFile(path), QByteArray("new"));
@@ -194,7 +193,7 @@ void TestFileIo::readOnlyFolderAndFileFails() {
     const QString path = folder + "/image.png";
     QVERIFY(MakeReadOnlyFolderWith(dir, path, 0644));
     const bool failedWithAccess = RunUnprivileged([&] {
-        const auto written = CommitFile(path.toStdString(), Bytes("new"));
+        const auto written = CommitFile(path.toStdString(), ByteVector("new"));
         return !written && written.error().code == EACCES;
     });
     ::chmod(QFile::encodeName(folder).constData(), 0755);

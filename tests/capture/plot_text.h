@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "capture/hpgl_parser.h"
+#include "support/bytes.h"
 
 namespace PlotText {
-
-inline std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
 
 inline QString Number(double v) {
     return QString::number(std::round(v * 100) / 100, 'g', 12);
@@ -77,14 +73,14 @@ inline QString StrokesText(const Plot& plot) {
 }
 
 inline Plot Parse(const QByteArray& stream) {
-    return ParseHpgl(Span(stream));
+    return ParseHpgl(TestSupport::Span(stream));
 }
 
 // The stream fed one byte at a time, as a slow line brings it.
 inline Plot ParseByteByByte(const QByteArray& stream) {
     HpglParser parser;
     for (const char c : stream)
-        parser.Feed(Span(QByteArray(1, c)));
+        parser.Feed(TestSupport::Span(QByteArray(1, c)));
     parser.Finish();
     return parser.Take();
 }

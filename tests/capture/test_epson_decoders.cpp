@@ -15,25 +15,14 @@
 #include "capture/dpu_decoder.h"
 #include "capture/epson_commands.h"
 #include "capture/escp_decoder.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray B(std::initializer_list<int> bytes) {
-    QByteArray out;
-    for (int b : bytes)
-        out += char(b);
-    return out;
-}
-
-QByteArray Esc(const QByteArray& rest) {
-    return '\x1b' + rest;
-}
+using TestSupport::Bytes;
+using TestSupport::Esc;
+using TestSupport::Span;
 
 // A command letter, then n (two bytes) and the data.
 QByteArray Counted(const QByteArray& command, int n, const QByteArray& data) {
@@ -168,89 +157,91 @@ void TestEpsonDecoders::rules_data() {
 
     const QSize pins9(120, 72), pins24(180, 180);
     QTest::newRow("ESC L: top bit is the top dot")
-        << Counted(Esc("L"), 2, B({0x80, 0x01})) << false
+        << Counted(Esc("L"), 2, Bytes({0x80, 0x01})) << false
         << QStringList{"#.", "..", "..", "..", "..", "..", "..", ".#"} << pins9;
     QTest::newRow("ESC K on a 120 dpi grid is two dots wide")
-        << (Counted(Esc("K"), 1, B({0x80})) + Counted(Esc("L"), 1, B({0x80}))) << false
+        << (Counted(Esc("K"), 1, Bytes({0x80})) + Counted(Esc("L"), 1, Bytes({0x80}))) << false
         << (QStringList{"###"} + QStringList(7, "...")) << pins9;
     QTest::newRow("the margin before the graphics is not in the picture")
-        << (Esc("l") + B({5}) + Counted(Esc("$"), 10, "") + Counted(Esc("L"), 1, B({0x80})))
+        << (Esc("l") + Bytes({5}) + Counted(Esc("$"), 10, "") + Counted(Esc("L"), 1, Bytes({0x80})))
         << false << Column(8, {0}) << pins9;
     QTest::newRow("blank columns are in the picture")
-        << Counted(Esc("L"), 3, B({0, 0, 0x80})) << false
+        << Counted(Esc("L"), 3, Bytes({0, 0, 0x80})) << false
         << (QStringList{"..#"} + QStringList(7, "...")) << pins9;
     QTest::newRow("9-pin: ESC J 24 feeds one band")
-        << (Counted(Esc("L"), 1, B({0x01})) + "\r" + Esc("J") + B({24}) +
-            Counted(Esc("L"), 1, B({0x80})))
+        << (Counted(Esc("L"), 1, Bytes({0x01})) + "\r" + Esc("J") + Bytes({24}) +
+            Counted(Esc("L"), 1, Bytes({0x80})))
         << false << Column(16, {7, 8}) << pins9;
     QTest::newRow("9-pin: LF after ESC 3 24 feeds one band")
-        << (Esc("3") + B({24}) + Counted(Esc("L"), 1, B({0x01})) + "\n" +
-            Counted(Esc("L"), 1, B({0x80})))
+        << (Esc("3") + Bytes({24}) + Counted(Esc("L"), 1, Bytes({0x01})) + "\n" +
+            Counted(Esc("L"), 1, Bytes({0x80})))
         << false << Column(16, {7, 8}) << pins9;
     QTest::newRow("24-pin: ESC J 24 feeds one band")
-        << (Counted(Esc("*") + B({39}), 1, B({0, 0, 1})) + "\r" + Esc("J") + B({24}) +
-            Counted(Esc("*") + B({39}), 1, B({0x80, 0, 0})))
+        << (Counted(Esc("*") + Bytes({39}), 1, Bytes({0, 0, 1})) + "\r" + Esc("J") + Bytes({24}) +
+            Counted(Esc("*") + Bytes({39}), 1, Bytes({0x80, 0, 0})))
         << false << Column(48, {23, 24}) << pins24;
     QTest::newRow("ESC ^: the ninth dot is the top bit of the second byte")
-        << Counted(Esc("^") + B({0}), 1, B({0x00, 0x80})) << false << Column(9, {8})
+        << Counted(Esc("^") + Bytes({0}), 1, Bytes({0x00, 0x80})) << false << Column(9, {8})
         << QSize(60, 72);
     QTest::newRow("ESC * 72: 48 dots at 360 dpi")
-        << Counted(Esc("*") + B({72}), 1, B({0x80, 0, 0, 0, 0, 0x01})) << false
+        << Counted(Esc("*") + Bytes({72}), 1, Bytes({0x80, 0, 0, 0, 0, 0x01})) << false
         << Column(48, {0, 47}) << QSize(360, 360);
     QTest::newRow("text is skipped but moves the head")
-        << ("AB" + Counted(Esc("L"), 1, B({0x80})) + "\r" + Counted(Esc("L"), 1, B({0x80})))
+        << ("AB" + Counted(Esc("L"), 1, Bytes({0x80})) + "\r" + Counted(Esc("L"), 1, Bytes({0x80})))
         << false << (QStringList{"#" + QString(23, '.') + "#"} + QStringList(7, QString(25, '.')))
         << pins9;
     QTest::newRow("a move back places graphics left of the first")
-        << (Counted(Esc("L"), 1, B({0x80})) + Esc("\\") + B({0xFE, 0xFF}) +
-            Counted(Esc("L"), 1, B({0x01})))
+        << (Counted(Esc("L"), 1, Bytes({0x80})) + Esc("\\") + Bytes({0xFE, 0xFF}) +
+            Counted(Esc("L"), 1, Bytes({0x01})))
         << false << QStringList{".#", "..", "..", "..", "..", "..", "..", "#."} << pins9;
     QTest::newRow("VT goes to the next vertical tab")
-        << (Esc("3") + B({24}) + Esc("B") + B({2, 0}) + Counted(Esc("L"), 1, B({0x80})) + "\x0b" +
-            Counted(Esc("L"), 1, B({0x80})))
+        << (Esc("3") + Bytes({24}) + Esc("B") + Bytes({2, 0}) +
+            Counted(Esc("L"), 1, Bytes({0x80})) + "\x0b" + Counted(Esc("L"), 1, Bytes({0x80})))
         << false << Column(24, {0, 16}) << pins9;
     QTest::newRow("ESC ? gives ESC K another mode")
-        << (Esc("?K") + B({1}) + Counted(Esc("K"), 1, B({0x80})) + Counted(Esc("L"), 1, B({0x80})))
+        << (Esc("?K") + Bytes({1}) + Counted(Esc("K"), 1, Bytes({0x80})) +
+            Counted(Esc("L"), 1, Bytes({0x80})))
         << false << (QStringList{"##"} + QStringList(7, "..")) << pins9;
     QTest::newRow("ESC @ in the middle starts the units afresh")
-        << (Esc("3") + B({8}) + Esc("@") + Counted(Esc("L"), 1, B({0x01})) + "\n" + Esc("3") +
-            B({24}) + Counted(Esc("L"), 1, B({0x80})))
+        << (Esc("3") + Bytes({8}) + Esc("@") + Counted(Esc("L"), 1, Bytes({0x01})) + "\n" +
+            Esc("3") + Bytes({24}) + Counted(Esc("L"), 1, Bytes({0x80})))
         << false << Column(20, {7, 12}) << pins9;
     QTest::newRow("ESC/P2 raster rows at 180 dpi")
-        << (Esc("(G") + B({1, 0, 1}) + Esc("(U") + B({1, 0, 20}) +
-            Counted(Esc(".") + B({0, 20, 20, 2}), 10, B({0xC0, 0x40, 0x00, 0x80})))
+        << (Esc("(G") + Bytes({1, 0, 1}) + Esc("(U") + Bytes({1, 0, 20}) +
+            Counted(Esc(".") + Bytes({0, 20, 20, 2}), 10, Bytes({0xC0, 0x40, 0x00, 0x80})))
         << false << QStringList{"##.......#", "........#."} << pins24;
     QTest::newRow("ESC/P2: inks combine as an inkjet prints them")
-        << (Esc("(G") + B({1, 0, 1}) + Esc("r") + B({2}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 8, B({0xF0})) + "\r" + Esc("r") + B({1}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 8, B({0xCC})) + "\r" + Esc("r") + B({4}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 8, B({0xAA})) + "\r" + Esc("r") + B({0}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 8, B({0x81})))
+        << (Esc("(G") + Bytes({1, 0, 1}) + Esc("r") + Bytes({2}) +
+            Counted(Esc(".") + Bytes({0, 10, 10, 1}), 8, Bytes({0xF0})) + "\r" + Esc("r") +
+            Bytes({1}) + Counted(Esc(".") + Bytes({0, 10, 10, 1}), 8, Bytes({0xCC})) + "\r" +
+            Esc("r") + Bytes({4}) + Counted(Esc(".") + Bytes({0, 10, 10, 1}), 8, Bytes({0xAA})) +
+            "\r" + Esc("r") + Bytes({0}) +
+            Counted(Esc(".") + Bytes({0, 10, 10, 1}), 8, Bytes({0x81})))
         << false << QStringList{"#BGCRMY#"} << QSize(360, 360);
     QTest::newRow("ESC/P2: light cyan and light magenta")
-        << (Esc("(r") + B({2, 0, 1, 2}) + Counted(Esc(".") + B({0, 10, 10, 1}), 2, B({0x80})) +
-            "\r" + Esc("(r") + B({2, 0, 1, 1}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 2, B({0x40})))
+        << (Esc("(r") + Bytes({2, 0, 1, 2}) +
+            Counted(Esc(".") + Bytes({0, 10, 10, 1}), 2, Bytes({0x80})) + "\r" + Esc("(r") +
+            Bytes({2, 0, 1, 1}) + Counted(Esc(".") + Bytes({0, 10, 10, 1}), 2, Bytes({0x40})))
         << false << QStringList{"cm"} << QSize(360, 360);
     QTest::newRow("ESC/P2: ESC \\ in the units of ESC ( U with a base")
-        << (Esc("(U") + B({5, 0, 4, 4, 4, 0xA0, 0x05}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 1, B({0x80})) + Esc("\\") + B({2, 0}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 1, B({0x80})))
+        << (Esc("(U") + Bytes({5, 0, 4, 4, 4, 0xA0, 0x05}) +
+            Counted(Esc(".") + Bytes({0, 10, 10, 1}), 1, Bytes({0x80})) + Esc("\\") +
+            Bytes({2, 0}) + Counted(Esc(".") + Bytes({0, 10, 10, 1}), 1, Bytes({0x80})))
         << false << QStringList{"#..#"} << QSize(360, 360);
     QTest::newRow("ESC/P2: ESC ( v moves down, back up too")
-        << (Esc("(U") + B({1, 0, 10}) + Esc("(v") + B({2, 0, 3, 0}) +
-            Counted(Esc(".") + B({0, 10, 10, 1}), 1, B({0x80})) + "\r" + Esc("(v") +
-            B({2, 0, 0xFD, 0xFF}) + Counted(Esc(".") + B({0, 10, 10, 1}), 1, B({0x80})))
+        << (Esc("(U") + Bytes({1, 0, 10}) + Esc("(v") + Bytes({2, 0, 3, 0}) +
+            Counted(Esc(".") + Bytes({0, 10, 10, 1}), 1, Bytes({0x80})) + "\r" + Esc("(v") +
+            Bytes({2, 0, 0xFD, 0xFF}) + Counted(Esc(".") + Bytes({0, 10, 10, 1}), 1, Bytes({0x80})))
         << false << Column(4, {0, 3}) << QSize(360, 360);
-    QTest::newRow("DPU: 16-dot columns") << Counted(Esc("^") + B({1}), 1, B({0x80, 0x01})) << true
-                                         << Column(16, {0, 15}) << QSize(181, 181);
+    QTest::newRow("DPU: 16-dot columns") << Counted(Esc("^") + Bytes({1}), 1, Bytes({0x80, 0x01}))
+                                         << true << Column(16, {0, 15}) << QSize(181, 181);
     QTest::newRow("DPU-411: ESC J 16 feeds a band, CR only returns")
-        << (Counted(Esc("^") + B({1}), 1, B({0x00, 0x01})) + Esc("J") + B({16}) + "\r\r" +
-            Counted(Esc("^") + B({1}), 1, B({0x80, 0x00})))
+        << (Counted(Esc("^") + Bytes({1}), 1, Bytes({0x00, 0x01})) + Esc("J") + Bytes({16}) +
+            "\r\r" + Counted(Esc("^") + Bytes({1}), 1, Bytes({0x80, 0x00})))
         << true << Column(32, {15, 16}) << QSize(181, 181);
     QTest::newRow("DPU-412: CR prints and feeds the line spacing")
-        << (Esc("A") + B({16}) + Counted(Esc("*") + B({17}), 1, B({0x00, 0x01})) + "\r" +
-            Counted(Esc("*") + B({17}), 1, B({0x80, 0x00})))
+        << (Esc("A") + Bytes({16}) + Counted(Esc("*") + Bytes({17}), 1, Bytes({0x00, 0x01})) +
+            "\r" + Counted(Esc("*") + Bytes({17}), 1, Bytes({0x80, 0x00})))
         << true << Column(32, {15, 16}) << QSize(181, 181);
 }
 
@@ -265,11 +256,11 @@ void TestEpsonDecoders::rules() {
 }
 
 void TestEpsonDecoders::warnings() {
-    const QByteArray stream = "TDS 420A\r\n" + Counted(Esc("L"), 1, B({0x80})) + "x y\r\n";
+    const QByteArray stream = "TDS 420A\r\n" + Counted(Esc("L"), 1, Bytes({0x80})) + "x y\r\n";
     const DecodedPrint print = DecodeEscp(Span(stream));
     QCOMPARE(print.warnings, std::vector<std::string>{"Skipped 9 text characters"});
-    QVERIFY(DecodeEscp(Span(Counted(Esc("L"), 1, B({0x80})))).warnings.empty());
-    QCOMPARE(DecodeDpu(Span("ok" + Counted(Esc("^") + B({1}), 1, B({0x80, 0})))).warnings,
+    QVERIFY(DecodeEscp(Span(Counted(Esc("L"), 1, Bytes({0x80})))).warnings.empty());
+    QCOMPARE(DecodeDpu(Span("ok" + Counted(Esc("^") + Bytes({1}), 1, Bytes({0x80, 0})))).warnings,
              std::vector<std::string>{"Skipped 2 text characters"});
     // Nothing to draw: an empty picture, no warning.
     QVERIFY(DecodeEscp(Span(Esc("@") + "\r\n\f")).picture.IsNull());
@@ -280,7 +271,7 @@ void TestEpsonDecoders::warnings() {
 // size.
 void TestEpsonDecoders::cutOffStreamKeepsItsExtent() {
     const QByteArray whole =
-        Counted(Esc("L"), 4, B({0x80, 0x40, 0x20, 0x10})) + "\r" + Esc("J") + B({24});
+        Counted(Esc("L"), 4, Bytes({0x80, 0x40, 0x20, 0x10})) + "\r" + Esc("J") + Bytes({24});
     const DotPicture full = DecodeEscp(Span(whole)).picture;
     for (qsizetype cut = 5; cut < whole.size(); ++cut) {
         const DotPicture part = DecodeEscp(Span(whole.left(cut))).picture;
@@ -289,7 +280,8 @@ void TestEpsonDecoders::cutOffStreamKeepsItsExtent() {
         for (int x = 0; x < 4; ++x)
             QCOMPARE(part.Inked(x, x), x < cut - 4 && full.Inked(x, x));
     }
-    const QByteArray raster = Counted(Esc(".") + B({0, 20, 20, 3}), 16, B({0xFF, 0xFF, 0x01}));
+    const QByteArray raster =
+        Counted(Esc(".") + Bytes({0, 20, 20, 3}), 16, Bytes({0xFF, 0xFF, 0x01}));
     const DotPicture part = DecodeEscp(Span(raster)).picture;
     QCOMPARE(QSize(part.width, part.height), QSize(16, 3));
     QCOMPARE(Art(part), (QStringList{QString(16, '#'), ".......#........", QString(16, '.')}));
@@ -298,10 +290,10 @@ void TestEpsonDecoders::cutOffStreamKeepsItsExtent() {
 // Moves that add up to miles, or a block far off: the picture stays at most
 // 8192 dots each way, its top left part, and says so.
 void TestEpsonDecoders::runawayMovesStayBounded() {
-    QByteArray stream = Counted(Esc("L"), 1, B({0x80}));
+    QByteArray stream = Counted(Esc("L"), 1, Bytes({0x80}));
     for (int i = 0; i < 2000; ++i)
-        stream += Esc("\\") + B({0xFF, 0x7F}) + Esc("J") + B({255});
-    stream += Counted(Esc("L"), 1, B({0x80}));
+        stream += Esc("\\") + Bytes({0xFF, 0x7F}) + Esc("J") + Bytes({255});
+    stream += Counted(Esc("L"), 1, Bytes({0x80}));
     const DecodedPrint print = DecodeEscp(Span(stream));
     QCOMPARE(print.picture.width, DotPicture::kMaxSide);
     QCOMPARE(print.picture.height, DotPicture::kMaxSide);
@@ -317,7 +309,7 @@ void TestEpsonDecoders::runLengthRasterEqualsRaw() {
         SKIP_WITHOUT_SAMPLES();
     const QList<RasterRow> rows = RasterRows(file);
     QCOMPARE(rows.size(), 480);
-    const QByteArray head = Esc("(G") + B({1, 0, 1}) + Esc("(U") + B({1, 0, 20});
+    const QByteArray head = Esc("(G") + Bytes({1, 0, 1}) + Esc("(U") + Bytes({1, 0, 20});
     // Runs of equal bytes, and literal stretches, from the whole block.
     const auto compress = [](const QByteArray& data) {
         QByteArray out;
@@ -341,17 +333,17 @@ void TestEpsonDecoders::runLengthRasterEqualsRaw() {
     };
     QByteArray raw = head, oneRow = head, bands = head;
     for (int y = 0; y < rows.size(); ++y) {
-        raw += Counted(Esc(".") + B({0, 20, 20, 1}), 640, rows[y].data) + "\r" + Esc("(v") +
-               B({2, 0, 1, 0});
-        oneRow += Counted(Esc(".") + B({1, 20, 20, 1}), 640, compress(rows[y].data)) + "\r" +
-                  Esc("(v") + B({2, 0, 1, 0});
+        raw += Counted(Esc(".") + Bytes({0, 20, 20, 1}), 640, rows[y].data) + "\r" + Esc("(v") +
+               Bytes({2, 0, 1, 0});
+        oneRow += Counted(Esc(".") + Bytes({1, 20, 20, 1}), 640, compress(rows[y].data)) + "\r" +
+                  Esc("(v") + Bytes({2, 0, 1, 0});
     }
     for (int y = 0; y < rows.size(); y += 24) {
         QByteArray block;
         for (int k = 0; k < 24; ++k)
             block += rows[y + k].data;
-        bands += Counted(Esc(".") + B({1, 20, 20, 24}), 640, compress(block)) + "\r" + Esc("(v") +
-                 B({2, 0, 24, 0});
+        bands += Counted(Esc(".") + Bytes({1, 20, 20, 24}), 640, compress(block)) + "\r" +
+                 Esc("(v") + Bytes({2, 0, 24, 0});
     }
     const DotPicture want = DecodeEscp(Span(raw)).picture;
     QCOMPARE(QSize(want.width, want.height), QSize(640, 480));
@@ -465,9 +457,9 @@ void TestEpsonDecoders::rasterSamples() {
 // data holds ESC sequences is one command, and the next command follows.
 void TestEpsonDecoders::readerTakesCommandsWhole() {
     const QByteArray stream =
-        Counted(Esc("L"), 4, Esc("J") + B({1}) + "\r") + Esc("@") +
-        Counted(Esc(".") + B({1, 20, 20, 2}), 16, B({0xFF, 0x1B, 0x02, 0x1B, '.', 1})) + Esc("(v") +
-        B({2, 0, 1, 0}) + "x";
+        Counted(Esc("L"), 4, Esc("J") + Bytes({1}) + "\r") + Esc("@") +
+        Counted(Esc(".") + Bytes({1, 20, 20, 2}), 16, Bytes({0xFF, 0x1B, 0x02, 0x1B, '.', 1})) +
+        Esc("(v") + Bytes({2, 0, 1, 0}) + "x";
     EpsonReader reader(Span(stream), EpsonDialect::Pins24);
     QList<QByteArray> seen;
     for (EpsonCommand c = reader.Next(); c.kind != EpsonCommand::Kind::End; c = reader.Next())
@@ -477,7 +469,7 @@ void TestEpsonDecoders::readerTakesCommandsWhole() {
     // The run-length block is 2 x 2 bytes: 0xFF gives 0x1B twice, then 0x02
     // brings three bytes as they are, of which one is past the block.
     std::vector<uint8_t> out(4, 0);
-    QCOMPARE(ExpandEpsonRuns(Span(B({0xFF, 0x1B, 0x02, 0x1B, '.', 1})), out), std::size_t(4));
+    QCOMPARE(ExpandEpsonRuns(Span(Bytes({0xFF, 0x1B, 0x02, 0x1B, '.', 1})), out), std::size_t(4));
     QCOMPARE(out, (std::vector<uint8_t>{0x1B, 0x1B, 0x1B, '.'}));
 }
 

@@ -15,16 +15,18 @@
 #include "capture/row_compression.h"
 #include "core/zorvik_app.h"
 #include "present/raster_image.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
+using TestSupport::ByteArray;
+
+using TestSupport::Bytes;
+using TestSupport::Esc;
+
 // Every byte of the classic store starts as this, so kept bytes show.
 constexpr char kOld = char(0xEE);
-
-QByteArray Esc(const char* rest) {
-    return QByteArray("\x1b") + rest;
-}
 
 // ESC*b<letters>, then data: Cmd("2m", "W", data) is ESC*b2m<n>W data.
 QByteArray Cmd(const char* prefix, char letter, const QByteArray& data) {
@@ -38,13 +40,6 @@ QByteArray V(const QByteArray& data) {
 }
 QByteArray Mode(int mode) {
     return Esc("*b") + QByteArray::number(mode) + 'M';
-}
-
-QByteArray B(std::initializer_list<int> bytes) {
-    QByteArray out;
-    for (int b : bytes)
-        out += char(b);
-    return out;
 }
 
 // A classic-sized store row after data landed in it, the rest kept or
@@ -100,9 +95,7 @@ QByteArray Send(const QList<QByteArray>& picture, int mode, int planes) {
             }
             const std::vector<uint8_t> sent = CompressRow(mode, plane, seeds[std::size_t(p)]);
             seeds[std::size_t(p)] = plane;
-            out +=
-                Cmd("", p + 1 < planes ? 'V' : 'W',
-                    QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())));
+            out += Cmd("", p + 1 < planes ? 'V' : 'W', ByteArray(sent));
         }
     }
     return out + '\x0c';
@@ -159,29 +152,30 @@ void TestExtendedDecoder::rules_data() {
     QTest::newRow("raw row keeps the rest, width from its count")
         << W("abc") + W("d") << QList<QByteArray>{Kept("abc"), Kept("d")} << 2u << 8 << -1;
     QTest::newRow("compressed row clears the rest")
-        << Mode(1) + W(B({2, 'a', 0, 'b'})) << QList<QByteArray>{Cleared("aaab")} << 1u << 32 << -1;
+        << Mode(1) + W(Bytes({2, 'a', 0, 'b'})) << QList<QByteArray>{Cleared("aaab")} << 1u << 32
+        << -1;
     QTest::newRow("compressed width is the longest since the raster start")
-        << Mode(2) + W(B({2, 'a', 'b', 'c'})) + W(B({0, 'd'}))
+        << Mode(2) + W(Bytes({2, 'a', 'b', 'c'})) + W(Bytes({0, 'd'}))
         << QList<QByteArray>{Cleared("abc"), Cleared("d")} << 2u << 24 << -1;
     QTest::newRow("raw rows count in the longest")
-        << W("abcd") + Mode(2) + W(B({0, 'e'})) << QList<QByteArray>{Kept("abcd"), Cleared("e")}
+        << W("abcd") + Mode(2) + W(Bytes({0, 'e'})) << QList<QByteArray>{Kept("abcd"), Cleared("e")}
         << 2u << 32 << -1;
     QTest::newRow("raster start forgets the longest row")
-        << Mode(2) + W(B({2, 'a', 'b', 'c'})) + Esc("*rA") + W(B({0, 'd'}))
+        << Mode(2) + W(Bytes({2, 'a', 'b', 'c'})) + Esc("*rA") + W(Bytes({0, 'd'}))
         << QList<QByteArray>{Cleared("d")} << 1u << 8 << -1;
     QTest::newRow("mode kept across raster starts")
-        << Mode(2) + Esc("*r1A") + W(B({0xFE, 'z'})) << QList<QByteArray>{Cleared("zzz")} << 1u
+        << Mode(2) + Esc("*r1A") + W(Bytes({0xFE, 'z'})) << QList<QByteArray>{Cleared("zzz")} << 1u
         << 24 << -1;
     QTest::newRow("empty mode is raw")
         << Mode(2) + Esc("*bM") + W("ab") << QList<QByteArray>{Kept("ab")} << 1u << 16 << -1;
-    QTest::newRow("m chains the group")
-        << Cmd("2m", 'W', B({1, 'x', 'y'})) << QList<QByteArray>{Cleared("xy")} << 1u << 16 << -1;
+    QTest::newRow("m chains the group") << Cmd("2m", 'W', Bytes({1, 'x', 'y'}))
+                                        << QList<QByteArray>{Cleared("xy")} << 1u << 16 << -1;
     QTest::newRow("y chains the group, rows passed over cleared")
         << Cmd("2y", 'W', "ab") << QList<QByteArray>{Cleared(""), Cleared(""), Kept("ab")} << 3u
         << 16 << -1;
     QTest::newRow("m and y in one group")
-        << Cmd("1m1y", 'W', B({3, 'q'})) << QList<QByteArray>{Cleared(""), Cleared("qqqq")} << 2u
-        << 32 << -1;
+        << Cmd("1m1y", 'W', Bytes({3, 'q'})) << QList<QByteArray>{Cleared(""), Cleared("qqqq")}
+        << 2u << 32 << -1;
     QTest::newRow("Y ends the group")
         << W("a") + Esc("*b2Y") + W("b")
         << QList<QByteArray>{Kept("a"), Cleared(""), Cleared(""), Kept("b")} << 4u << 8 << -1;
@@ -193,25 +187,26 @@ void TestExtendedDecoder::rules_data() {
         << 576 << -1;
 
     QTest::newRow("delta row from a raw row's seed")
-        << W("abcde") + Mode(3) + W(B({0x00, 'X', 0x01, 'Y'})) + Esc("*b0W")
+        << W("abcde") + Mode(3) + W(Bytes({0x00, 'X', 0x01, 'Y'})) + Esc("*b0W")
         << QList<QByteArray>{Kept("abcde"), Cleared("XbYde"), Cleared("XbYde")} << 3u << 40 << -1;
     QTest::newRow("raster start forgets the seed")
-        << W("abc") + Esc("*rA") + Mode(3) + Esc("*b0W") + W(B({0x01, 'Q'}))
-        << QList<QByteArray>{Cleared(""), Cleared(B({0, 'Q'}))} << 2u << 16 << -1;
+        << W("abc") + Esc("*rA") + Mode(3) + Esc("*b0W") + W(Bytes({0x01, 'Q'}))
+        << QList<QByteArray>{Cleared(""), Cleared(Bytes({0, 'Q'}))} << 2u << 16 << -1;
     QTest::newRow("offset forgets the seed")
         << W("abc") + Mode(3) + Esc("*b1Y") + Esc("*b0W")
         << QList<QByteArray>{Kept("abc"), Cleared(""), Cleared("")} << 3u << 24 << -1;
 
     QTest::newRow("planes ORed, rest cleared, width the longest plane")
-        << V(B({0x80})) + V(B({0x01, 0x02})) + W(B({0x10}))
-        << QList<QByteArray>{Cleared(B({0x91, 0x02}))} << 1u << 16 << -1;
+        << V(Bytes({0x80})) + V(Bytes({0x01, 0x02})) + W(Bytes({0x10}))
+        << QList<QByteArray>{Cleared(Bytes({0x91, 0x02}))} << 1u << 16 << -1;
     QTest::newRow("a plane does not advance the row")
         << V("a") + V("b") << QList<QByteArray>{Cleared(QByteArray(1, 'a' | 'b'))} << 0u << -1
         << -1;
     QTest::newRow("each plane has its own seed")
-        << Mode(3) + V(B({0x20, 0xF0, 0x00})) + W(B({0x00, 0x01})) + Esc("*b0V") +
-               W(B({0x01, 0x02}))
-        << QList<QByteArray>{Cleared(B({0xF1, 0x00})), Cleared(B({0xF1, 0x02}))} << 2u << 16 << -1;
+        << Mode(3) + V(Bytes({0x20, 0xF0, 0x00})) + W(Bytes({0x00, 0x01})) + Esc("*b0V") +
+               W(Bytes({0x01, 0x02}))
+        << QList<QByteArray>{Cleared(Bytes({0xF1, 0x00})), Cleared(Bytes({0xF1, 0x02}))} << 2u << 16
+        << -1;
 
     QTest::newRow("unknown mode: bytes consumed, row cleared")
         << Mode(5) + W(W("zz")) + Mode(0) + W("q") << QList<QByteArray>{Cleared(""), Kept("q")}
@@ -222,8 +217,8 @@ void TestExtendedDecoder::rules_data() {
     QTest::newRow("unknown mode never used is not reported")
         << Mode(7) + Mode(0) + W("a") << QList<QByteArray>{Kept("a")} << 1u << 8 << -1;
     QTest::newRow("unknown plane leaves the others")
-        << V(B({0x0F})) + Mode(6) + V("xyz") + Mode(0) + W(B({0x30}))
-        << QList<QByteArray>{Cleared(B({0x3F}))} << 1u << 8 << 6;
+        << V(Bytes({0x0F})) + Mode(6) + V("xyz") + Mode(0) + W(Bytes({0x30}))
+        << QList<QByteArray>{Cleared(Bytes({0x3F}))} << 1u << 8 << 6;
 }
 
 void TestExtendedDecoder::rules() {

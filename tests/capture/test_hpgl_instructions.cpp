@@ -228,7 +228,7 @@ void TestHpglInstructions::plotterAnswers() {
     QFETCH(QByteArray, stream);
     QFETCH(QString, answers);
     QStringList got;
-    ParseHpgl(PlotText::Span(stream), [&](const PlotterQueryEvent& event) {
+    ParseHpgl(TestSupport::Span(stream), [&](const PlotterQueryEvent& event) {
         got << QString::fromStdString(PlotterAnswer(event.query, event.state));
     });
     QCOMPARE(got.join('|'), answers);
@@ -242,7 +242,7 @@ void TestHpglInstructions::continuesAcrossACut() {
     std::vector<Plot> pieces;
     for (const QByteArray& piece : {QByteArray("IN;IP0,0,1000,1000;SC0,10,0,10;SP2;PA0,0;PD1,0,"),
                                     QByteArray("1,1;PU;LBAB"), QByteArray("C\x03")}) {
-        parser.Feed(PlotText::Span(piece));
+        parser.Feed(TestSupport::Span(piece));
         pieces.push_back(parser.Current());
         parser.ClearDrawing();
     }
@@ -261,7 +261,7 @@ void TestHpglInstructions::pageEnds() {
     const QByteArray stream = "IN;IN;PG;SP1;PD10,10;PG;PD5,5;IN;SP1;PD1,1;IN;PG";
     std::vector<std::size_t> ends;
     HpglParser parser({}, [&](std::size_t offset) { ends.push_back(offset); });
-    parser.Feed(PlotText::Span(stream));
+    parser.Feed(TestSupport::Span(stream));
     parser.Finish();
     QCOMPARE(ends, (std::vector<std::size_t>{24, 30, 43}));
 }

@@ -19,8 +19,8 @@ namespace {
 
 using PlotText::Number;
 using PlotText::Parse;
-using PlotText::Span;
 using PlotText::StrokesText;
+using TestSupport::Span;
 
 bool Near(double a, double b) {
     return std::abs(a - b) < 0.01;

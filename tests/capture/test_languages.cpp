@@ -13,25 +13,14 @@
 #include "capture/languages.h"
 #include "capture/pcx_reader.h"
 #include "present/gif_writer.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray B(std::initializer_list<int> bytes) {
-    QByteArray out;
-    for (int b : bytes)
-        out += char(b);
-    return out;
-}
-
-QByteArray Esc(const QByteArray& rest) {
-    return '\x1b' + rest;
-}
+using TestSupport::Bytes;
+using TestSupport::Esc;
+using TestSupport::Span;
 
 // A 128-byte PCX header: 1 bit, one plane, 8 x 2 dots, run-length coded.
 QByteArray PcxHeader(int version = 5, int bits = 1, int planes = 1) {
@@ -95,20 +84,21 @@ void TestLanguages::firstBytes_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("language"); // empty: none
 
-    const QByteArray column16 = B({0xC0, 0x00, 0xFF, 0xF0});
-    const QByteArray column9 = B({0xC0, 0x00, 0xFF, 0x80});
+    const QByteArray column16 = Bytes({0xC0, 0x00, 0xFF, 0xF0});
+    const QByteArray column9 = Bytes({0xC0, 0x00, 0xFF, 0x80});
     QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "png";
     QTest::newRow("png, one byte off") << QByteArray("\x89PNG\r\n\x1b\n") << "";
     QTest::newRow("gif87a") << QByteArray("GIF87a\x10\0") << "gif";
     QTest::newRow("gif89a") << QByteArray("GIF89a\x10\0") << "gif";
     QTest::newRow("gif88a is no gif") << QByteArray("GIF88a\x10\0") << "";
-    QTest::newRow("bmp") << (QByteArray("BM") + QByteArray(12, '\0') + B({40, 0, 0, 0})) << "bmp";
+    QTest::newRow("bmp") << (QByteArray("BM") + QByteArray(12, '\0') + Bytes({40, 0, 0, 0}))
+                         << "bmp";
     QTest::newRow("bm with no info header size")
-        << (QByteArray("BM") + QByteArray(12, '\0') + B({41, 0, 0, 0})) << "";
+        << (QByteArray("BM") + QByteArray(12, '\0') + Bytes({41, 0, 0, 0})) << "";
     QTest::newRow("tiff, little-endian") << QByteArray("II*\0\x08\0\0\0", 8) << "tiff";
     QTest::newRow("tiff, big-endian") << QByteArray("MM\0*\0\0\0\x08", 8) << "tiff";
     QTest::newRow("tiff, wrong magic") << QByteArray("II+\0\x08\0\0\0", 8) << "";
-    QTest::newRow("pcx") << PcxHeader() + B({0xC4, 0x00}) << "pcx";
+    QTest::newRow("pcx") << PcxHeader() + Bytes({0xC4, 0x00}) << "pcx";
     QTest::newRow("pcx version 1") << PcxHeader(1) << "";
     // Instruments answer the identity query before they send the file.
     QTest::newRow("bmp after an answer")
@@ -129,25 +119,26 @@ void TestLanguages::firstBytes_data() {
     QTest::newRow("postscript after a pjl header")
         << QByteArray("\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS\n") << "eps";
     QTest::newRow("eps with a preview")
-        << (B({0xC5, 0xD0, 0xD3, 0xC6}) + QByteArray(26, '\0')) << "eps";
+        << (Bytes({0xC5, 0xD0, 0xD3, 0xC6}) + QByteArray(26, '\0')) << "eps";
     QTest::newRow("percent, no bang") << QByteArray("%PS-Adobe\n") << "";
     QTest::newRow("dpu-411: 16-dot columns")
-        << (Esc("^") + B({1, 2, 0}) + column16 + Esc("J") + B({16}) + "\r") << "dpu";
+        << (Esc("^") + Bytes({1, 2, 0}) + column16 + Esc("J") + Bytes({16}) + "\r") << "dpu";
     QTest::newRow("dpu-412: mode 17")
-        << (Esc("A") + B({16}) + Esc("*") + B({17, 2, 0}) + column16) << "dpu";
+        << (Esc("A") + Bytes({16}) + Esc("*") + Bytes({17, 2, 0}) + column16) << "dpu";
     QTest::newRow("9-pin escape caret: the 9th dot only")
-        << (Esc("^") + B({1, 2, 0}) + column9) << "escp";
+        << (Esc("^") + Bytes({1, 2, 0}) + column9) << "escp";
     QTest::newRow("9-pin escape L")
-        << (Esc("L") + B({3, 0, 1, 2, 3}) + Esc("J") + B({24})) << "escp";
+        << (Esc("L") + Bytes({3, 0, 1, 2, 3}) + Esc("J") + Bytes({24})) << "escp";
     QTest::newRow("24-pin after set-up")
-        << (Esc("@") + Esc("3") + B({24}) + Esc("B") + B({3, 27, 0}) + "\x0b" + Esc("*") +
-            B({39, 1, 0, 1, 2, 3}))
+        << (Esc("@") + Esc("3") + Bytes({24}) + Esc("B") + Bytes({3, 27, 0}) + "\x0b" + Esc("*") +
+            Bytes({39, 1, 0, 1, 2, 3}))
         << "escp";
-    QTest::newRow("escp2 graphics mode") << (Esc("@") + Esc("(G") + B({1, 0, 1})) << "escp2";
-    QTest::newRow("escp2 raster") << (Esc("r") + B({0}) + Esc(".") + B({0, 20, 20, 1, 8, 0, 0xFF}))
+    QTest::newRow("escp2 graphics mode") << (Esc("@") + Esc("(G") + Bytes({1, 0, 1})) << "escp2";
+    QTest::newRow("escp2 raster") << (Esc("r") + Bytes({0}) + Esc(".") +
+                                      Bytes({0, 20, 20, 1, 8, 0, 0xFF}))
                                   << "escp2";
     QTest::newRow("escp2 raster with a bad compression")
-        << (Esc(".") + B({7, 20, 20, 1, 8, 0, 0xFF})) << "";
+        << (Esc(".") + Bytes({7, 20, 20, 1, 8, 0, 0xFF})) << "";
     QTest::newRow("pcl") << (Esc("*rA") + Esc("*b1W") + "\xff") << "pcl";
     // ESC * is also Epson's bit image; "b" is no mode of it.
     QTest::newRow("pcl row with no count") << Esc("*bW") << "pcl";

@@ -7,18 +7,13 @@
 #include <span>
 
 #include "capture/pcl_picture.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray Esc(const QByteArray& rest) {
-    return '\x1b' + rest;
-}
+using TestSupport::Esc;
+using TestSupport::Span;
 
 // ESC*b<n><letter> and the data.
 QByteArray Plane(char letter, const QByteArray& data) {

@@ -10,14 +10,12 @@
 #include <span>
 
 #include "capture/pcx_reader.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
+using TestSupport::Span;
 
 void Put16(QByteArray& b, int at, int value) {
     b[at] = char(value & 0xFF);

@@ -10,7 +10,7 @@
 #include "plot_text.h"
 #include "support/test_support.h"
 
-using PlotText::Span;
+using TestSupport::Span;
 
 class TestPlotDetector : public QObject {
     Q_OBJECT

@@ -7,18 +7,13 @@
 #include <span>
 
 #include "capture/print_tracker.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-QByteArray Esc(const char* rest) {
-    return QByteArray("\x1b") + rest;
-}
-
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
+using TestSupport::Esc;
+using TestSupport::Span;
 
 // The tracker after the whole stream, and after it came in pieces of n.
 PrintTracker Tracked(const QByteArray& stream, qsizetype piece = 0) {

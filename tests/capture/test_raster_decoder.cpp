@@ -9,18 +9,17 @@
 
 #include "core/zorvik_app.h"
 #include "present/raster_image.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
+
+using TestSupport::Esc;
 
 // Every store byte starts as this, so untouched bytes are visible.
 constexpr char kOld = char(0xEE);
 constexpr int32_t kOldWidth = 12345;
 constexpr int32_t kOldDecoded = 77;
-
-QByteArray Esc(const char* rest) {
-    return QByteArray("\x1b") + rest;
-}
 
 // ESC*b<count>W followed by data.
 QByteArray Row(const QByteArray& count, const QByteArray& data) {

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "capture/row_compression.h"
+#include "support/bytes.h"
 
 namespace {
 
-std::vector<uint8_t> Vec(const QByteArray& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
+using TestSupport::ByteArray;
+using TestSupport::ByteVector;
 
 QByteArray Decompressed(int mode, const QByteArray& data, const QByteArray& seed,
                         std::size_t capacity = 1024) {
     std::vector<uint8_t> out(capacity, 0xEE);
-    const std::vector<uint8_t> in = Vec(data), previous = Vec(seed);
+    const std::vector<uint8_t> in = ByteVector(data), previous = ByteVector(seed);
     const std::size_t n = DecompressRow(mode, in, previous, out);
-    return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(n));
+    return ByteArray(std::span(out).first(n));
 }
 
 // A row with runs and noise, as a printed picture has.
@@ -178,10 +178,8 @@ void TestRowCompression::roundTrip() {
     for (int i = 0; i < 400; ++i) {
         const QByteArray row =
             random.bounded(8) == 0 ? seed : RandomRow(random, random.bounded(0, 1025));
-        const std::vector<uint8_t> sent = CompressRow(mode, Vec(row), Vec(seed));
-        const QByteArray back = Decompressed(
-            mode, QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())),
-            seed);
+        const std::vector<uint8_t> sent = CompressRow(mode, ByteVector(row), ByteVector(seed));
+        const QByteArray back = Decompressed(mode, ByteArray(sent), seed);
         QByteArray expected = row;
         if (mode == 3 && expected.size() < seed.size())
             expected += QByteArray(seed.size() - expected.size(), '\0');

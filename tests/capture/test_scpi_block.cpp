@@ -6,15 +6,13 @@
 #include <span>
 
 #include "capture/scpi_block.h"
+#include "support/bytes.h"
 
 Q_DECLARE_METATYPE(BlockState)
 
 namespace {
 
-std::span<const uint8_t> Bytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
+using TestSupport::Span;
 
 const QByteArray kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
@@ -84,12 +82,11 @@ void TestScpiBlock::unwrap() {
     QFETCH(qulonglong, length);
     QFETCH(QByteArray, payload);
 
-    const ScpiBlock block = FindScpiBlock(Bytes(answer));
+    const ScpiBlock block = FindScpiBlock(Span(answer));
     QCOMPARE(block.state, state);
     QCOMPARE(static_cast<qulonglong>(block.length), length);
-    const std::span<const uint8_t> got = UnwrapScpiBlock(Bytes(answer));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.data()), static_cast<int>(got.size())),
-             payload);
+    const std::span<const uint8_t> got = UnwrapScpiBlock(Span(answer));
+    QCOMPARE(TestSupport::ByteArray(got), payload);
 }
 
 QTEST_APPLESS_MAIN(TestScpiBlock)

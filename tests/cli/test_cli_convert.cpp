@@ -12,6 +12,7 @@
 #include "present/dump_document.h"
 #include "present/present_fixture.h"
 #include "present/raster_image.h"
+#include "support/bytes.h"
 #include "support/pty_pair.h"
 #include "support/run_cli.h"
 #include "support/test_support.h"
@@ -77,9 +78,7 @@ void TestCliConvert::eachFileOnItsOwn() {
     QTemporaryDir dir;
     QList<QPair<QString, QByteArray>> files = {{"longer.pcl", m_longer},
                                                {"shorter.pcl", m_shorter}};
-    WriteDumpDocument(
-        dir.filePath("saved.dmp").toStdString(),
-        {reinterpret_cast<const uint8_t*>(m_longer.constData()), std::size_t(m_longer.size())});
+    WriteDumpDocument(dir.filePath("saved.dmp").toStdString(), TestSupport::Span(m_longer));
     files.append({"saved.dmp", TestSupport::ReadFile(dir.filePath("saved.dmp"))});
     for (const char* sample : {"hp8563e_print.pcl", "tek_tds420a_thinkjet.pcl"}) {
         const QByteArray bytes = TestSupport::ReadSample(sample);

@@ -18,6 +18,7 @@
 #include "present/postscript.h"
 #include "present/raster_image.h"
 #include "support/app_on_pty.h"
+#include "support/bytes.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -107,10 +108,7 @@ struct Rig : TestSupport::AppOnPty {
             texts << QString::fromStdString(text);
         return texts;
     }
-    QByteArray Capture() const {
-        return QByteArray(reinterpret_cast<const char*>(app.m_Capture.data()),
-                          qsizetype(app.m_Capture.size()));
-    }
+    QByteArray Capture() const { return TestSupport::ByteArray(app.m_Capture); }
 };
 
 } // namespace

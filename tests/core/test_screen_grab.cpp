@@ -5,9 +5,12 @@
 #include <QTest>
 
 #include "core/screen_grab.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
+
+using TestSupport::ByteVector;
 
 InstrumentProfile Profile(ProfileReply reply) {
     InstrumentProfile profile;
@@ -16,10 +19,6 @@ InstrumentProfile Profile(ProfileReply reply) {
     profile.reply = reply;
     profile.firstByteMs = 1500;
     return profile;
-}
-
-std::vector<uint8_t> Bytes(const QByteArray& bytes) {
-    return {bytes.begin(), bytes.end()};
 }
 
 } // namespace
@@ -67,15 +66,15 @@ void TestScreenGrab::reply() {
     QFETCH(QByteArray, payload);
     QFETCH(QString, problem);
     const InstrumentProfile profile = Profile(block ? ProfileReply::Block : ProfileReply::Print);
-    const auto picture = GrabPicture(profile, Bytes(reply));
+    const auto picture = GrabPicture(profile, ByteVector(reply));
     if (problem.isEmpty()) {
         QVERIFY2(picture, TestSupport::FailureText(picture));
-        QCOMPARE(*picture, Bytes(payload));
+        QCOMPARE(*picture, ByteVector(payload));
     } else {
         QVERIFY(!picture);
         QCOMPARE(QString::fromStdString(picture.error()), problem);
     }
-    QCOMPARE(GrabPayload(profile, Bytes(reply)), Bytes(payload));
+    QCOMPARE(GrabPayload(profile, ByteVector(reply)), ByteVector(payload));
 }
 
 void TestScreenGrab::tooLarge() {

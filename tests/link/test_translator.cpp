@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "link/command_translator.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ void RunSends(CommandTranslator& translator, const QByteArrayList& sends) {
 }
 
 QByteArray PacketOf(const CommandTranslator& translator) {
-    return QByteArray(reinterpret_cast<const char*>(translator.AdapterPacket.data()),
-                      static_cast<qsizetype>(translator.AdapterPacket.size()));
+    return TestSupport::ByteArray(translator.AdapterPacket);
 }
 
 // The expected packet: the given leading bytes, zeros after them.

@@ -19,14 +19,14 @@
 #include "present/image_file_reader.h"
 #include "present/postscript.h"
 #include "present/print_decoder.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
+using TestSupport::ByteArray;
+
+using TestSupport::Span;
 
 uint32_t Be(const QByteArray& b, qsizetype at, int n) {
     uint32_t v = 0;
@@ -64,8 +64,7 @@ QByteArray ColourFile(const char* format, int dpi = 0) {
                             picture.palette.begin()));
             }
         const auto out = EncodePaletteGif(picture);
-        return out ? QByteArray(reinterpret_cast<const char*>(out->data()), qsizetype(out->size()))
-                   : QByteArray();
+        return out ? ByteArray(*out) : QByteArray();
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

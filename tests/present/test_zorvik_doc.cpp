@@ -11,16 +11,18 @@
 #include "core/zorvik_doc.h"
 #include "present/dump_document.h"
 #include "present_fixture.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
+using TestSupport::ByteArray;
+using TestSupport::Span;
+
+using TestSupport::ByteVector;
+
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
-
-std::vector<uint8_t> Bytes(const QByteArray& b) {
-    return {b.begin(), b.end()};
-}
 
 // Runs call, which must throw a CMessageException; returns its text.
 template <class F> std::string ThrownText(F call) {
@@ -88,7 +90,7 @@ void TestZorvikDoc::saveWritesCountThenBytes() {
     for (int i = 0; i < size; ++i)
         capture[i] = static_cast<char>(i * 31 + 7);
     CZorvikApp app;
-    app.m_Capture = Bytes(capture);
+    app.m_Capture = ByteVector(capture);
     CZorvikDoc doc(app);
     const QString path = m_dir.filePath(QString("saved%1.dmp").arg(size));
     doc.OnSaveDocument(path.toStdString());
@@ -103,7 +105,7 @@ void TestZorvikDoc::saveWritesCountThenBytes() {
     TestSupport::ChangeSettings(reader, [](AppSettings& s) { s.m_bClassicPicture = true; });
     CZorvikDoc reopened(reader);
     reopened.OnOpenDocument(path.toStdString());
-    QCOMPARE(reader.m_Capture, Bytes(prefix + capture));
+    QCOMPARE(reader.m_Capture, ByteVector(prefix + capture));
     QCOMPARE(reader.m_nDecoded, static_cast<int32_t>(prefix.size() + size));
 }
 
@@ -129,7 +131,7 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     app.m_Capture = {1, 2, 3};
     CZorvikDoc doc(app);
     doc.OnOpenDocument(path.toStdString());
-    QCOMPARE(app.m_Capture, Bytes(stream));
+    QCOMPARE(app.m_Capture, ByteVector(stream));
     QCOMPARE(app.m_nRows, rows);
     QCOMPARE(app.m_nWidth, width);
     QVERIFY(app.m_bNewPage);
@@ -223,8 +225,7 @@ void TestZorvikDoc::newDocumentKeepsTheBuffer() {
         QCOMPARE(app.m_bNewPage, classic);
         const QString path = m_dir.filePath("after-new.dmp");
         doc.OnSaveDocument(path.toStdString());
-        QCOMPARE(ReadFile(path).mid(2), QByteArray(reinterpret_cast<const char*>(capture.data()),
-                                                   static_cast<qsizetype>(capture.size())));
+        QCOMPARE(ReadFile(path).mid(2), ByteArray(capture));
     }
 }
 
@@ -271,8 +272,7 @@ void TestZorvikDoc::captionIsTheNameOrTheCaptureTime() {
     QCOMPARE(doc.PictureCaption(), std::string());
     const QByteArray page = PresentFixture::MakeStream(1, 72);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    app.AppendCapture(
-        {reinterpret_cast<const uint8_t*>(page.constData()), std::size_t(page.size())});
+    app.AppendCapture(Span(page));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QString caption = QString::fromStdString(doc.PictureCaption());
     QVERIFY2(caption.startsWith("Captured "), qPrintable(caption));

@@ -10,14 +10,12 @@
 
 #include "present/postscript.h"
 #include "present/print_decoder.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
+using TestSupport::Span;
 
 // The bytes of print 3 in language, as the simulator writes them.
 QByteArray SimPrint(const QString& dir, const QString& language) {

@@ -8,21 +8,14 @@
 #include "core/zorvik_app.h"
 #include "state/crc.h"
 #include "state/state_file.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
-
-QByteArray ToBytes(const std::vector<uint8_t>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-std::span<const uint8_t> Span(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
-}
+using TestSupport::ByteArray;
+using TestSupport::Hex;
+using TestSupport::Span;
 
 } // namespace
 
@@ -92,7 +85,7 @@ private slots:
         QCOMPARE(QString::fromStdString(CheckCrcMessage(*first)), message);
         QCOMPARE(CheckCrcMessage(*second), CheckCrcMessage(*first));
         QVERIFY(host.m_messages.empty()); // showing the figures is the caller's
-        QCOMPARE(ToBytes(app.m_Capture), file);
+        QCOMPARE(ByteArray(app.m_Capture), file);
         QCOMPARE(host.m_repaints, 0);
         QCOMPARE(app.m_nDecoded, 0);
     }
@@ -128,7 +121,7 @@ private slots:
         QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY(host.m_messages.empty() && host.m_errors.empty());
         // The bytes loaded stay; a file that never opened leaves the buffer.
-        QCOMPARE(ToBytes(app.m_Capture), missing ? ToBytes(before) : file);
+        QCOMPARE(ByteArray(app.m_Capture), missing ? ByteArray(before) : file);
     }
 
     void escapeDataLine_data() {
@@ -146,7 +139,7 @@ private slots:
     void escapeDataLine() {
         QFETCH(QByteArray, fileBytes);
         QFETCH(QByteArray, line);
-        QCOMPARE(ToBytes(EscapeDataLine(Span(fileBytes))), line);
+        QCOMPARE(ByteArray(EscapeDataLine(Span(fileBytes))), line);
     }
 
     void dataLineSplit_data() {
@@ -170,11 +163,11 @@ private slots:
         for (const auto& line : lines) {
             sizes << int(line.size());
             QCOMPARE(line.back(), uint8_t(0x0A));
-            joined += ToBytes(line).chopped(1);
+            joined += ByteArray(line).chopped(1);
         }
         QCOMPARE(sizes, lineSizes);
         // Together the lines carry every file byte, in order, escaped.
-        QCOMPARE(joined, ToBytes(EscapeDataLine(Span(fileBytes))).chopped(1));
+        QCOMPARE(joined, ByteArray(EscapeDataLine(Span(fileBytes))).chopped(1));
     }
 
     void trailer() {
@@ -183,9 +176,7 @@ private slots:
             expected += Hex("1B 0D 1B 0A");
         expected += Hex("0A");
         QCOMPARE(expected.size(), 41);
-        QCOMPARE(
-            QByteArray(reinterpret_cast<const char*>(kTrailer.data()), qsizetype(kTrailer.size())),
-            expected);
+        QCOMPARE(ByteArray(kTrailer), expected);
     }
 
     void binRule_data() {

@@ -7,17 +7,13 @@
 #include "base/exception.h"
 #include "core/zorvik_app.h"
 #include "support/app_on_pty.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 namespace {
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
-
-QByteArray ToBytes(const std::vector<uint8_t>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
+using TestSupport::ByteArray;
+using TestSupport::Hex;
 
 // The lines as the adapter must see them, written out byte by byte.
 const QByteArray kEoiOff = Hex("0D 2B 2B 65 6F 69 20 30 0D");
@@ -102,7 +98,7 @@ private slots:
             answer += char(i * 7);
         QVERIFY(rig.pty.Write(answer));
         PollUntil(rig, std::size_t(answer.size()));
-        QCOMPARE(ToBytes(rig.app.m_Capture), answer);
+        QCOMPARE(ByteArray(rig.app.m_Capture), answer);
 
         bool failed = false;
         try {
@@ -120,7 +116,7 @@ private slots:
         QVERIFY(!rig.app.m_Port.IsOpen());
         QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
         QCOMPARE(rig.host.m_running, 0u);
-        QCOMPARE(ToBytes(rig.app.m_Capture), answer); // the buffer keeps the bytes
+        QCOMPARE(ByteArray(rig.app.m_Capture), answer); // the buffer keeps the bytes
         if (!path.isEmpty())
             QCOMPARE(QFile::exists(path), written);
         if (written)
@@ -297,7 +293,7 @@ private slots:
         // The poll goes on, on the reopened port.
         QVERIFY(rig.pty.Write("xyz"));
         PollUntil(rig, 3);
-        QCOMPARE(ToBytes(rig.app.m_Capture), QByteArray("xyz"));
+        QCOMPARE(ByteArray(rig.app.m_Capture), QByteArray("xyz"));
         QVERIFY(rig.host.m_errors.empty());
     }
 };

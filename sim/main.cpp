@@ -18,9 +18,10 @@
 namespace {
 
 int WritePrint(const SimOptions& options) {
-    WriteSimFile(options.writePrint, options.plot ? PlotBytes(options.printNumber)
-                                                  : PrintIn(options.language, options.printNumber,
-                                                            {options.compress, options.planes}));
+    WriteSimFile(options.writePrint, options.plotting != Plotting::Off
+                                         ? PlotBytes(options.printNumber)
+                                         : PrintIn(options.language, options.printNumber,
+                                                   {options.compress, options.planes}));
     return 0;
 }
 

@@ -91,11 +91,17 @@ constexpr OptionEntry kOptions[] = {
          return language.has_value();
      }},
     {"--plot", nullptr, "plot the screen as HP-GL in place of printing a raster",
-     [](SimOptions& o, const char*) { return o.plot = true; }},
+     [](SimOptions& o, const char*) {
+         o.plotting = Plotting::Talker;
+         return true;
+     }},
     {"--plot-controller", nullptr,
      "plot as the bus controller to a plotter at address 5 (the adapter in device mode there, "
      "++mode 0 and ++addr 5): ask it OI OP OH OF OS, each answer a line, then plot",
-     [](SimOptions& o, const char*) { return o.plot = o.plotController = true; }},
+     [](SimOptions& o, const char*) {
+         o.plotting = Plotting::Controller;
+         return true;
+     }},
     {"--identity", "TEXT",
      "the instrument's identity (default HP8563E,ZORVIK-SIM,1.0): four fields separated by "
      "commas answer *IDN? and OUTPIDEN;, other text ID; and ID?",

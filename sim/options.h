@@ -7,6 +7,11 @@
 
 #include "print_languages.h"
 
+// Whether the instrument plots its screen in HP-GL in place of printing it:
+// not at all, as a talker (--plot), or as the bus controller that asks the
+// plotter its questions first (--plot-controller).
+enum class Plotting { Off, Talker, Controller };
+
 // What zorvik-sim is asked to do, from its command line.
 struct SimOptions {
     std::string link;                            // symlink made to the pty's slave
@@ -26,8 +31,7 @@ struct SimOptions {
     int compress = 0;                            // the rows' compression mode, 0 to 3
     int planes = 1;                              // planes a row is sent as, ORed
     PrintLanguage language = PrintLanguage::Pcl; // what a print is sent in
-    bool plot = false;                           // prints are HP-GL plots, sent as a talker
-    bool plotController = false;                 // plots as the bus controller, queries first
+    Plotting plotting = Plotting::Off;           // whether prints are HP-GL plots, and how sent
     std::string identity;                        // what the identity queries answer
 };
 

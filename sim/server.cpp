@@ -68,7 +68,8 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
     // As the controller, the instrument plots once a plotter appears on the
     // bus when it is to print on connecting.
     m_adapter.OnDeviceAddress([this](int address) {
-        if (m_options.plotController && m_options.printOnConnect && address == kPlotterAddress)
+        if (m_options.plotting == Plotting::Controller && m_options.printOnConnect &&
+            address == kPlotterAddress)
             Print();
     });
     if (options.printEvery > 0)
@@ -90,7 +91,7 @@ void SimServer::Print() {
         std::fprintf(stderr, "zorvik-sim: plot skipped, the plotter has not answered\n");
         return;
     }
-    if (m_options.plotController && !m_adapter.ListensAt(kPlotterAddress)) {
+    if (m_options.plotting == Plotting::Controller && !m_adapter.ListensAt(kPlotterAddress)) {
         std::fprintf(stderr,
                      "zorvik-sim: plot skipped, no plotter listens at address %d (the adapter is "
                      "not in device mode there)\n",
@@ -98,7 +99,7 @@ void SimServer::Print() {
         return;
     }
     ++m_printCount;
-    if (m_options.plotController) {
+    if (m_options.plotting == Plotting::Controller) {
         AskPlotter(0);
         return;
     }
@@ -134,7 +135,7 @@ std::vector<uint8_t> SimServer::Grab(Instrument::Grab grab) {
 }
 
 std::vector<uint8_t> SimServer::PrintFor(int printNumber) const {
-    return m_options.plot
+    return m_options.plotting != Plotting::Off
                ? PlotBytes(printNumber)
                : PrintIn(m_options.language, printNumber, {m_options.compress, m_options.planes});
 }

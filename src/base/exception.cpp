@@ -8,6 +8,6 @@ std::string CException::ReportText() const {
 }
 
 bool CMessageException::GetErrorMessage(std::string& text) const {
-    text = m_strText;
+    text = m_text;
     return !text.empty();
 }

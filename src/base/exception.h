@@ -22,11 +22,11 @@ public:
 // short or a document that cannot be opened.
 class CMessageException : public CException {
 public:
-    explicit CMessageException(std::string text) : m_strText(std::move(text)) {}
+    explicit CMessageException(std::string text) : m_text(std::move(text)) {}
     bool GetErrorMessage(std::string& text) const override;
 
 private:
-    std::string m_strText;
+    std::string m_text;
 };
 
 inline constexpr const char* kCommandFailedText = "Command failed.";

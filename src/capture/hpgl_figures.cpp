@@ -66,11 +66,10 @@ void Machine::Circle() {
 
 // AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc from the pen about
 // the centre given, drawn when the pen is down; the pen ends at its end.
-void Machine::Arc(bool relative) {
+void Machine::Arc(Placing placing) {
     if (m_count < 3)
         return;
-    const PlotPoint center =
-        relative ? Relative(m_params[0], m_params[1]) : ToPlotter(m_params[0], m_params[1]);
+    const PlotPoint center = Placed(placing, m_params[0], m_params[1]);
     double sweep = std::clamp(m_params[2], -360.0, 360.0);
     if (m_scaling.scaleX * m_scaling.scaleY < 0)
         sweep = -sweep; // one axis runs backwards: counter-clockwise in user units
@@ -82,14 +81,12 @@ void Machine::Arc(bool relative) {
 
 // AT xi,yi,xe,ye[,chord] / RT: an arc from the pen through the first point
 // to the second; three points in a line make a line.
-void Machine::ThreePointArc(bool relative) {
+void Machine::ThreePointArc(Placing placing) {
     if (m_count < 4)
         return;
     const PlotPoint a = m_pen;
-    const PlotPoint b =
-        relative ? Relative(m_params[0], m_params[1]) : ToPlotter(m_params[0], m_params[1]);
-    const PlotPoint c =
-        relative ? Relative(m_params[2], m_params[3]) : ToPlotter(m_params[2], m_params[3]);
+    const PlotPoint b = Placed(placing, m_params[0], m_params[1]);
+    const PlotPoint c = Placed(placing, m_params[2], m_params[3]);
     const double d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
     const double span = std::max(
         {std::abs(b.x - a.x), std::abs(b.y - a.y), std::abs(c.x - a.x), std::abs(c.y - a.y), 1.0});
@@ -120,20 +117,19 @@ void Machine::ThreePointArc(bool relative) {
 
 // EA/RA x,y and ER/RR dx,dy: a rectangle from the pen to the opposite
 // corner, outlined or filled.
-void Machine::Rectangle(bool relative, bool filled) {
+void Machine::Rectangle(Placing placing, Figure figure) {
     if (m_count < 2)
         return;
     const PlotPoint a = m_pen;
-    const PlotPoint b =
-        relative ? Relative(m_params[0], m_params[1]) : ToPlotter(m_params[0], m_params[1]);
-    StoreClosed({a, {b.x, a.y}, b, {a.x, b.y}, a}, filled);
+    const PlotPoint b = Placed(placing, m_params[0], m_params[1]);
+    StoreClosed({a, {b.x, a.y}, b, {a.x, b.y}, a}, figure == Figure::Filled);
 }
 
 // EW/WG radius,start,sweep[,chord]: a pie slice about the pen, outlined or
 // filled: from the centre out to the arc at the start angle (degrees from
 // the x axis, counter-clockwise), along the arc, and back. A negative
 // radius turns the start half round; a full turn is a circle.
-void Machine::Wedge(bool filled) {
+void Machine::Wedge(Figure figure) {
     if (m_count < 3)
         return;
     double radius = ClampUnits(m_params[0] * std::abs(m_scaling.scaleX));
@@ -161,7 +157,7 @@ void Machine::Wedge(bool filled) {
         PolygonRing(points);
         return;
     }
-    StoreClosed(points, filled);
+    StoreClosed(points, figure == Figure::Filled);
 }
 
 // XT and YT: a tick through the pen, across the x axis or the y axis, as

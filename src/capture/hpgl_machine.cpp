@@ -315,34 +315,34 @@ void Machine::Execute() {
         Circle();
         break;
     case Instruction::AA:
-        Arc(false);
+        Arc(Placing::Absolute);
         break;
     case Instruction::AR:
-        Arc(true);
+        Arc(Placing::Relative);
         break;
     case Instruction::AT:
-        ThreePointArc(false);
+        ThreePointArc(Placing::Absolute);
         break;
     case Instruction::RT:
-        ThreePointArc(true);
+        ThreePointArc(Placing::Relative);
         break;
     case Instruction::EA:
-        Rectangle(false, false);
+        Rectangle(Placing::Absolute, Figure::Edged);
         break;
     case Instruction::ER:
-        Rectangle(true, false);
+        Rectangle(Placing::Relative, Figure::Edged);
         break;
     case Instruction::RA:
-        Rectangle(false, true);
+        Rectangle(Placing::Absolute, Figure::Filled);
         break;
     case Instruction::RR:
-        Rectangle(true, true);
+        Rectangle(Placing::Relative, Figure::Filled);
         break;
     case Instruction::EW:
-        Wedge(false);
+        Wedge(Figure::Edged);
         break;
     case Instruction::WG:
-        Wedge(true);
+        Wedge(Figure::Filled);
         break;
     case Instruction::XT:
         Tick(true);
@@ -904,6 +904,10 @@ PlotPoint Machine::ToPlotter(double x, double y) const {
 
 PlotPoint Machine::Relative(double dx, double dy) const {
     return Shifted(m_pen, dx * m_scaling.scaleX, dy * m_scaling.scaleY);
+}
+
+PlotPoint Machine::Placed(Placing placing, double x, double y) const {
+    return placing == Placing::Relative ? Relative(x, y) : ToPlotter(x, y);
 }
 
 // The paper's limits in the current coordinates: turned a quarter, the

@@ -34,6 +34,12 @@ inline PlotPoint Shifted(PlotPoint p, double dx, double dy) {
     return ClampPoint({p.x + dx, p.y + dy});
 }
 
+// How a figure instruction gives its points: in user units, or as steps
+// from the pen (AA/AR, AT/RT, EA/ER, RA/RR).
+enum class Placing { Absolute, Relative };
+// Whether a closed figure is outlined or filled (EA/RA, EW/WG).
+enum class Figure { Edged, Filled };
+
 class Machine final : public LexerSink {
 public:
     Machine(PlotterQueryVisitor onQuery, PlotPageVisitor onPage);
@@ -119,6 +125,7 @@ private:
     // Coordinates.
     PlotPoint ToPlotter(double x, double y) const;
     PlotPoint Relative(double dx, double dy) const;
+    PlotPoint Placed(Placing placing, double x, double y) const;
     PlotPoint Paper(PlotPoint p) const;     // current coordinates to the paper's
     PlotPoint FromPaper(PlotPoint p) const; // and back
     PlotPoint PaperDirection(double dx, double dy) const;
@@ -140,10 +147,10 @@ private:
     std::vector<PlotPoint> ArcPoints(PlotPoint center, PlotPoint from, double sweep,
                                      double chord) const;
     void Circle();
-    void Arc(bool relative);
-    void ThreePointArc(bool relative);
-    void Rectangle(bool relative, bool filled);
-    void Wedge(bool filled);
+    void Arc(Placing placing);
+    void ThreePointArc(Placing placing);
+    void Rectangle(Placing placing, Figure figure);
+    void Wedge(Figure figure);
     void Tick(bool xTick);
     void TickLength();
     void BezierNumber(double value);

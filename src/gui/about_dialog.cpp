@@ -27,7 +27,8 @@ QString BuildTimeText() {
     return QStringLiteral("%1 %2").arg(QLatin1String(__DATE__), QLatin1String(__TIME__));
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>()) {
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::AboutDialog>()) {
     m_ui->setupUi(this);
     // A fixed frame, sized to its contents.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -35,11 +36,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->IDC_VERSION->setText(QStringLiteral(ZORVIK_VERSION_TEXT));
     m_ui->IDC_BUILDTIME->setText(BuildTimeText());
     connect(m_ui->m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_ui->IDC_CRASHME, &QPushButton::clicked, this, &CAboutDlg::OnCrashMe);
+    connect(m_ui->IDC_CRASHME, &QPushButton::clicked, this, &AboutDialog::OnCrashMe);
 }
 
-CAboutDlg::~CAboutDlg() = default;
+AboutDialog::~AboutDialog() = default;
 
-void CAboutDlg::OnCrashMe() {
+void AboutDialog::OnCrashMe() {
     RaiseAccessViolation();
 }

@@ -8,17 +8,17 @@
 #include "link/command_translator.h"
 
 void ShowSettingsDialog(CZorvikApp& app, QWidget* parent) {
-    ZorvikSettings dialog(app, parent);
+    SettingsDialog dialog(app, parent);
     dialog.exec();
 }
 
 void ShowSendCommandDialog(CZorvikApp& app, QWidget* parent) {
-    CSendGPIB dialog(app, TheCommandTranslator(), TheSendHistory(), parent);
+    SendCommandDialog dialog(app, TheCommandTranslator(), TheSendHistory(), parent);
     dialog.exec();
 }
 
 void ShowAboutDialog(QWidget* parent) {
-    CAboutDlg dialog(parent);
+    AboutDialog dialog(parent);
     dialog.exec();
 }
 

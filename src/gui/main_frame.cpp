@@ -67,8 +67,8 @@ QIcon ToolbarIcon(const char* name) {
 
 } // namespace
 
-CMainFrame::CMainFrame(CZorvikView* view) : m_pView(view) {
-    setCentralWidget(m_pView);
+CMainFrame::CMainFrame(CZorvikView* view) : m_view(view) {
+    setCentralWidget(m_view);
     MakeStatusBar();
     qApp->installEventFilter(this);
 }
@@ -123,13 +123,13 @@ void CMainFrame::MakeMenus() {
             if (id == kSeparator) {
                 QAction* separator = menu->addSeparator();
                 if (recentSlot)
-                    m_pRecentAnchor = separator;
+                    m_recentAnchor = separator;
                 recentSlot = false;
                 continue;
             }
             menu->addAction(Action(id));
             if (id == ID_FILE_MRU_FILE1) {
-                m_pFileMenu = menu;
+                m_fileMenu = menu;
                 recentSlot = true;
             }
         }
@@ -138,34 +138,34 @@ void CMainFrame::MakeMenus() {
 }
 
 void CMainFrame::MakeToolBar() {
-    m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
-    m_pToolBar->setObjectName(QStringLiteral("Toolbar"));
-    m_pToolBar->setMovable(true);
-    m_pToolBar->setFloatable(true);
-    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_pToolBar->setIconSize(QSize(16, 16));
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("Toolbar"));
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(true);
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_toolBar->setIconSize(QSize(16, 16));
     for (int id : ToolbarLayout()) {
         if (id == kSeparator)
-            m_pToolBar->addSeparator();
+            m_toolBar->addSeparator();
         else
-            m_pToolBar->addAction(Action(id));
+            m_toolBar->addAction(Action(id));
     }
 }
 
 void CMainFrame::MakeStatusBar() {
-    m_pMessagePane = new QLabel(QString::fromUtf8(kIdleMessage));
-    m_pMessagePane->setMinimumWidth(1);
-    statusBar()->addWidget(m_pMessagePane, 1);
-    m_pDumpPane = new DumpPane;
-    statusBar()->addPermanentWidget(m_pDumpPane);
-    m_pPlotPane = new QLabel;
-    m_pPlotPane->setObjectName(QStringLiteral("m_plotPane"));
-    m_pPlotPane->setToolTip(tr("Instructions of the plot that Zorvik does not know were "
-                               "passed over; the rest of the plot is drawn"));
-    m_pPlotPane->hide();
-    statusBar()->addPermanentWidget(m_pPlotPane);
-    m_pWarnings = new WarningPane;
-    statusBar()->addPermanentWidget(m_pWarnings);
+    m_messagePane = new QLabel(QString::fromUtf8(kIdleMessage));
+    m_messagePane->setMinimumWidth(1);
+    statusBar()->addWidget(m_messagePane, 1);
+    m_dumpPane = new DumpPane;
+    statusBar()->addPermanentWidget(m_dumpPane);
+    m_plotPane = new QLabel;
+    m_plotPane->setObjectName(QStringLiteral("m_plotPane"));
+    m_plotPane->setToolTip(tr("Instructions of the plot that Zorvik does not know were "
+                              "passed over; the rest of the plot is drawn"));
+    m_plotPane->hide();
+    statusBar()->addPermanentWidget(m_plotPane);
+    m_warnings = new WarningPane;
+    statusBar()->addPermanentWidget(m_warnings);
     for (int i = 0; i < 3; ++i) {
         auto* pane = new QLabel;
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -174,16 +174,16 @@ void CMainFrame::MakeStatusBar() {
         pane->setMinimumWidth(
             pane->fontMetrics().horizontalAdvance(QString::fromUtf8(kIndicatorTexts[i])) + 8);
         statusBar()->addPermanentWidget(pane);
-        m_pIndicators[i] = pane;
+        m_indicators[i] = pane;
     }
     UpdateIndicators();
 }
 
 void CMainFrame::SetRecentFiles(const QStringList& paths) {
-    if (!m_pFileMenu)
+    if (!m_fileMenu)
         return;
     for (QAction* entry : std::as_const(m_recentEntries))
-        m_pFileMenu->removeAction(entry);
+        m_fileMenu->removeAction(entry);
     m_recentEntries.clear();
     if (paths.isEmpty()) {
         QAction* placeholder = Action(ID_FILE_MRU_FILE1);
@@ -199,7 +199,7 @@ void CMainFrame::SetRecentFiles(const QStringList& paths) {
         entry->setEnabled(true);
         m_recentEntries << entry;
     }
-    m_pFileMenu->insertActions(m_pRecentAnchor, m_recentEntries);
+    m_fileMenu->insertActions(m_recentAnchor, m_recentEntries);
 }
 
 void CMainFrame::SetDocumentTitle(const QString& name) {
@@ -207,17 +207,17 @@ void CMainFrame::SetDocumentTitle(const QString& name) {
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
-    m_pMessagePane->setText(text);
-    m_pMessagePane->repaint();
+    m_messagePane->setText(text);
+    m_messagePane->repaint();
 }
 
 QString CMainFrame::StatusText() const {
-    return m_pMessagePane->text();
+    return m_messagePane->text();
 }
 
 QStringList CMainFrame::IndicatorTexts() const {
     QStringList texts;
-    for (const QLabel* pane : m_pIndicators)
+    for (const QLabel* pane : m_indicators)
         texts << pane->text();
     return texts;
 }
@@ -226,31 +226,31 @@ void CMainFrame::UpdateIndicators() {
     const std::optional<LockKeyState> keys = ReadLockKeys();
     const bool on[3] = {keys && keys->caps, keys && keys->num, keys && keys->scroll};
     for (int i = 0; i < 3; ++i)
-        m_pIndicators[i]->setText(on[i] ? QString::fromUtf8(kIndicatorTexts[i]) : QString());
+        m_indicators[i]->setText(on[i] ? QString::fromUtf8(kIndicatorTexts[i]) : QString());
 }
 
 void CMainFrame::RepaintView() {
-    m_pView->FollowPicture();
+    m_view->FollowPicture();
     FollowPictureKind();
 }
 
 void CMainFrame::FollowPictureKind() {
-    const Plot* plot = m_pView->ShownPlot();
+    const Plot* plot = m_view->ShownPlot();
     // Zoom and turn are for rasters: the command states follow the kind.
     if (m_updateCommands)
         m_updateCommands();
     const int skipped = plot ? plot->unknownInstructions : 0;
-    m_pPlotPane->setText(skipped > 0 ? SkippedText(skipped) : QString());
-    m_pPlotPane->setVisible(skipped > 0);
+    m_plotPane->setText(skipped > 0 ? SkippedText(skipped) : QString());
+    m_plotPane->setVisible(skipped > 0);
 }
 
 QString CMainFrame::PlotPaneText() const {
-    return m_pPlotPane->isVisibleTo(statusBar()) ? m_pPlotPane->text() : QString();
+    return m_plotPane->isVisibleTo(statusBar()) ? m_plotPane->text() : QString();
 }
 
 void CMainFrame::ShowToolbar(bool show) {
-    if (m_pToolBar)
-        m_pToolBar->setVisible(show);
+    if (m_toolBar)
+        m_toolBar->setVisible(show);
 }
 
 void CMainFrame::ShowStatusBar(bool show) {
@@ -258,7 +258,7 @@ void CMainFrame::ShowStatusBar(bool show) {
 }
 
 bool CMainFrame::IsToolbarShown() const {
-    return m_pToolBar && !m_pToolBar->isHidden();
+    return m_toolBar && !m_toolBar->isHidden();
 }
 
 bool CMainFrame::IsStatusBarShown() const {

@@ -23,7 +23,7 @@ public:
     explicit CMainFrame(CZorvikView* view);
     ~CMainFrame() override;
 
-    CZorvikView& View() const { return *m_pView; }
+    CZorvikView& View() const { return *m_view; }
 
     // Builds the menu bar, the toolbar and the keys. Every action runs
     // run(command number); updateCommands is called before a menu opens and
@@ -31,7 +31,7 @@ public:
     // are brought up to date there).
     void BuildCommands(std::function<void(int)> run, std::function<void()> updateCommands);
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
-    QToolBar* ToolBar() const { return m_pToolBar; }
+    QToolBar* ToolBar() const { return m_toolBar; }
 
     // The recent-file entries in place of the "Recent File" item (that
     // item disabled while the list is empty).
@@ -59,8 +59,8 @@ public:
 
     // The pane of the dump in hand ("Receiving: ...", "Saved: ...") and the
     // lasting warning pane, beside the message pane.
-    DumpPane& DumpFeedback() const { return *m_pDumpPane; }
-    WarningPane& Warnings() const { return *m_pWarnings; }
+    DumpPane& DumpFeedback() const { return *m_dumpPane; }
+    WarningPane& Warnings() const { return *m_warnings; }
 
     void ShowToolbar(bool show);
     void ShowStatusBar(bool show);
@@ -89,15 +89,15 @@ private:
     void KeepOnScreen();
     void FollowPictureKind();
 
-    CZorvikView* m_pView;
-    QToolBar* m_pToolBar = nullptr;
-    QLabel* m_pMessagePane = nullptr;
-    QLabel* m_pIndicators[3] = {};
-    DumpPane* m_pDumpPane = nullptr;
-    WarningPane* m_pWarnings = nullptr;
-    QLabel* m_pPlotPane = nullptr;
-    QMenu* m_pFileMenu = nullptr;
-    QAction* m_pRecentAnchor = nullptr; // the separator after the recent files
+    CZorvikView* m_view;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_indicators[3] = {};
+    DumpPane* m_dumpPane = nullptr;
+    WarningPane* m_warnings = nullptr;
+    QLabel* m_plotPane = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_recentAnchor = nullptr; // the separator after the recent files
     QList<QAction*> m_recentEntries;
     QMap<int, QAction*> m_actions;
     std::function<void(int)> m_run;

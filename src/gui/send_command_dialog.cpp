@@ -10,9 +10,9 @@
 #include "link/command_translator.h"
 #include "ui_send_command_dialog.h"
 
-CSendGPIB::CSendGPIB(CZorvikApp& app, CommandTranslator& translator, SendHistory& history,
-                     QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::CSendGPIB>()), m_app(app),
+SendCommandDialog::SendCommandDialog(CZorvikApp& app, CommandTranslator& translator,
+                                     SendHistory& history, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::SendCommandDialog>()), m_app(app),
       m_translator(translator), m_history(history) {
     m_ui->setupUi(this);
     // Answers are columns of figures and instrument texts: fixed pitch,
@@ -20,13 +20,13 @@ CSendGPIB::CSendGPIB(CZorvikApp& app, CommandTranslator& translator, SendHistory
     m_ui->m_Result->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_ui->m_editCommand->installEventFilter(this);
     m_history.Restart();
-    connect(m_ui->m_btnSend, &QPushButton::clicked, this, &CSendGPIB::OnSend);
+    connect(m_ui->m_btnSend, &QPushButton::clicked, this, &SendCommandDialog::OnSend);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CSendGPIB::~CSendGPIB() = default;
+SendCommandDialog::~SendCommandDialog() = default;
 
-void CSendGPIB::OnSend() {
+void SendCommandDialog::OnSend() {
     const QString typed = m_ui->m_editCommand->text();
     m_history.Add(typed);
     // The text in the adapter's 8-bit framing.
@@ -46,7 +46,7 @@ void CSendGPIB::OnSend() {
         QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
-bool CSendGPIB::eventFilter(QObject* watched, QEvent* event) {
+bool SendCommandDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_ui->m_editCommand || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -9,7 +9,7 @@ class CZorvikApp;
 class CommandTranslator;
 class SendHistory;
 namespace Ui {
-class CSendGPIB;
+class SendCommandDialog;
 }
 
 // "Send command": the user types GPIB traffic and "++" adapter commands.
@@ -17,12 +17,12 @@ class CSendGPIB;
 // the whole run), sends it to the adapter as one line and shows the answer
 // below in a scrolling fixed-pitch area. Send never closes the dialog;
 // Enter presses it. Up and Down in the box walk the lines sent in this run.
-class CSendGPIB : public QDialog {
+class SendCommandDialog : public QDialog {
     Q_OBJECT
 public:
-    CSendGPIB(CZorvikApp& app, CommandTranslator& translator, SendHistory& history,
-              QWidget* parent = nullptr);
-    ~CSendGPIB() override;
+    SendCommandDialog(CZorvikApp& app, CommandTranslator& translator, SendHistory& history,
+                      QWidget* parent = nullptr);
+    ~SendCommandDialog() override;
 
     void OnSend();
 
@@ -33,7 +33,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::CSendGPIB> m_ui;
+    std::unique_ptr<Ui::SendCommandDialog> m_ui;
     CZorvikApp& m_app;
     CommandTranslator& m_translator;
     SendHistory& m_history;

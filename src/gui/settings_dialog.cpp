@@ -57,8 +57,8 @@ QString ExistingFolderOf(const std::string& name) {
 
 } // namespace
 
-ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListRoots& ports)
-    : QDialog(parent), m_ui(std::make_unique<Ui::ZorvikSettings>()), m_app(app) {
+SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListRoots& ports)
+    : QDialog(parent), m_ui(std::make_unique<Ui::SettingsDialog>()), m_app(app) {
     m_ui->setupUi(this);
     // A fixed frame that follows its rows.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -73,10 +73,10 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
     m_ui->m_labelDumpFile->setMinimumHeight(m_ui->m_editDumpFile->sizeHint().height());
     m_ui->m_labelAddressResult->hide();
     ShowNextDump();
-    connect(m_ui->m_editDumpFile, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
-    connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &ZorvikSettings::ShowNextDump);
-    connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &ZorvikSettings::OnSetAddress);
-    connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &ZorvikSettings::OnBrowse);
+    connect(m_ui->m_editDumpFile, &QLineEdit::textChanged, this, &SettingsDialog::ShowNextDump);
+    connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &SettingsDialog::ShowNextDump);
+    connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &SettingsDialog::OnSetAddress);
+    connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &SettingsDialog::OnBrowse);
     m_ui->m_checkClassicPicture->setChecked(settings.m_bClassicPicture);
     m_ui->m_checkPrintOneDotPerPixel->setChecked(settings.m_bPrintOneDotPerPixel);
     m_plots = new PlotSettingsGroup(this);
@@ -91,18 +91,18 @@ ZorvikSettings::ZorvikSettings(CZorvikApp& app, QWidget* parent, const PortListR
             previous = field;
         }
     setTabOrder(previous, m_ui->m_btnSave);
-    connect(m_ui->m_btnSave, &QPushButton::clicked, this, &ZorvikSettings::OnSave);
+    connect(m_ui->m_btnSave, &QPushButton::clicked, this, &SettingsDialog::OnSave);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->m_comboPort->setFocus();
 }
 
-ZorvikSettings::~ZorvikSettings() = default;
+SettingsDialog::~SettingsDialog() = default;
 
 // The settings as they stand now (a dump saved while the dialog was open
 // has moved the counter on), with the dialog's fields in place of those it
 // shows, applied and stored. A store that cannot be written is reported;
 // the values hold for this run all the same.
-void ZorvikSettings::OnSave() {
+void SettingsDialog::OnSave() {
     AppSettings edited = m_app.Settings();
     edited.m_strPort = m_ui->m_comboPort->PortName().toStdString();
     edited.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
@@ -121,7 +121,7 @@ void ZorvikSettings::OnSave() {
 // Sends "++addr N" for the address in the field, through the connection's
 // port while one is open, else through the port in the field, and says
 // what happened.
-void ZorvikSettings::OnSetAddress() {
+void SettingsDialog::OnSetAddress() {
     const int address = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
     QString said;
     if (constexpr auto range = SettingsKeys::kGpibAddressRange; !range.Contains(address)) {
@@ -142,7 +142,7 @@ void ZorvikSettings::OnSetAddress() {
 }
 
 // Puts the chosen folder in front of the pattern's file name.
-void ZorvikSettings::OnBrowse() {
+void SettingsDialog::OnBrowse() {
     const std::string pattern = m_ui->m_editDumpFile->text().toStdString();
     const QString start = ExistingFolderOf(NumberedDumpName(pattern, 1));
     const QString folder =
@@ -156,7 +156,7 @@ void ZorvikSettings::OnBrowse() {
 // The name the next dump will get under the pattern in the field (its
 // date and time those of now, its address the one in the field), and what
 // is wrong with the pattern.
-void ZorvikSettings::ShowNextDump() {
+void SettingsDialog::ShowNextDump() {
     const std::string pattern = m_ui->m_editDumpFile->text().toStdString();
     const DumpNameFields fields = DumpNameFields::At(
         std::chrono::system_clock::now(), LeadingInteger(m_ui->m_editGpibId->text().toStdString()));

@@ -8,7 +8,7 @@
 class CZorvikApp;
 class PlotSettingsGroup;
 namespace Ui {
-class ZorvikSettings;
+class SettingsDialog;
 }
 
 // "Settings": the port, the instrument's GPIB address, the dump name
@@ -22,13 +22,13 @@ class ZorvikSettings;
 // adapter" sends the address to the adapter at once. Below the pattern the
 // dialog shows the name the next dump will get, and warns when the pattern
 // has no number or its folder cannot be made; "Browse…" picks the folder.
-class ZorvikSettings : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // ports: where the list of serial ports is read from.
-    explicit ZorvikSettings(CZorvikApp& app, QWidget* parent = nullptr,
+    explicit SettingsDialog(CZorvikApp& app, QWidget* parent = nullptr,
                             const PortListRoots& ports = {});
-    ~ZorvikSettings() override;
+    ~SettingsDialog() override;
 
     void OnSave();
     void OnSetAddress();
@@ -37,7 +37,7 @@ public:
 private:
     void ShowNextDump();
 
-    std::unique_ptr<Ui::ZorvikSettings> m_ui;
+    std::unique_ptr<Ui::SettingsDialog> m_ui;
     CZorvikApp& m_app;
     PlotSettingsGroup* m_plots = nullptr;
 };

@@ -112,7 +112,7 @@ QSize CZorvikView::ShownSize() const {
 }
 
 double CZorvikView::Zoom() const {
-    return m_bFit ? ViewZoom::FitScale(Picture().size(), maximumViewportSize()) : m_scale;
+    return m_fit ? ViewZoom::FitScale(Picture().size(), maximumViewportSize()) : m_scale;
 }
 
 QSize CZorvikView::sizeHint() const {
@@ -125,9 +125,9 @@ QSize CZorvikView::sizeHint() const {
     const bool classic = m_app.Settings().m_bClassicPicture;
     if (Picture().isNull())
         return {classic ? kDrawnColumns : kFirstViewWidth, kScreenRows};
-    const QSize shown = ViewZoom::Scaled(Picture().size(), m_bFit ? 1.0 : m_scale);
+    const QSize shown = ViewZoom::Scaled(Picture().size(), m_fit ? 1.0 : m_scale);
     int width = shown.width();
-    if (!m_bFit && shown.height() > kScreenRows)
+    if (!m_fit && shown.height() > kScreenRows)
         width += verticalScrollBar()->sizeHint().width();
     return {width, kScreenRows};
 }
@@ -141,8 +141,8 @@ void CZorvikView::FollowPicture() {
 }
 
 void CZorvikView::ShowNewDocument() {
-    m_bAutomaticZoom = true;
-    m_bFit = false;
+    m_automaticZoom = true;
+    m_fit = false;
     m_scale = 1.0;
     FollowPicture();
     horizontalScrollBar()->setValue(0);
@@ -150,20 +150,20 @@ void CZorvikView::ShowNewDocument() {
 }
 
 void CZorvikView::ApplyAutomaticZoom() {
-    if (!m_bAutomaticZoom)
+    if (!m_automaticZoom)
         return;
     const QSize picture = Picture().size();
-    m_bFit = !picture.isEmpty() && (picture.width() > maximumViewportSize().width() ||
-                                    picture.height() > maximumViewportSize().height());
-    if (!m_bFit)
+    m_fit = !picture.isEmpty() && (picture.width() > maximumViewportSize().width() ||
+                                   picture.height() > maximumViewportSize().height());
+    if (!m_fit)
         m_scale = 1.0;
 }
 
 void CZorvikView::SetZoomToFit(bool fit) {
-    m_bAutomaticZoom = false;
-    if (fit == m_bFit)
+    m_automaticZoom = false;
+    if (fit == m_fit)
         return;
-    m_bFit = fit;
+    m_fit = fit;
     UpdateScrollBars();
     updateGeometry();
     viewport()->update();
@@ -183,8 +183,8 @@ void CZorvikView::OnZoomOut() {
 
 void CZorvikView::ZoomAbout(double scale, QPointF anchor) {
     const QPointF spot = (anchor - QPointF(PictureOrigin())) / Zoom();
-    m_bAutomaticZoom = false;
-    m_bFit = false;
+    m_automaticZoom = false;
+    m_fit = false;
     m_scale = scale;
     UpdateScrollBars();
     const QPointF moved = spot * scale - anchor;
@@ -215,7 +215,7 @@ void CZorvikView::UpdateScrollBars() {
 }
 
 QPoint CZorvikView::PictureOrigin() const {
-    if (!m_bFit)
+    if (!m_fit)
         return {-horizontalScrollBar()->value(), -verticalScrollBar()->value()};
     const QSize room = viewport()->size() - ShownSize();
     return {std::max(0, room.width() / 2), std::max(0, room.height() / 2)};
@@ -224,7 +224,7 @@ QPoint CZorvikView::PictureOrigin() const {
 void CZorvikView::resizeEvent(QResizeEvent*) {
     ApplyAutomaticZoom();
     UpdateScrollBars();
-    if (m_bFit || ShownPlot())
+    if (m_fit || ShownPlot())
         viewport()->update();
 }
 

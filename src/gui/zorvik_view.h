@@ -102,9 +102,9 @@ public:
     // "Zoom to Fit": on, the picture is scaled to show whole in the
     // window, up or down, and follows the window's size; off, it goes back
     // to the zoom it had before.
-    bool IsZoomToFit() const { return m_bFit; }
+    bool IsZoomToFit() const { return m_fit; }
     void SetZoomToFit(bool fit);
-    void OnZoomToFit() { SetZoomToFit(!m_bFit); }
+    void OnZoomToFit() { SetZoomToFit(!m_fit); }
     // One picture pixel per logical pixel, fitting off.
     void OnActualSize();
     // One zoom step up or down (view_zoom.h), about the middle of the
@@ -169,9 +169,9 @@ private:
     CZorvikApp& m_app;
     CZorvikDoc* m_pDocument = nullptr;
     double m_scale = 1.0; // the zoom while not fitting
-    bool m_bFit = false;
-    bool m_bAutomaticZoom = false; // Fit or actual size by the picture's size
-    int m_wheelTurn = 0;           // wheel angle not yet used up by a step (1/8 degree)
+    bool m_fit = false;
+    bool m_automaticZoom = false; // Fit or actual size by the picture's size
+    int m_wheelTurn = 0;          // wheel angle not yet used up by a step (1/8 degree)
     mutable QImage m_picture;
     mutable std::optional<PictureSource> m_pictureSource;
     mutable QImage m_reduced;

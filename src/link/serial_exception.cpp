@@ -19,14 +19,14 @@ std::string SystemText(uint32_t error) {
 } // namespace
 
 bool CSerialException::GetErrorMessage(std::string& text) const {
-    text = m_strText.empty() ? SystemText(m_dwError) : m_strText;
-    if (m_strDoing.empty())
+    text = m_text.empty() ? SystemText(m_dwError) : m_text;
+    if (m_doing.empty())
         return !text.empty();
     if (text.empty())
         text = "error " + std::to_string(m_dwError);
-    text = "Cannot " + m_strDoing + " " + m_strPort + ": " + text;
-    if (!m_strAdvice.empty())
-        text += ". " + m_strAdvice;
+    text = "Cannot " + m_doing + " " + m_port + ": " + text;
+    if (!m_advice.empty())
+        text += ". " + m_advice;
     return true;
 }
 

@@ -15,7 +15,7 @@
 class CSerialException : public CException {
 public:
     explicit CSerialException(uint32_t error, std::string text = {})
-        : m_dwError(error), m_strText(std::move(text)) {}
+        : m_dwError(error), m_text(std::move(text)) {}
 
     // The port's own text, or the system's text for m_dwError, after "Cannot <doing> <port>: " and
     // followed by the advice when they are set. Without them: false and an
@@ -23,12 +23,12 @@ public:
     bool GetErrorMessage(std::string& text) const override;
 
     uint32_t m_dwError;
-    std::string m_strDoing;  // "open", "write to", ...; empty when not known
-    std::string m_strPort;   // the port's name
-    std::string m_strAdvice; // what the user can do, or empty
+    std::string m_doing;  // "open", "write to", ...; empty when not known
+    std::string m_port;   // the port's name
+    std::string m_advice; // what the user can do, or empty
 
 private:
-    std::string m_strText; // the port's own text, in place of the system's
+    std::string m_text; // the port's own text, in place of the system's
 };
 
 // Throws CSerialException with the given code; with 0, the current errno.

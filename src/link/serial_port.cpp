@@ -16,9 +16,9 @@ template <class Op> auto Doing(const char* doing, const std::string& port, Op op
     try {
         return op();
     } catch (CSerialException& error) {
-        if (error.m_strDoing.empty()) {
-            error.m_strDoing = doing;
-            error.m_strPort = port.empty() ? "the serial port (no name set)" : port;
+        if (error.m_doing.empty()) {
+            error.m_doing = doing;
+            error.m_port = port.empty() ? "the serial port (no name set)" : port;
         }
         throw;
     }
@@ -38,11 +38,11 @@ CSerialPort::~CSerialPort() {
 
 void CSerialPort::Open(const std::string& name) {
     Close();
-    m_strName = name;
-    m_strShownName = name;
+    m_name = name;
+    m_shownName = name;
     if (const std::optional<LanAddress> lan = ParseLanAddress(name)) {
-        m_strShownName = lan->Text();
-        m_hComm = Doing("connect to", m_strShownName,
+        m_shownName = lan->Text();
+        m_hComm = Doing("connect to", m_shownName,
                         [&] { return TcpLine::Connect(*lan, kLanConnectLimit, m_waitHook); });
         m_hComm->WatchStop(m_stopFd);
         return;
@@ -57,7 +57,7 @@ void CSerialPort::OpenSerial(const std::string& name) {
         } catch (CSerialException& error) {
             // Looked at after the failed opening is undone, so a busy port's
             // holders are the others.
-            error.m_strAdvice = OpenFailureAdvice(static_cast<int>(error.m_dwError), name);
+            error.m_advice = OpenFailureAdvice(static_cast<int>(error.m_dwError), name);
             throw;
         }
     });
@@ -69,8 +69,8 @@ void CSerialPort::OpenSerial(const std::string& name) {
 
 void CSerialPort::Adopt(std::unique_ptr<Line> line, const std::string& name) {
     Close();
-    m_strName = name;
-    m_strShownName = name;
+    m_name = name;
+    m_shownName = name;
     m_hComm = std::move(line);
     if (m_hComm)
         m_hComm->WatchStop(m_stopFd);
@@ -81,24 +81,24 @@ void CSerialPort::Close() noexcept {
 }
 
 std::size_t CSerialPort::ReadAvailable(void* buffer, std::size_t capacity) {
-    return Doing("read from", m_strShownName,
+    return Doing("read from", m_shownName,
                  [&] { return OpenLine().ReadAvailable(Bytes(buffer, capacity)); });
 }
 
 std::size_t CSerialPort::ReadArriving(void* buffer, std::size_t capacity, Deadline until,
                                       std::chrono::milliseconds gap) {
-    return Doing("read from", m_strShownName,
+    return Doing("read from", m_shownName,
                  [&] { return OpenLine().ReadArriving(Bytes(buffer, capacity), until, gap); });
 }
 
 void CSerialPort::Write(const void* data, std::size_t count, Deadline until) {
-    Doing("write to", m_strShownName, [&] {
+    Doing("write to", m_shownName, [&] {
         OpenLine().Write({static_cast<const uint8_t*>(data), count}, {m_stallLimit, until});
     });
 }
 
 void CSerialPort::Flush() {
-    Doing("finish writing to", m_strShownName, [&] { OpenLine().Drain({m_stallLimit}); });
+    Doing("finish writing to", m_shownName, [&] { OpenLine().Drain({m_stallLimit}); });
 }
 
 void CSerialPort::SetStopDescriptor(int fd) {

@@ -48,7 +48,7 @@ public:
     void Close() noexcept;
     bool IsOpen() const { return m_hComm != nullptr; }
     // The name last given to Open; its failures name it.
-    const std::string& Name() const { return m_strName; }
+    const std::string& Name() const { return m_name; }
 
     // Reads what has arrived, at most capacity bytes, without waiting.
     // Raises when the adapter has gone and nothing is left to read.
@@ -91,9 +91,9 @@ private:
     std::unique_ptr<Line> m_hComm;
     std::chrono::milliseconds m_stallLimit = kStallLimit;
     int m_stopFd = -1;
-    std::string m_strName;
+    std::string m_name;
     // How failures name the port: the name given, or a LAN adapter's
     // "HOST:PORT".
-    std::string m_strShownName;
+    std::string m_shownName;
     std::function<void()> m_waitHook;
 };

@@ -115,7 +115,7 @@ private slots:
 void TestDialogs::settingsFilledFromApp() {
     CZorvikApp app;
     SetUpApp(app);
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     QCOMPARE(dialog.windowTitle(), QString("Settings"));
     QCOMPARE(PortField(dialog)->currentText(), QString("/dev/ttyUSB3"));
     QCOMPARE(Child<QLineEdit>(dialog, "m_editGpibId")->text(), QString("-7"));
@@ -162,7 +162,7 @@ void TestDialogs::settingsSave() {
     CZorvikApp app;
     SetUpApp(app);
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nLastDump = 17; });
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     PortField(dialog)->setEditText(port);
     Child<QLineEdit>(dialog, "m_editGpibId")->setText(idText);
@@ -180,7 +180,7 @@ void TestDialogs::settingsSave() {
     QVERIFY(!Stored(SettingsKeys::kLastDump).isValid());
 
     // Opening again shows what was saved; a fresh start reads it back.
-    ZorvikSettings again(app);
+    SettingsDialog again(app);
     QCOMPARE(Child<QLineEdit>(again, "m_editGpibId")->text(), QString::number(id));
     CZorvikApp restarted;
     restarted.ReadSettings();
@@ -192,7 +192,7 @@ void TestDialogs::settingsCancel() {
     TestSupport::IsolatedSettings isolated;
     CZorvikApp app;
     SetUpApp(app);
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     PortField(dialog)->setEditText("/dev/other");
     Child<QLineEdit>(dialog, "m_editGpibId")->setText("9");
@@ -221,7 +221,7 @@ void TestDialogs::settingsSaveThatCannotBeStored() {
     SetUpApp(app);
     const QString file = Profile::OpenSettingsStore().fileName();
     QVERIFY(QDir().mkpath(file)); // a folder where the file should be
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     PortField(dialog)->setEditText("/dev/ttyACM9");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
@@ -243,7 +243,7 @@ void TestDialogs::settingsPictureCheckboxes() {
     CZorvikApp app;
     app.SetHost(&host);
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     auto* classic = Child<QCheckBox>(dialog, "m_checkClassicPicture");
     auto* oneDot = Child<QCheckBox>(dialog, "m_checkPrintOneDotPerPixel");
@@ -270,7 +270,7 @@ void TestDialogs::settingsPictureCheckboxes() {
     QVERIFY(restarted.Settings().m_bPrintOneDotPerPixel);
 
     // Saved again unchanged: nothing to redraw.
-    ZorvikSettings again(app);
+    SettingsDialog again(app);
     again.show();
     QTest::mouseClick(Child<QPushButton>(again, "m_btnSave"), Qt::LeftButton);
     QCOMPARE(host.m_repaints, 1);
@@ -288,7 +288,7 @@ void TestDialogs::settingsPlotGroup() {
     app.ReadSettings();
     QVERIFY(app.Settings().m_PlotSettings == PlotSettings{});
     QCOMPARE(app.Settings().m_nPlotterAddress, kDefaultPlotterAddress);
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     auto* width = Child<QSpinBox>(dialog, "m_spinPlotWidth");
     auto* height = Child<QSpinBox>(dialog, "m_spinPlotHeight");
@@ -367,7 +367,7 @@ void TestDialogs::settingsPortList() {
     tree.AddById(byId, "ttyUSB0");
     CZorvikApp app;
     SetUpApp(app);
-    ZorvikSettings dialog(app, nullptr, tree.Roots());
+    SettingsDialog dialog(app, nullptr, tree.Roots());
     PortComboBox* field = PortField(dialog);
 
     const QAbstractItemModel* list = field->model();
@@ -422,7 +422,7 @@ void TestDialogs::settingsLanAdapter() {
     QVERIFY(tree.IsValid());
     CZorvikApp app;
     SetUpApp(app);
-    ZorvikSettings dialog(app, nullptr, tree.Roots());
+    SettingsDialog dialog(app, nullptr, tree.Roots());
     dialog.show();
     PortComboBox* port = PortField(dialog);
     const int lanRow = port->model()->rowCount() - 1;
@@ -447,7 +447,7 @@ void TestDialogs::settingsNextDump() {
     CZorvikApp app;
     SetUpApp(app);
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nLastDump = 4; });
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
 
     // The stored pattern is shown at once, "~/" standing for the home folder.
@@ -481,7 +481,7 @@ void TestDialogs::settingsBrowse() {
     QVERIFY(QDir().mkpath(picked));
     CZorvikApp app;
     SetUpApp(app);
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     ModalAnswerer answerer;
     answerer.QueueFileName(picked);
@@ -520,7 +520,7 @@ void TestDialogs::settingsSetAddress() {
     QVERIFY(pty.IsValid());
     CZorvikApp app;
     SetUpApp(app);
-    ZorvikSettings dialog(app);
+    SettingsDialog dialog(app);
     dialog.show();
     const QString port =
         portExists ? QString::fromStdString(pty.SlavePath()) : QString("/dev/does-not-exist");
@@ -537,7 +537,7 @@ void TestDialogs::settingsSetAddress() {
 }
 
 void TestDialogs::aboutTexts() {
-    CAboutDlg dialog;
+    AboutDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("About Zorvik"));
     QCOMPARE(Child<QLabel>(dialog, "m_Name")->text(), QString("Zorvik - GPIB Screen dump"));
     QCOMPARE(Child<QLabel>(dialog, "IDC_VERSION")->text(), QString("1,0,0,3"));
@@ -560,8 +560,8 @@ void TestDialogs::aboutTexts() {
 void TestDialogs::fixedFrames() {
     CZorvikApp app;
     SetUpApp(app);
-    CAboutDlg about;
-    ZorvikSettings settings(app);
+    AboutDialog about;
+    SettingsDialog settings(app);
     for (QDialog* dialog : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&settings)}) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -582,7 +582,7 @@ void TestDialogs::sendCommand() {
     QVERIFY(rig.pty.IsValid());
     CommandTranslator translator;
     SendHistory history;
-    CSendGPIB dialog(rig.app, translator, history);
+    SendCommandDialog dialog(rig.app, translator, history);
     dialog.m_Timing = {300, 150, 2000, 4096};
     QCOMPARE(dialog.windowTitle(), QString("Send command"));
     QCOMPARE(
@@ -644,7 +644,7 @@ void TestDialogs::sendWithoutPort() {
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/does-not-exist"; });
     CommandTranslator translator;
     SendHistory history;
-    CSendGPIB dialog(app, translator, history);
+    SendCommandDialog dialog(app, translator, history);
     dialog.show();
     Child<QLineEdit>(dialog, "m_editCommand")->setText("++auto 1");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
@@ -667,7 +667,7 @@ void TestDialogs::sendHistory() {
         return edit->text();
     };
     {
-        CSendGPIB dialog(app, translator, history);
+        SendCommandDialog dialog(app, translator, history);
         dialog.show();
         auto* edit = Child<QLineEdit>(dialog, "m_editCommand");
         QCOMPARE(press(edit, Qt::Key_Up), QString()); // nothing sent yet
@@ -684,7 +684,7 @@ void TestDialogs::sendHistory() {
         QCOMPARE(press(edit, Qt::Key_Down), QString("RS"));
     }
     QCOMPARE(history.Lines(), QStringList({"ID;", "TC;"}));
-    CSendGPIB again(app, translator, history);
+    SendCommandDialog again(app, translator, history);
     again.show();
     auto* edit = Child<QLineEdit>(again, "m_editCommand");
     QCOMPARE(press(edit, Qt::Key_Up), QString("TC;"));
@@ -725,7 +725,7 @@ void TestDialogs::sendDuringDump() {
 
     CommandTranslator translator;
     SendHistory history;
-    CSendGPIB dialog(app, translator, history);
+    SendCommandDialog dialog(app, translator, history);
     dialog.show();
     Child<QLineEdit>(dialog, "m_editCommand")->setText("ID;");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);

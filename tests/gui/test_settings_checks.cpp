@@ -75,7 +75,7 @@ private slots:
             s.m_nLastDump = 4;
             s.m_strDumpFile = "~/d%03d.png";
         });
-        ZorvikSettings dialog(app);
+        SettingsDialog dialog(app);
         dialog.show();
         SetText(dialog, "m_editGpibId", "12");
         SetText(dialog, "m_editDumpFile", dir.path() + "/" + pattern);

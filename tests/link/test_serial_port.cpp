@@ -593,8 +593,8 @@ void TestSerialPort::errorTexts() {
     // A failure of a port operation always has a text, even for a code the
     // system has none for.
     CSerialException unknown(123456);
-    unknown.m_strDoing = "write to";
-    unknown.m_strPort = "/dev/ttyUSB0";
+    unknown.m_doing = "write to";
+    unknown.m_port = "/dev/ttyUSB0";
     QCOMPARE(unknown.ReportText(), std::string("Cannot write to /dev/ttyUSB0: error 123456"));
 }
 

@@ -10,15 +10,6 @@
 #include "shell_fixture.h"
 #include "support/test_support.h"
 
-namespace {
-
-QString SamplePath(const QString& name) {
-    const QString dir = TestSupport::SamplesDir();
-    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
-}
-
-} // namespace
-
 class TestDocuments : public QObject {
     Q_OBJECT
 
@@ -43,8 +34,8 @@ private slots:
     // else at the actual size, scrolled to the top left, whatever zoom and
     // scroll the picture before had.
     void openStartsWithAFreshView() {
-        const QString colour = SamplePath("advantest_r3273_color.pcl");
-        const QString tek = SamplePath("tek_tds420a_thinkjet.pcl");
+        const QString colour = TestSupport::SamplePath("advantest_r3273_color.pcl");
+        const QString tek = TestSupport::SamplePath("tek_tds420a_thinkjet.pcl");
         if (colour.isEmpty())
             SKIP_WITHOUT_SAMPLES();
         Start();

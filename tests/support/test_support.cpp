@@ -27,6 +27,11 @@ QString SamplesDir() {
     return !dir.isEmpty() && QDir(dir).exists() ? dir : QString();
 }
 
+QString SamplePath(const QString& name) {
+    const QString dir = SamplesDir();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
+}
+
 QByteArray ReadSample(const QString& name) {
     const QString dir = SamplesDir();
     if (dir.isEmpty())

@@ -39,6 +39,9 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 // QSKIP).
 QString BuiltProgram(const char* variable);
 
+// The path of one sample print-out, or empty when their folder is absent.
+QString SamplePath(const QString& name);
+
 // The failure's text of a result, for QVERIFY2; empty when it succeeded.
 template <class T> const char* FailureText(const tl::expected<T, std::string>& result) {
     return result ? "" : result.error().c_str();

@@ -31,6 +31,7 @@
 namespace {
 
 using TestSupport::CliRun;
+using TestSupport::OwnFolders;
 using TestSupport::RunCli;
 using TestSupport::SimProcess;
 using TestSupport::StartCli;
@@ -59,13 +60,6 @@ QStringList CaptureArgs(const QString& dir, const QString& port, const QStringLi
     return QStringList{"capture",   "--port", port, "--pattern", dir + "/dump%03d.png",
                        "--tick-ms", "50"} +
            extra;
-}
-
-// The command line's settings store and home folder inside dir.
-QStringList OwnFolders(const QString& dir) {
-    QDir(dir).mkpath("config");
-    QDir(dir).mkpath("home");
-    return {"XDG_CONFIG_HOME=" + dir + "/config", "HOME=" + dir + "/home"};
 }
 
 QString SettingsFile(const QString& dir) {

@@ -19,15 +19,9 @@
 namespace {
 
 using TestSupport::CliRun;
+using TestSupport::OwnFolders;
 using TestSupport::RunCli;
 using TestSupport::SimProcess;
-
-// The command line's settings store and home folder inside dir.
-QStringList OwnFolders(const QString& dir) {
-    QDir(dir).mkpath("config");
-    QDir(dir).mkpath("home");
-    return {"XDG_CONFIG_HOME=" + dir + "/config", "HOME=" + dir + "/home"};
-}
 
 // What the client wrote to the simulator, with its line ends.
 QByteArray Wire(const QString& record) {

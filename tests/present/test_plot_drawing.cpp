@@ -19,35 +19,20 @@
 #include "present/plot_render.h"
 #include "present/plot_svg.h"
 #include "present/stroke_font.h"
+#include "support/bytes.h"
+#include "support/ink.h"
 #include "support/pdf_page.h"
 #include "support/test_support.h"
 
 namespace {
 
+using TestSupport::InkBounds;
+using TestSupport::Inked;
+using TestSupport::InkedPixels;
+using TestSupport::RectText;
+
 Plot Parse(const QByteArray& stream) {
-    return ParseHpgl({reinterpret_cast<const uint8_t*>(stream.constData()),
-                      static_cast<std::size_t>(stream.size())});
-}
-
-bool Inked(QRgb pixel) {
-    return qGray(pixel) < 200;
-}
-
-QRect InkBounds(const QImage& image) {
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (Inked(image.pixel(x, y)))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
-int InkedPixels(const QImage& image, const QRect& area) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += Inked(image.pixel(x, y));
-    return n;
+    return ParseHpgl(TestSupport::Span(stream));
 }
 
 // Where a plotter point lands in a picture of size drawn with style.
@@ -55,10 +40,6 @@ QPoint Pixel(const Plot& plot, const PlotStyle& style, QSize size, PlotPoint p) 
     return PlotToTarget(plot, QRectF(QPointF(0, 0), QSizeF(size)), style)
         .map(QPointF(p.x, p.y))
         .toPoint();
-}
-
-QString Text(const QRect& r) {
-    return QString("(%1,%2)-(%3,%4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
 }
 
 long PeakKilobytes() {
@@ -99,7 +80,7 @@ void TestPlotDrawing::beyondThePaper() {
     const QRect ink = InkBounds(png);
     const QPoint far = Pixel(plot, {}, png.size(), {14466, 11507});
     QVERIFY2(ink.adjusted(-2, -2, 2, 2).contains(far) && ink.height() > 1190,
-             qPrintable(Text(ink)));
+             qPrintable(RectText(ink)));
     // The label past the paper's top edge.
     const QPoint label = Pixel(plot, {}, png.size(), {12100, 11050});
     QVERIFY(InkedPixels(png, QRect(label - QPoint(3, 3), QSize(40, 7))) > 0);
@@ -119,7 +100,7 @@ void TestPlotDrawing::beyondThePaper() {
                  std::abs(svgInk.right() - ink.right()) <= 2 &&
                  std::abs(svgInk.top() - ink.top()) <= 2 &&
                  std::abs(svgInk.bottom() - ink.bottom()) <= 2,
-             qPrintable(Text(svgInk) + " against " + Text(ink)));
+             qPrintable(RectText(svgInk) + " against " + RectText(ink)));
 
     // The view: a window of another shape shows the same, letterboxed.
     QImage view(900, 900, QImage::Format_RGB32);
@@ -237,7 +218,7 @@ void TestPlotDrawing::fittedToTheDrawing() {
     const QRect onPaper = InkBounds(RenderPlotImage(plot, paper));
     const QRect fitted = InkBounds(RenderPlotImage(plot, drawing));
     QVERIFY(onPaper.height() < 700);
-    QVERIFY2(fitted.height() > 1100, qPrintable(Text(fitted)));
+    QVERIFY2(fitted.height() > 1100, qPrintable(RectText(fitted)));
     const PlotStyle turned({}, 90, PlotFit::Drawing);
     QVERIFY(InkBounds(RenderPlotImage(plot, turned)).width() > 1100);
 }

@@ -12,10 +12,16 @@
 #include "present/image_export.h"
 #include "present/plot_render.h"
 #include "present/stroke_font.h"
+#include "support/ink.h"
 #include "support/pdf_page.h"
 #include "support/test_support.h"
 
 namespace {
+
+using TestSupport::InkBounds;
+using TestSupport::Inked;
+using TestSupport::InkedPixels;
+using TestSupport::RectText;
 
 // A plot whose hard-clip area is 16000 x 12000 units, so that at the
 // default 1600 x 1200 one pixel is 10 units and row = (12000 - y) / 10.
@@ -60,37 +66,11 @@ PlotLabel Label(std::string text, PlotPoint start, double dx, double dy) {
     return label;
 }
 
-bool Inked(QRgb pixel) {
-    return qGray(pixel) < 200;
-}
-
-// The bounds of the pixels darker than light grey.
-QRect InkBounds(const QImage& image) {
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (Inked(image.pixel(x, y)))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
-int InkedPixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += Inked(image.pixel(x, y));
-    return n;
-}
-
 bool Near(const QRect& got, const QRect& want, int tolerance) {
     return std::abs(got.left() - want.left()) <= tolerance &&
            std::abs(got.top() - want.top()) <= tolerance &&
            std::abs(got.right() - want.right()) <= tolerance &&
            std::abs(got.bottom() - want.bottom()) <= tolerance;
-}
-
-QString Text(const QRect& r) {
-    return QString("(%1,%2)-(%3,%4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
 }
 
 // A plot with one thing of each kind: a frame, a line, a filled box in
@@ -198,7 +178,7 @@ void TestPlotRender::geometry() {
     const QImage image = RenderPlotImage(plot, {});
     QCOMPARE(image.size(), QSize(1600, 1200));
     const QRect got = InkBounds(image);
-    QVERIFY2(Near(got, ink, 1), qPrintable(Text(got) + " for " + Text(ink)));
+    QVERIFY2(Near(got, ink, 1), qPrintable(RectText(got) + " for " + RectText(ink)));
 }
 
 void TestPlotRender::filledArea() {
@@ -344,9 +324,9 @@ void TestPlotRender::pdfPage() {
             break;
         }
     QVERIFY2(frame.width() > page.width() * 0.8 && frame.height() > page.height() * 0.85,
-             qPrintable(Text(frame)));
+             qPrintable(RectText(frame)));
     QVERIFY2(std::abs(frame.width() * 11800.0 / 15800 - frame.height()) < 3,
-             qPrintable(Text(frame)));
+             qPrintable(RectText(frame)));
     const QPoint box(frame.left() + frame.width() * 6 / 16, frame.top() + frame.height() * 2 / 12);
     QVERIFY(qGray(page.pixel(box)) < 128);
     QVERIFY(qGray(page.pixel(box + QPoint(0, frame.height() / 4))) > 200);

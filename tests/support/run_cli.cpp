@@ -1,5 +1,7 @@
 #include "support/run_cli.h"
 
+#include <QDir>
+
 #include "support/test_support.h"
 
 namespace TestSupport {
@@ -28,6 +30,12 @@ CliRun RunCli(const QStringList& args, const QStringList& env, int timeoutMs) {
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+QStringList OwnFolders(const QString& dir) {
+    QDir(dir).mkpath("config");
+    QDir(dir).mkpath("home");
+    return {"XDG_CONFIG_HOME=" + dir + "/config", "HOME=" + dir + "/home"};
 }
 
 } // namespace TestSupport

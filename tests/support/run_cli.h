@@ -22,4 +22,8 @@ void StartCli(QProcess& process, const QStringList& args, const QStringList& env
 // Runs zorvik-cli to its end, killing it after timeoutMs.
 CliRun RunCli(const QStringList& args, const QStringList& env = {}, int timeoutMs = 60000);
 
+// Makes a settings store and a home folder for zorvik-cli inside dir and
+// gives the env entries that point it there.
+QStringList OwnFolders(const QString& dir);
+
 } // namespace TestSupport

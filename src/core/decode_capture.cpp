@@ -115,7 +115,8 @@ DotPicture CZorvikApp::PictureDots() const {
     if (m_Dots)
         return *m_Dots;
     const uint32_t rows = std::min<uint32_t>(
-        m_nRows, static_cast<uint32_t>(m_settings.m_bClassicPicture ? kScreenRows : m_Screen.Rows()));
+        m_nRows,
+        static_cast<uint32_t>(m_settings.m_bClassicPicture ? kScreenRows : m_Screen.Rows()));
     if (rows == 0 || m_nWidth <= 0)
         return {};
     if (m_settings.m_bClassicPicture)

@@ -152,7 +152,10 @@ public:
     // when there is none.
     DotPicture PictureDots() const;
     // How the picture is shown: the turn and the picture settings.
-    PictureLook Look() const { return {m_settings.m_nRotation, m_settings.m_bPrintedAspect, m_settings.m_bMonochromePrints}; }
+    PictureLook Look() const {
+        return {m_settings.m_nRotation, m_settings.m_bPrintedAspect,
+                m_settings.m_bMonochromePrints};
+    }
     // The picture as the view, the clipboard, printing and the saves show
     // it: PictureDots as Look() says, or the classic picture (turned) in
     // the classic mode. Empty when there is none.

@@ -102,14 +102,14 @@ void TestLanguages::firstBytes_data() {
     QTest::newRow("pcx version 1") << PcxHeader(1) << "";
     // Instruments answer the identity query before they send the file.
     QTest::newRow("bmp after an answer")
-        << (QByteArray("HP8563E,001\r\n") + "BM" + QByteArray(12, '\0') + B({40, 0, 0, 0}))
+        << (QByteArray("HP8563E,001\r\n") + "BM" + QByteArray(12, '\0') + Bytes({40, 0, 0, 0}))
         << "bmp";
     QTest::newRow("pcx after an answer")
-        << (QByteArray("TEKTRONIX,TDS 420A\r\n") + PcxHeader() + B({0xC4, 0x00})) << "pcx";
+        << (QByteArray("TEKTRONIX,TDS 420A\r\n") + PcxHeader() + Bytes({0xC4, 0x00})) << "pcx";
     QTest::newRow("eps after an answer")
         << QByteArray("ID R3273\n%!PS-Adobe-3.0 EPSF-3.0\n") << "eps";
     QTest::newRow("bmp after binary bytes")
-        << (B({1, 2, '\n'}) + "BM" + QByteArray(12, '\0') + B({40, 0, 0, 0})) << "";
+        << (Bytes({1, 2, '\n'}) + "BM" + QByteArray(12, '\0') + Bytes({40, 0, 0, 0})) << "";
     QTest::newRow("pcx of 3 bits") << PcxHeader(5, 3) << "";
     QTest::newRow("line feed and text is no pcx")
         << QByteArray("\nIN;SP1;PA0,0;PD10,10;") << "hpgl";

@@ -10,6 +10,7 @@
 #include "gui/command_table.h"
 #include "gui/zorvik_shell.h"
 #include "main_window_rig.h"
+#include "support/pty_pair.h"
 
 namespace {
 

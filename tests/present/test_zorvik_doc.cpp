@@ -153,7 +153,7 @@ void TestZorvikDoc::savedPrintOfAnyLanguageReopens() {
         QVERIFY(screen.save(&buffer, "BMP"));
     }
     CZorvikApp app;
-    app.m_Capture = Bytes(bmp);
+    app.m_Capture = ByteVector(bmp);
     CZorvikDoc doc(app);
     const QString path = m_dir.filePath("saved-bmp.dmp");
     doc.OnSaveDocument(path.toStdString());

@@ -97,7 +97,9 @@ private slots:
         QCOMPARE(run.out, "answer=" + answer + "\nprofile=" + profile + "\n");
         // The adapter reads the answers; the queries go in turn up to the
         // one answered; the instrument is given back.
-        QVERIFY2(InOrder(Wire(record), sent), Wire(record).constData());
+        // The simulator records what it read as it reads it: the last line may
+        // land just after the command has ended.
+        QTRY_VERIFY2_WITH_TIMEOUT(InOrder(Wire(record), sent), Wire(record).constData(), 5000);
         QVERIFY2(!Wire(record).contains(notSent), Wire(record).constData());
         // The match is remembered for the instrument's address (20 by default).
         QSettings settings(dir.filePath("config/Tovrane/Zorvik.conf"), QSettings::IniFormat);
@@ -158,7 +160,7 @@ private slots:
                                   OwnFolders(dir.path()));
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(run.out, out.toUtf8() + "\n");
-        QVERIFY2(InOrder(Wire(record), wire), Wire(record).constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(InOrder(Wire(record), wire), Wire(record).constData(), 5000);
 
         if (file.endsWith(".svg")) {
             QVERIFY(TestSupport::ReadFile(out).contains("<svg"));
@@ -216,8 +218,9 @@ private slots:
         QVERIFY2(run.err.contains("The instrument sent nothing within 0.3 s of \"HCOPY;\" "
                                   "(profile silent)."),
                  run.err.constData());
-        QVERIFY2(InOrder(Wire(record), {"SNGLS;\r\n", "HCOPY;\r\n", "CONTS;\r\n", "++loc\r\n"}),
-                 Wire(record).constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            InOrder(Wire(record), {"SNGLS;\r\n", "HCOPY;\r\n", "CONTS;\r\n", "++loc\r\n"}),
+            Wire(record).constData(), 5000);
         QVERIFY(!QFile::exists(dir.filePath("x.png")));
     }
 

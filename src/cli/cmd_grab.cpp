@@ -28,15 +28,15 @@ std::string UnknownProfileText(const std::string& name, const ProfileSet& set) {
 tl::expected<const InstrumentProfile*, std::string> NamedProfile(const QCommandLineParser& parser,
                                                                  const QCommandLineOption& option,
                                                                  const ProfileSet& set,
-                                                                 int address) {
+                                                                 const AppSettings& settings) {
     const std::string named =
-        parser.isSet(option) ? parser.value(option).toStdString() : ChosenProfileSetting();
+        parser.isSet(option) ? parser.value(option).toStdString() : settings.m_strInstrumentProfile;
     if (!named.empty()) {
         if (const InstrumentProfile* profile = set.Find(named))
             return profile;
         return tl::unexpected(UnknownProfileText(named, set));
     }
-    return set.Find(RememberedProfile(address));
+    return set.Find(RememberedProfile(settings.m_nGpibId));
 }
 
 // The next free dump name under the pattern; the counter is stored.
@@ -125,7 +125,7 @@ int RunGrab(const QStringList& args) {
     ApplyPortOption(parser, settings);
     app.UseSettings(settings);
     const ProfileSet profiles = LoadProfilesReporting();
-    auto named = NamedProfile(parser, profileOption, profiles, app.Settings().m_nGpibId);
+    auto named = NamedProfile(parser, profileOption, profiles, app.Settings());
     if (!named)
         return Fail(QString::fromStdString(named.error()));
     const InstrumentProfile* profile = *named;

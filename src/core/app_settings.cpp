@@ -140,6 +140,7 @@ std::vector<std::string> AppSettings::Read() {
     m_bClassicPicture = reader.Bool(kClassicPicture, kDefaultClassicPicture);
     m_bPrintOneDotPerPixel = reader.Bool(kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
     m_nRotation = reader.Rotation();
+    m_strInstrumentProfile = reader.String(kInstrumentProfile, "");
     m_nPlotterAddress = reader.InRange(kPlotterAddress, kDefaultPlotterAddress, kGpibAddressRange);
 
     m_PlotSettings = PlotSettings{};
@@ -165,6 +166,7 @@ tl::expected<void, std::string> AppSettings::Write() const {
     note(Profile::WriteProfileString(kSection, kDumpFile, m_strDumpFile, &why));
     note(Profile::WriteProfileBool(kSection, kPrintOneDotPerPixel, m_bPrintOneDotPerPixel, &why));
     note(Profile::WriteProfileBool(kSection, kClassicPicture, m_bClassicPicture, &why));
+    note(Profile::WriteProfileString(kSection, kInstrumentProfile, m_strInstrumentProfile, &why));
     note(Profile::WriteProfileInt(kSection, kPlotterAddress, m_nPlotterAddress, &why));
     for (int pen = 1; pen <= kPlotPenCount; ++pen)
         note(Profile::WriteProfileString(

@@ -38,6 +38,9 @@ struct AppSettings {
     // stored.
     bool m_bMonochromePrints = false;
     bool m_bPrintedAspect = false;
+    // The instrument profile Get Screen runs: a profile's name, or empty for
+    // the one that matches the instrument ("Automatic").
+    std::string m_strInstrumentProfile;
     // The GPIB address the Plotter mode takes on the bus.
     int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
     PlotSettings m_PlotSettings;

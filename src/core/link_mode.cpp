@@ -83,6 +83,7 @@ void CZorvikApp::OnComm() {
 }
 
 void CZorvikApp::ShutdownConnection() {
+    AbandonGrab();
     if (m_mode == LinkMode::SavingState)
         return;
     try {

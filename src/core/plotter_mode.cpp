@@ -19,10 +19,23 @@ void CZorvikApp::OnPlotter() {
         EndPolling();
         return;
     }
+    StartPolling(PlotterSeatLines(), kPlotterPollPeriodMs, LinkMode::Plotter);
+}
+
+// The device-mode lines of the Plotter mode: the adapter listens at the
+// plotter address and ends answers in CR LF with EOI, as a 7470A does.
+std::vector<std::string> CZorvikApp::PlotterSeatLines() const {
     std::vector<std::string> lines =
         AdapterLineTexts({AdapterLine::DeviceMode, AdapterLine::EoiOn, AdapterLine::EosCrLf});
     lines.insert(lines.begin() + 1, AddressCommand(m_settings.m_nPlotterAddress) + "\r\n");
-    StartPolling(lines, kPlotterPollPeriodMs, LinkMode::Plotter);
+    return lines;
+}
+
+// Back in the plotter's seat after Get Screen or Identify Instrument took
+// the controller's for a while.
+void CZorvikApp::SendPlotterSeat() {
+    for (const std::string& line : PlotterSeatLines())
+        m_Port.Write(line.data(), line.size());
 }
 
 // Answers the questions in the bytes that came since the last answer, in

@@ -152,7 +152,21 @@ void CZorvikApp::KeepUnreadDump() {
 }
 
 void CZorvikApp::OnTimer(uint32_t timerId) {
-    if (timerId == 0 || timerId != m_nTimer)
+    if (timerId == 0)
+        return;
+    // While Get Screen waits for its reply, the reply is read on its own
+    // timer, and the mode's poll leaves the line to it.
+    if (m_Grab) {
+        if (timerId == m_nGrabTimer) {
+            try {
+                GrabTick();
+            } catch (const CException& error) {
+                EndGrabAfterFailure(error);
+            }
+        }
+        return;
+    }
+    if (timerId != m_nTimer)
         return;
     try {
         PollPort();

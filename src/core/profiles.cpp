@@ -427,7 +427,3 @@ bool RememberProfile(int address, const std::string& name, std::string* why) {
     return Profile::WriteProfileString(SettingsKeys::kInstrumentProfileSection,
                                        AddressKey(address).c_str(), name, why);
 }
-
-std::string ChosenProfileSetting() {
-    return Profile::GetProfileString(SettingsKeys::kSection, SettingsKeys::kInstrumentProfile, "");
-}

@@ -98,6 +98,3 @@ std::string RememberedProfile(int address);
 // Remembers the profile matched to the instrument at an address. False
 // with the reason when the settings cannot be written.
 bool RememberProfile(int address, const std::string& name, std::string* why = nullptr);
-// The "Instrument profile" setting: a profile's name, or empty for the one
-// that matches the instrument.
-std::string ChosenProfileSetting();

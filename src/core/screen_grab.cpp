@@ -1,8 +1,7 @@
 #include "core/screen_grab.h"
 
-#include <exception>
-
 #include "capture/scpi_block.h"
+#include "core/grab_session.h"
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
 
@@ -25,30 +24,6 @@ std::string WithoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
-}
-
-// A command that is not answered: written, with no wait.
-void SendCommand(CSerialPort& port, const std::string& command) {
-    ExchangeTiming timing;
-    timing.firstByteMs = 0;
-    ExchangeLine(port, command, timing);
-}
-
-void SendCommands(CSerialPort& port, const std::vector<std::string>& commands) {
-    for (const std::string& command : commands)
-        SendCommand(port, command);
-}
-
-// The last grab command, with its reply collected.
-std::string CollectReply(CSerialPort& port, const InstrumentProfile& profile) {
-    for (std::size_t i = 0; i + 1 < profile.grab.size(); ++i)
-        SendCommand(port, profile.grab[i]);
-    ExchangeTiming timing;
-    timing.firstByteMs = static_cast<unsigned>(profile.firstByteMs);
-    timing.quietMs = static_cast<unsigned>(profile.quietMs);
-    timing.totalMs = 30u * 60 * 1000;
-    timing.maxBytes = kMaxGrabBytes + 1;
-    return ExchangeLine(port, profile.grab.back(), timing);
 }
 
 } // namespace
@@ -90,27 +65,7 @@ Identity IdentifyOnPort(CSerialPort& port, const ProfileSet& set) {
 
 tl::expected<GrabResult, std::string> RunProfileGrab(CSerialPort& port,
                                                      const InstrumentProfile& profile) {
-    SendAdapterLine(port, AdapterLine::EotDisable);
-    SendAdapterLine(port, AdapterLine::AutoCrLf);
-    SendCommands(port, profile.before);
-    std::string reply;
-    try {
-        reply = CollectReply(port, profile);
-    } catch (...) {
-        // The instrument is never left held: "after" is tried still, and
-        // the grab's own failure is the one reported.
-        const std::exception_ptr failure = std::current_exception();
-        try {
-            SendCommands(port, profile.after);
-            SendAdapterLine(port, AdapterLine::LocalCrLf);
-        } catch (...) {
-        }
-        std::rethrow_exception(failure);
-    }
-    SendCommands(port, profile.after);
-    SendAdapterLine(port, AdapterLine::LocalCrLf);
-
-    const std::vector<uint8_t> bytes(reply.begin(), reply.end());
+    const std::vector<uint8_t> bytes = RunGrabSession(port, profile);
     return GrabPicture(profile, bytes).map([&](std::vector<uint8_t> payload) {
         return GrabResult{std::move(payload), bytes.size()};
     });

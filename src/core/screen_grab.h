@@ -41,15 +41,13 @@ struct GrabResult {
     std::size_t received = 0;     // bytes read, a block's header included
 };
 
-// Runs a talker profile: its "before" commands, its "grab" commands (the
-// last one's reply collected, until the line has been quiet for the
-// profile's quiet time, or nothing came within its first-byte time), and
-// its "after" commands. "after" always follows "before": also when the grab
-// failed, timed out or the port failed in it (that failure is raised once
-// "after" has been tried). The adapter is made to read the instrument's
-// replies first ("++auto 1") and gives the instrument back to its front
-// panel at the end ("++loc"). Gives the picture, or why the reply holds
-// none (GrabPicture).
+// Runs a talker profile to its end on the open port (RunGrabSession): its
+// "before" commands, its "grab" commands, whose reply is collected until it
+// has ended (a block whole, a print quiet for the profile's quiet time) or
+// nothing came within its first-byte time, and its "after" commands.
+// "after" always follows "before": also when the grab failed, timed out or
+// the port failed in it (that failure is raised once "after" has been
+// tried). Gives the picture, or why the reply holds none (GrabPicture).
 tl::expected<GrabResult, std::string> RunProfileGrab(CSerialPort& port,
                                                      const InstrumentProfile& profile);
 

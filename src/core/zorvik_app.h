@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "core/app_settings.h"
+#include "core/grab_session.h"
 #include "core/link_mode.h"
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
@@ -180,6 +182,29 @@ public:
     void OnPlotter();
     bool OnUpdatePlotter() const { return m_mode == LinkMode::Plotter; } // the check mark
 
+    // --- asking the instrument ---
+    // Identify Instrument: asks the instrument who it is (IdentifyOnPort)
+    // on the open connection, or on the port opened for the question, and
+    // shows the answer and the profile that matches it, which is
+    // remembered for the instrument's GPIB address.
+    void OnIdentify();
+    // Get Screen: asks the instrument for its screen with an instrument
+    // profile: the one the "Instrument profile" setting names, else the
+    // one remembered for the GPIB address, else the one that matches the
+    // instrument, identified first. While "Comm" or the Plotter mode is
+    // on it uses the open connection (the Plotter mode's adapter takes the
+    // controller's seat for it and goes back to the plotter's after), and
+    // the mode stays on; otherwise the port is opened for it and closed
+    // after. The commands go out at once; the reply is read on a timer of
+    // its own, shown as it comes, and decoded, saved and reported as a
+    // capture is, once it has ended. Refused with the reason, nothing sent,
+    // for a profile of an instrument that plots only as the bus
+    // controller, while Save State collects, and while a print from the
+    // instrument is arriving.
+    void OnGetScreen();
+    // A Get Screen is waiting for the instrument's reply.
+    bool GrabRunning() const { return m_Grab.has_value(); }
+
     // --- Send command ---
     // Sends one typed line to the adapter and returns the text for the
     // results area (see RunSendExchange). While "Comm" is on, every byte the
@@ -257,6 +282,11 @@ public:
     // How long and how large Ghostscript may run for a PostScript print
     // (tests shorten it).
     PostScriptLimits m_PostScriptLimits;
+    // The Get Screen waiting for its reply, the timer that reads it, and
+    // whether its port was opened for it alone.
+    std::optional<GrabSession> m_Grab;
+    uint32_t m_nGrabTimer = 0;
+    bool m_bGrabOwnsPort = false;
     // When the last dump began to arrive; the printed page's caption when
     // the document has no file name.
     std::optional<std::chrono::system_clock::time_point> m_tCaptured;
@@ -273,6 +303,8 @@ public:
     static constexpr uint32_t kStateQuietTicks = 3;
     // How many taken names an automatic save passes over before it gives up.
     static constexpr int kMaxDumpTries = 100000;
+    // Get Screen reads the instrument's reply this often.
+    static constexpr unsigned kGrabPollPeriodMs = 100;
 
 private:
     void CloseLink(std::span<const AdapterLine> closingLines);
@@ -291,6 +323,20 @@ private:
     void DecodeOtherLanguage(std::span<const uint8_t> print, CaptureEnd end);
     void StopAfterTickFailure(const CException& error);
     void Pause(unsigned ms);
+    bool PrintInHand() const;
+    void RefuseWhileLineBusy() const;
+    void ReportLeftOutProfiles(const ProfileSet& profiles);
+    void RememberMatch(const InstrumentProfile& profile);
+    void RunAsController(const std::function<void()>& job);
+    std::vector<std::string> PlotterSeatLines() const;
+    void SendPlotterSeat();
+    void TakeControllerSeat();
+    void BeginGrab(const InstrumentProfile* profile, const ProfileSet& profiles);
+    void GrabTick();
+    void FinishGrab();
+    void EndGrabAfterFailure(const CException& error);
+    void ShowGrabbedPicture(const std::vector<uint8_t>& payload, bool inBuffer);
+    void AbandonGrab() noexcept;
 
     AppSettings m_settings;
     LinkMode m_mode = LinkMode::Off;

@@ -95,6 +95,12 @@ void Comm(CommandTargets& t) {
 void Plotter(CommandTargets& t) {
     t.app.OnPlotter();
 }
+void GetScreen(CommandTargets& t) {
+    t.app.OnGetScreen();
+}
+void Identify(CommandTargets& t) {
+    t.app.OnIdentify();
+}
 void ConvertDumps(CommandTargets& t) {
     ShowConvertDialog(t.app, &t.frame);
 }
@@ -148,13 +154,18 @@ bool CommChecked(const CommandTargets& t) {
 bool PlotterChecked(const CommandTargets& t) {
     return t.app.OnUpdatePlotter();
 }
+// While Get Screen waits for the instrument's reply, it has the line: what
+// else would use the line or switch the modes waits until it is done.
+bool NotGrabbing(const CommandTargets& t) {
+    return !t.app.GrabRunning();
+}
 // The Plotter mode holds the adapter in device mode: the capture and the
 // state transfer wait until it is off, and it waits for a state transfer.
 bool PlotterOff(const CommandTargets& t) {
-    return t.app.Mode() != LinkMode::Plotter;
+    return t.app.Mode() != LinkMode::Plotter && NotGrabbing(t);
 }
 bool NotSavingState(const CommandTargets& t) {
-    return t.app.Mode() != LinkMode::SavingState;
+    return t.app.Mode() != LinkMode::SavingState && NotGrabbing(t);
 }
 // Copy, print and save take what is on screen: with nothing there they
 // have nothing to act on.
@@ -191,7 +202,7 @@ const CommandSpec kCommands[] = {
     {ID_CONVERT_DUMPS,     "Convert D&umps…",     {kNoKey, kNoKey},                      "Convert dump files to pictures, many at once",       "Convert Dumps",    nullptr,           Owner::Application, ConvertDumps, nullptr},
     {ID_FILE_PRINT,        "&Print...",          {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
     {ID_FILE_PRINT_DIRECT, "",                   {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      PrintDirect,   nullptr},
-    {ID_FILE_PRINT_PREVIEW,"Print Pre&view…",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
+    {ID_FILE_PRINT_PREVIEW,"Print Previe&w…",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
     {ID_FILE_PRINT_SETUP,  "P&rint Setup...",    {kNoKey, kNoKey},                      "Change the printer and printing options",            "Print Setup",      nullptr,           Owner::Application, PrintSetup,  nullptr},
     {ID_FILE_MRU_FILE1,    "Recent &File",        {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_FILE_MRU_FILE2,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
@@ -200,8 +211,9 @@ const CommandSpec kCommands[] = {
     {ID_SETTINGS,          "Settin&gs…",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
     {ID_COMM,              "&Comm",              {Qt::Key_F5, kNoKey},                  "",                                                   "Comm: capture the instrument's prints", "zorvik-comm", Owner::Application, Comm, CommChecked},
     {ID_PLOTTER,           "P&lotter",           {kNoKey, kNoKey},                      "Listen as a plotter for instruments that plot as the bus controller", "Plotter: answer as a plotter and capture the plots", "zorvik-plotter", Owner::Application, Plotter, PlotterChecked},
+    {ID_GET_SCREEN,        "G&et Screen",        {Ctrl(Qt::Key_G), kNoKey},             "Ask the instrument for its screen, with its instrument profile", "Get Screen: ask the instrument for its screen", "zorvik-get-screen", Owner::Application, GetScreen, nullptr},
     {ID_SEND_COMMAND,      "Send co&mmand…",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
-    {ID_SAVE_STATE,        "Save Stat&e",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
+    {ID_SAVE_STATE,        "Sa&ve State",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
     {ID_RESTORE_STATE,     "Res&tore State…",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, RestoreState, nullptr},
     {ID_APP_EXIT,          "E&xit",              {kNoKey, kNoKey},                      "Quit the application; prompts to save documents",    "Exit",             nullptr,           Owner::Application, Exit,        nullptr},
     {ID_EDIT_UNDO,         "&Undo",              {Ctrl(Qt::Key_Z), Alt(Qt::Key_Backspace)},  "Undo the last action",                         "Undo",             nullptr,           Owner::None,      nullptr,       nullptr},
@@ -219,6 +231,7 @@ const CommandSpec kCommands[] = {
     {ID_VIEW_ROTATE_LEFT,  "Rotate &Left",       {Ctrl(Qt::Key_L), kNoKey},             "Turn the picture a quarter turn anticlockwise",      "Rotate Left",      nullptr,           Owner::Application, RotateLeft, nullptr},
     {ID_VIEW_ROTATE_RIGHT, "&Rotate Right",      {Ctrl(Qt::Key_R), kNoKey},             "Turn the picture a quarter turn clockwise",          "Rotate Right",     nullptr,           Owner::Application, RotateRight, nullptr},
     {ID_CHECK_CRC,         "&Check CRC…",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
+    {ID_IDENTIFY,          "&Identify Instrument", {kNoKey, kNoKey},                    "Ask the instrument who it is and name the profile that matches it", "Identify Instrument", nullptr, Owner::Application, Identify, nullptr},
     {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
 };
 // clang-format on
@@ -227,6 +240,10 @@ const EnableRule kEnableRules[] = {
     {ID_COMM, PlotterOff},
     {ID_SAVE_STATE, PlotterOff},
     {ID_PLOTTER, NotSavingState},
+    {ID_RESTORE_STATE, NotGrabbing},
+    {ID_SEND_COMMAND, NotGrabbing},
+    {ID_GET_SCREEN, NotGrabbing},
+    {ID_IDENTIFY, NotGrabbing},
     {ID_EDIT_COPY, PictureShown},
     {ID_SAVE_IMAGE, PictureShown},
     {ID_FILE_PRINT, PictureShown},
@@ -247,14 +264,15 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,
                              ID_FILE_PRINT_SETUP, kSeparator,
                              ID_FILE_MRU_FILE1,   kSeparator,
                              ID_SETTINGS,         ID_COMM,
-                             ID_PLOTTER,          ID_SEND_COMMAND,
-                             ID_SAVE_STATE,       ID_RESTORE_STATE,
-                             kSeparator,          ID_APP_EXIT};
+                             ID_PLOTTER,          ID_GET_SCREEN,
+                             ID_SEND_COMMAND,     ID_SAVE_STATE,
+                             ID_RESTORE_STATE,    kSeparator,
+                             ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 constexpr int kViewMenu[] = {
     ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, kSeparator, ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
     ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT,   kSeparator, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT};
-constexpr int kToolsMenu[] = {ID_CHECK_CRC};
+constexpr int kToolsMenu[] = {ID_CHECK_CRC, ID_IDENTIFY};
 constexpr int kHelpMenu[] = {ID_APP_ABOUT};
 
 const MenuSpec kMenus[] = {
@@ -263,9 +281,9 @@ const MenuSpec kMenus[] = {
 };
 
 // The modes' buttons stay pressed while their mode is on.
-constexpr int kToolbar[] = {ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, kSeparator, ID_EDIT_CUT,
-                            ID_EDIT_COPY, ID_EDIT_PASTE, kSeparator,   ID_COMM,    ID_PLOTTER,
-                            kSeparator,   ID_FILE_PRINT, ID_APP_ABOUT};
+constexpr int kToolbar[] = {ID_FILE_NEW,   ID_FILE_OPEN,  ID_FILE_SAVE,  kSeparator,  ID_EDIT_CUT,
+                            ID_EDIT_COPY,  ID_EDIT_PASTE, kSeparator,    ID_COMM,     ID_PLOTTER,
+                            ID_GET_SCREEN, kSeparator,    ID_FILE_PRINT, ID_APP_ABOUT};
 
 } // namespace
 

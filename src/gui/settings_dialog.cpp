@@ -1,12 +1,15 @@
 #include "gui/settings_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -17,6 +20,7 @@
 #include "capture/dump_name.h"
 #include "core/app_host.h"
 #include "core/dump_pattern_check.h"
+#include "core/profiles.h"
 #include "core/zorvik_app.h"
 #include "gui/plot_settings_group.h"
 #include "link/adapter_address.h"
@@ -55,6 +59,23 @@ QString ExistingFolderOf(const std::string& name) {
     return folder.empty() ? FromStd(HomeFolder()) : FromStd(folder.string());
 }
 
+// "Automatic" first, then every profile by name with what it is for; a
+// chosen name that no profile has any more stays, marked, so that saving
+// does not drop it unseen.
+void FillProfiles(QComboBox& combo, const ProfileSet& profiles, const std::string& chosen) {
+    combo.addItem("Automatic: the profile that matches the instrument", QString());
+    for (const InstrumentProfile& profile : profiles.profiles)
+        combo.addItem(FromStd(profile.name + " — " + profile.instrument), FromStd(profile.name));
+    if (!chosen.empty() && !profiles.Find(chosen))
+        combo.addItem(FromStd(chosen + " (no such profile)"), FromStd(chosen));
+    combo.setCurrentIndex(std::max(0, combo.findData(FromStd(chosen))));
+    // The descriptions are long: the field keeps the dialog's width, and
+    // the list shows them whole.
+    combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo.setMinimumContentsLength(40);
+    combo.view()->setMinimumWidth(combo.view()->sizeHintForColumn(0));
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListRoots& ports)
@@ -77,6 +98,7 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &SettingsDialog::ShowNextDump);
     connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &SettingsDialog::OnSetAddress);
     connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &SettingsDialog::OnBrowse);
+    FillProfiles(*m_ui->m_comboProfile, LoadProfiles(), settings.m_strInstrumentProfile);
     m_ui->m_checkClassicPicture->setChecked(settings.m_bClassicPicture);
     m_ui->m_checkPrintOneDotPerPixel->setChecked(settings.m_bPrintOneDotPerPixel);
     m_plots = new PlotSettingsGroup(this);
@@ -107,6 +129,7 @@ void SettingsDialog::OnSave() {
     edited.m_strPort = m_ui->m_comboPort->PortName().toStdString();
     edited.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
     edited.m_strDumpFile = m_ui->m_editDumpFile->text().toStdString();
+    edited.m_strInstrumentProfile = m_ui->m_comboProfile->currentData().toString().toStdString();
     edited.m_bClassicPicture = m_ui->m_checkClassicPicture->isChecked();
     edited.m_bPrintOneDotPerPixel = m_ui->m_checkPrintOneDotPerPixel->isChecked();
     edited.m_nPlotterAddress = m_plots->PlotterAddress();

@@ -28,18 +28,6 @@ QByteArray Wire(const QString& record) {
     return TestSupport::ReadFile(record);
 }
 
-// Whether the lines come in this order on the wire (others may come between).
-bool InOrder(const QByteArray& wire, const QList<QByteArray>& lines) {
-    qsizetype at = 0;
-    for (const QByteArray& line : lines) {
-        at = wire.indexOf(line, at);
-        if (at < 0)
-            return false;
-        at += line.size();
-    }
-    return true;
-}
-
 } // namespace
 
 class TestCliGrab : public QObject {
@@ -99,7 +87,8 @@ private slots:
         // one answered; the instrument is given back.
         // The simulator records what it read as it reads it: the last line may
         // land just after the command has ended.
-        QTRY_VERIFY2_WITH_TIMEOUT(InOrder(Wire(record), sent), Wire(record).constData(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(TestSupport::InOrder(Wire(record), sent),
+                                  Wire(record).constData(), 5000);
         QVERIFY2(!Wire(record).contains(notSent), Wire(record).constData());
         // The match is remembered for the instrument's address (20 by default).
         QSettings settings(dir.filePath("config/Tovrane/Zorvik.conf"), QSettings::IniFormat);
@@ -160,7 +149,8 @@ private slots:
                                   OwnFolders(dir.path()));
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(run.out, out.toUtf8() + "\n");
-        QTRY_VERIFY2_WITH_TIMEOUT(InOrder(Wire(record), wire), Wire(record).constData(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(TestSupport::InOrder(Wire(record), wire),
+                                  Wire(record).constData(), 5000);
 
         if (file.endsWith(".svg")) {
             QVERIFY(TestSupport::ReadFile(out).contains("<svg"));
@@ -218,9 +208,9 @@ private slots:
         QVERIFY2(run.err.contains("The instrument sent nothing within 0.3 s of \"HCOPY;\" "
                                   "(profile silent)."),
                  run.err.constData());
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            InOrder(Wire(record), {"SNGLS;\r\n", "HCOPY;\r\n", "CONTS;\r\n", "++loc\r\n"}),
-            Wire(record).constData(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(TestSupport::InOrder(Wire(record), {"SNGLS;\r\n", "HCOPY;\r\n",
+                                                                      "CONTS;\r\n", "++loc\r\n"}),
+                                  Wire(record).constData(), 5000);
         QVERIFY(!QFile::exists(dir.filePath("x.png")));
     }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFontDatabase>
@@ -104,6 +105,7 @@ private slots:
     void settingsSetAddress();
     void settingsPictureCheckboxes();
     void settingsPlotGroup();
+    void settingsInstrumentProfile();
     void aboutTexts();
     void fixedFrames();
     void sendCommand();
@@ -534,6 +536,45 @@ void TestDialogs::settingsSetAddress() {
     QVERIFY(!app.m_Port.IsOpen());
     QVERIFY(dialog.isVisible());            // the dialog stays open
     QCOMPARE(app.Settings().m_nGpibId, -7); // nothing is stored before Save
+}
+
+// "Instrument profile": "Automatic" first, then the profiles by name; the
+// choice is stored by name, Automatic as nothing; a stored name that no
+// profile has any more is shown as such and kept.
+void TestDialogs::settingsInstrumentProfile() {
+    TestSupport::IsolatedSettings isolated;
+    CZorvikApp app;
+    {
+        SettingsDialog dialog(app);
+        auto* combo = Child<QComboBox>(dialog, "m_comboProfile");
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(combo->currentText().startsWith("Automatic"));
+        QVERIFY(combo->count() > 15);
+        const int e4406a = combo->findData(QString("agilent-e4406a"));
+        QVERIFY(e4406a > 0);
+        QVERIFY(combo->itemText(e4406a).startsWith("agilent-e4406a — Agilent E4406A"));
+        combo->setCurrentIndex(e4406a);
+        QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+        QCOMPARE(Stored(SettingsKeys::kInstrumentProfile), QVariant("agilent-e4406a"));
+        QCOMPARE(app.Settings().m_strInstrumentProfile, std::string("agilent-e4406a"));
+        CZorvikApp restarted;
+        restarted.ReadSettings();
+        QCOMPARE(restarted.Settings().m_strInstrumentProfile, std::string("agilent-e4406a"));
+    }
+    TestSupport::ChangeSettings(app, [](AppSettings& s) { s.m_strInstrumentProfile = "gone"; });
+    {
+        SettingsDialog dialog(app);
+        auto* combo = Child<QComboBox>(dialog, "m_comboProfile");
+        QCOMPARE(combo->currentText(), QString("gone (no such profile)"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+        QCOMPARE(Stored(SettingsKeys::kInstrumentProfile), QVariant("gone"));
+    }
+    {
+        SettingsDialog dialog(app);
+        Child<QComboBox>(dialog, "m_comboProfile")->setCurrentIndex(0);
+        QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
+        QCOMPARE(Stored(SettingsKeys::kInstrumentProfile), QVariant(""));
+    }
 }
 
 void TestDialogs::aboutTexts() {

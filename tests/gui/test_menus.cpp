@@ -26,7 +26,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "Convert D&umps…",
       "-",
       "&Print...\tCtrl+P",
-      "Print Pre&view…",
+      "Print Previe&w…",
       "P&rint Setup...",
       "-",
       "Recent &File",
@@ -34,8 +34,9 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "Settin&gs…",
       "&Comm\tF5",
       "P&lotter",
+      "G&et Screen\tCtrl+G",
       "Send co&mmand…",
-      "Save Stat&e",
+      "Sa&ve State",
       "Res&tore State…",
       "-",
       "E&xit"}},
@@ -43,7 +44,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
     {"&View",
      {"&Toolbar", "&Status Bar", "-", "Zoom to &Fit\tF", "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
       "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"}},
-    {"&Tools", {"&Check CRC…"}},
+    {"&Tools", {"&Check CRC…", "&Identify Instrument"}},
     {"&Help", {"&About Zorvik..."}},
 };
 
@@ -90,10 +91,10 @@ private slots:
         const QStringList disabled = {
             "Recent &File",         "&Undo\tCtrl+Z",        "Cu&t\tCtrl+X",
             "&Paste\tCtrl+V",       "&Copy\tCtrl+C",        "Save &Image as…",
-            "&Print...\tCtrl+P",    "Print Pre&view…",      "Zoom to &Fit\tF",
+            "&Print...\tCtrl+P",    "Print Previe&w…",      "Zoom to &Fit\tF",
             "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",     "Zoom &Out\tCtrl+-",
             "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
-        const QStringList checkable = {"&Comm\tF5", "P&lotter",    "Save Stat&e",
+        const QStringList checkable = {"&Comm\tF5", "P&lotter",    "Sa&ve State",
                                        "&Toolbar",  "&Status Bar", "Zoom to &Fit\tF"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
@@ -155,6 +156,7 @@ private slots:
         QTest::newRow("Save") << int(ID_FILE_SAVE) << QStringList{"Ctrl+S"};
         QTest::newRow("Print") << int(ID_FILE_PRINT) << QStringList{"Ctrl+P"};
         QTest::newRow("Comm") << int(ID_COMM) << QStringList{"F5"};
+        QTest::newRow("Get Screen") << int(ID_GET_SCREEN) << QStringList{"Ctrl+G"};
         QTest::newRow("Undo") << int(ID_EDIT_UNDO) << QStringList{"Ctrl+Z", "Alt+Backspace"};
         QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
         QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
@@ -189,8 +191,9 @@ private slots:
         }
         QCOMPARE(tips, (QStringList{"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-",
                                     "Comm: capture the instrument's prints",
-                                    "Plotter: answer as a plotter and capture the plots", "-",
-                                    "Print", "About"}));
+                                    "Plotter: answer as a plotter and capture the plots",
+                                    "Get Screen: ask the instrument for its screen", "-", "Print",
+                                    "About"}));
         QVERIFY(!Frame().Action(ID_EDIT_CUT)->isEnabled());
         // Copy and Print wait for a picture.
         QVERIFY(!Frame().Action(ID_EDIT_COPY)->isEnabled());

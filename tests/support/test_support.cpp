@@ -114,6 +114,17 @@ QString RefusingLoopbackPort() {
     return QString("127.0.0.1:%1").arg(ntohs(address.sin_port));
 }
 
+bool InOrder(const QByteArray& wire, const QList<QByteArray>& lines) {
+    qsizetype at = 0;
+    for (const QByteArray& line : lines) {
+        at = wire.indexOf(line, at);
+        if (at < 0)
+            return false;
+        at += line.size();
+    }
+    return true;
+}
+
 QList<QPoint> BlackPixels(const QImage& image) {
     QList<QPoint> black;
     for (int y = 0; y < image.height(); ++y)

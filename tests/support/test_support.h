@@ -56,6 +56,10 @@ bool FinishesWithin(std::function<void()> op, int waitMs = 5000);
 // free a moment ago), for a LAN adapter that refuses the connection.
 QString RefusingLoopbackPort();
 
+// Whether the lines come in this order in what was written to a line
+// (others may come between them).
+bool InOrder(const QByteArray& wire, const QList<QByteArray>& lines);
+
 // Where an image (a grab, a copied or printed picture) shows black: the
 // pixels darker than mid-grey, row by row.
 QList<QPoint> BlackPixels(const QImage& image);

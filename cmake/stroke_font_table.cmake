@@ -87,7 +87,7 @@ const StrokeFontEntry kStrokeFontEntries[kStrokeFontGlyphs] = {
 ${entries}};
 
 // x, y pairs in font units, y down; (-50, 0) lifts the pen.
-const signed char kStrokeFontCoords[] = {
+const int8_t kStrokeFontCoords[] = {
 ${coords}    0};
 ")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

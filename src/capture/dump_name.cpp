@@ -160,7 +160,7 @@ bool DumpPatternHasNumber(const std::string& pattern) {
 std::string NumberedDumpName(const std::string& pattern, int number, const DumpNameFields& fields) {
     // A file name cannot hold a NUL: the name ends there.
     const std::string usable = pattern.substr(0, pattern.find('\0'));
-    const std::string name = FormatDumpName(usable, number, fields);
+    std::string name = FormatDumpName(usable, number, fields);
     if (DumpPatternHasNumber(usable))
         return name;
     const std::size_t slash = name.find_last_of('/');

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)
         return PrintUsage(stderr);
-    const QString name = args.at(1);
+    const QString& name = args.at(1);
     if (name == "--help" || name == "-h" || name == "help")
         return PrintUsage(stdout);
     if (name == "--version" || name == "-v") {

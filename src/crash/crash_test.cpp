@@ -29,6 +29,7 @@ constexpr uintptr_t kPageSize = 4096;
 }
 
 // A throw that no handler can catch: the runtime calls terminate.
+// NOLINTNEXTLINE(bugprone-exception-escape): escaping is this crash's point
 [[noreturn]] __attribute__((noinline)) void ThrowUncaught() noexcept {
     Throw();
 }
@@ -74,6 +75,7 @@ __attribute__((noinline)) uintptr_t StackPageBelowCaller() {
 
 [[noreturn]] void FaultWithFrameInGuardPage() {
     const uintptr_t page = StackPageBelowCaller();
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the page is an address by design
     if (::mprotect(reinterpret_cast<void*>(page), kPageSize, PROT_NONE) != 0)
         std::abort();
     FaultWithFramePointer(page);

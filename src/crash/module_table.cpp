@@ -92,6 +92,7 @@ int RecordModule(dl_phdr_info* info, std::size_t, void*) {
             low = std::min<uintptr_t>(low, segment.p_vaddr);
             high = std::max<uintptr_t>(high, segment.p_vaddr + segment.p_memsz);
         } else if (segment.p_type == PT_NOTE && record.buildIdSize == 0) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives addresses
             ReadBuildId(reinterpret_cast<const char*>(info->dlpi_addr + segment.p_vaddr),
                         segment.p_memsz, segment.p_align == 8 ? 8 : 4, record);
         }

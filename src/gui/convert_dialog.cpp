@@ -125,6 +125,7 @@ void ConvertDialog::Start() {
     options.printedAspect = settings.m_bPrintedAspect;
     options.monochromePrints = settings.m_bMonochromePrints;
     std::vector<std::string> inputs;
+    inputs.reserve(static_cast<std::size_t>(m_files->count()));
     for (int row = 0; row < m_files->count(); ++row)
         inputs.push_back(m_files->item(row)->text().toStdString());
     std::vector<ConvertItem> plan = PlanConversion(inputs, options);

@@ -30,7 +30,7 @@ DemoSimulator::~DemoSimulator() {
 }
 
 QString DemoSimulator::FindSimulator() {
-    const QString fromEnv = qEnvironmentVariable("ZORVIK_SIM");
+    QString fromEnv = qEnvironmentVariable("ZORVIK_SIM");
     if (!fromEnv.isEmpty() && IsExecutable(fromEnv))
         return fromEnv;
     const QDir here(QCoreApplication::applicationDirPath());
@@ -38,7 +38,7 @@ QString DemoSimulator::FindSimulator() {
     // <build>/sim/zorvik-sim and <build>/src/gui/zorvik.
     for (const QString& relative :
          {QStringLiteral("zorvik-sim"), QStringLiteral("../../sim/zorvik-sim")}) {
-        const QString path = QDir::cleanPath(here.filePath(relative));
+        QString path = QDir::cleanPath(here.filePath(relative));
         if (IsExecutable(path))
             return path;
     }
@@ -82,7 +82,7 @@ std::string DemoSimulator::Start() {
             throw CMessageException("zorvik-sim did not name its pseudo-terminal.");
         }
     }
-    const std::string pty = QString::fromLocal8Bit(m_process->readLine()).trimmed().toStdString();
+    std::string pty = QString::fromLocal8Bit(m_process->readLine()).trimmed().toStdString();
     // Whatever it writes later is not needed; read it away so the pipe
     // never fills.
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),

@@ -34,7 +34,7 @@ QString FromStd(const std::string& text) {
 
 // The file-name part of a pattern; the default's when the pattern has none.
 std::string PatternFileName(const std::string& pattern) {
-    const std::string name = pattern.substr(pattern.find_last_of('/') + 1);
+    std::string name = pattern.substr(pattern.find_last_of('/') + 1);
     if (!name.empty())
         return name;
     const std::string fallback = SettingsKeys::kDefaultDumpFile;

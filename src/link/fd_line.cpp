@@ -166,7 +166,7 @@ short FdLine::WaitFor(short events, Deadline until) const {
             ThrowSerialException();
         if (fds[1].revents != 0)
             throw CSerialException(ECANCELED, "the program was asked to stop");
-        return rc == 0 ? 0 : fds[0].revents;
+        return rc == 0 ? short{0} : fds[0].revents;
     }
 }
 

@@ -94,6 +94,7 @@ std::vector<PortHolder> FindPortHolders(const std::string& path) {
     if (!ec)
         AddOpenHolders(target, pids);
     std::vector<PortHolder> holders;
+    holders.reserve(pids.size());
     for (const int pid : pids)
         holders.push_back({pid, CommandName(pid)});
     return holders;

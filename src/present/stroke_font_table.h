@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The stroke font's raw table, generated at build time from the Hershey
 // simplex Roman font (see stroke_font_table.cmake); read it through
 // stroke_font.h.
@@ -18,4 +20,4 @@ inline constexpr int kStrokeFontGlyphs = 95; // " " to "~"
 inline constexpr int kStrokeFontPenUp = -50;
 
 extern const StrokeFontEntry kStrokeFontEntries[kStrokeFontGlyphs];
-extern const signed char kStrokeFontCoords[];
+extern const int8_t kStrokeFontCoords[];

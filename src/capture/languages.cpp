@@ -6,7 +6,9 @@
 #include "capture/dpu_decoder.h"
 #include "capture/epson_commands.h"
 #include "capture/escp_decoder.h"
+#include "capture/hpgl_framer.h"
 #include "capture/image_files.h"
+#include "capture/pcl_framer.h"
 #include "capture/pcl_picture.h"
 #include "capture/pcx_reader.h"
 #include "capture/plot_detector.h"
@@ -72,6 +74,10 @@ std::optional<std::size_t> RecognisePcl(std::span<const uint8_t> bytes) {
     return std::nullopt;
 }
 
+template <class Framer> std::unique_ptr<PrintFramer> MakeFramer() {
+    return std::make_unique<Framer>();
+}
+
 const std::array<PrinterLanguage, 11> kLanguages = {{
     {"png", AfterAnswer<IsPng>, Picture::ImageFile, nullptr, nullptr},
     {"gif", AfterAnswer<IsGif>, Picture::ImageFile, nullptr, nullptr},
@@ -82,8 +88,8 @@ const std::array<PrinterLanguage, 11> kLanguages = {{
     {"dpu", Epson<EpsonKind::Dpu>, Picture::Dots, DecodeDpu, nullptr},
     {"escp2", Epson<EpsonKind::Escp2>, Picture::Dots, DecodeEscp, nullptr},
     {"escp", Epson<EpsonKind::Escp>, Picture::Dots, DecodeEscp, nullptr},
-    {"pcl", RecognisePcl, Picture::Dots, DecodePcl, nullptr},
-    {"hpgl", FindPlotStart, Picture::Plot, nullptr, nullptr},
+    {"pcl", RecognisePcl, Picture::Dots, DecodePcl, MakeFramer<PclFramer>},
+    {"hpgl", FindPlotStart, Picture::Plot, nullptr, MakeFramer<HpglFramer>},
 }};
 
 } // namespace

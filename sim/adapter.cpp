@@ -41,6 +41,7 @@ const Adapter::SettingEntry Adapter::kSettingCommands[] = {
     {"eot_enable", &Settings::eotEnable, 0, 1},
     {"eot_char", &Settings::eotChar, 0, 255},
     {"mode", &Settings::mode, 0, 1},
+    {"lon", &Settings::listenOnly, 0, 1},
 };
 
 // The "++" commands that do something.
@@ -105,6 +106,10 @@ void Adapter::RunSetting(const SettingEntry& entry, std::string_view arg) {
     const bool busSetting = entry.field == &Settings::mode || entry.field == &Settings::addr;
     if (busSetting && m_settings.mode == 0 && m_onDeviceAddress)
         m_onDeviceAddress(m_settings.addr);
+    const bool listenSetting =
+        entry.field == &Settings::mode || entry.field == &Settings::listenOnly;
+    if (listenSetting && ListensOnly() && m_onListenOnly)
+        m_onListenOnly();
 }
 
 void Adapter::FromInstrument(std::vector<uint8_t> bytes) {

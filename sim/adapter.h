@@ -31,6 +31,10 @@ public:
     // In device mode at address: an instrument that is the controller can
     // talk to it there.
     bool ListensAt(int address) const { return m_settings.mode == 0 && m_settings.addr == address; }
+    // Called whenever a setting leaves the adapter listening to all the bus
+    // carries (device mode, ++lon 1), as a talk-only instrument needs.
+    void OnListenOnly(std::function<void()> listener) { m_onListenOnly = std::move(listener); }
+    bool ListensOnly() const { return m_settings.mode == 0 && m_settings.listenOnly == 1; }
 
     // The adapter's settings, as the "++" commands set and query them.
     struct Settings {
@@ -41,6 +45,7 @@ public:
         int eotEnable = 0;
         int eotChar = 10;
         int mode = 1;
+        int listenOnly = 0;
     };
     const Settings& CurrentSettings() const { return m_settings; }
 
@@ -74,6 +79,7 @@ private:
     Sink m_toClient;
     std::function<void()> m_onConnected;
     std::function<void(int)> m_onDeviceAddress;
+    std::function<void()> m_onListenOnly;
     bool m_verbose;
     LineFramer m_framer;
     Settings m_settings;

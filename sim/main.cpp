@@ -1,16 +1,16 @@
 // zorvik-sim: a simulated "++" GPIB adapter with a spectrum analyser behind
 // it, on a pseudo-terminal (or a TCP port, as a LAN adapter). Prints the
 // terminal's path (or "127.0.0.1:<port>") on its first line and serves
-// until killed.
+// until killed. With --lan-printer the analyser prints to a network printer
+// instead.
 #include <csignal>
 #include <cstdio>
 #include <exception>
 
 #include "base/signal_pipe.h"
+#include "lan_printer.h"
 #include "options.h"
-#include "plot_screen.h"
-#include "print_languages.h"
-#include "screen.h"
+#include "print_job.h"
 #include "server.h"
 #include "sim_files.h"
 #include "state_block.h"
@@ -18,10 +18,7 @@
 namespace {
 
 int WritePrint(const SimOptions& options) {
-    WriteSimFile(options.writePrint, options.plotting != Plotting::Off
-                                         ? PlotBytes(options.printNumber)
-                                         : PrintIn(options.language, options.printNumber,
-                                                   {options.compress, options.planes}));
+    WriteSimFile(options.writePrint, PrintOf(options, options.printNumber));
     return 0;
 }
 
@@ -33,6 +30,12 @@ int Serve(const SimOptions& options) {
     // SIGUSR1 prints now; SIGTERM, SIGINT and SIGHUP stop.
     const int signalFd = InstallSignalPipe({SIGUSR1, SIGTERM, SIGINT, SIGHUP});
     std::signal(SIGPIPE, SIG_IGN);
+    if (!options.lanPrinter.empty()) {
+        LanPrinterClient client(options);
+        std::printf("%s\n", client.Name().c_str());
+        std::fflush(stdout);
+        return client.Run(signalFd);
+    }
     SimServer server(options, std::move(state));
     std::printf("%s\n", server.LineName().c_str());
     std::fflush(stdout);

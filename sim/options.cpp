@@ -106,6 +106,17 @@ constexpr OptionEntry kOptions[] = {
      "the instrument's identity (default HP8563E,ZORVIK-SIM,1.0): four fields separated by "
      "commas answer *IDN? and OUTPIDEN;, other text ID; and ID?",
      [](SimOptions& o, const char* v) { return SetText(o.identity, v); }},
+    {"--talk-only", nullptr,
+     "print in talk-only mode: only while the adapter listens in device mode (++mode 0, "
+     "++lon 1); with --print-on-connect, once it starts listening",
+     [](SimOptions& o, const char*) { return o.talkOnly = true; }},
+    {"--lan-printer", "raw|lpd HOST:PORT",
+     "print to a network printer at HOST:PORT instead of serving a line: raw (one connection a "
+     "print) or lpd (an RFC 1179 job); --print-on-connect prints once at start",
+     [](SimOptions& o, const char* v) {
+         o.lanPrinter = v;
+         return o.lanPrinter == "raw" || o.lanPrinter == "lpd";
+     }},
     {"--verbose", nullptr, "log every line received on stderr",
      [](SimOptions& o, const char*) { return o.verbose = true; }},
 };
@@ -153,6 +164,20 @@ tl::expected<SimRequest, std::string> ParseOptions(int argc, char** argv) {
         if (!found->apply(options, value))
             return tl::unexpected(std::string("bad value for ") + found->name + ": '" + value +
                                   "'");
+        if (arg == "--lan-printer") {
+            if (i + 1 >= argc || !SetText(options.lanPrinterAddress, argv[i + 1]))
+                return tl::unexpected(std::string("--lan-printer needs raw|lpd HOST:PORT"));
+            ++i;
+        }
     }
+    const bool serving = options.lanPrinter.empty();
+    if (!serving && (!options.tcp.empty() || !options.link.empty() || options.talkOnly ||
+                     options.plotting == Plotting::Controller))
+        return tl::unexpected(
+            std::string("--lan-printer prints to a network printer: it does not go with --tcp, "
+                        "--link, --talk-only or --plot-controller"));
+    if (options.talkOnly && options.plotting == Plotting::Controller)
+        return tl::unexpected(std::string(
+            "--talk-only does not go with --plot-controller (a controller is no talker only)"));
     return request;
 }

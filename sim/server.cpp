@@ -11,6 +11,7 @@
 
 #include "base/signal_pipe.h"
 #include "plot_screen.h"
+#include "print_job.h"
 #include "screen.h"
 #include "screen_image.h"
 #include "tcp_line.h"
@@ -50,7 +51,7 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
           m_instrument,
           [this](std::vector<uint8_t> bytes) { m_queue.PushAnswer(std::move(bytes)); },
           [this] {
-              if (m_options.printOnConnect)
+              if (m_options.printOnConnect && !m_options.talkOnly)
                   Print();
           },
           options.verbose) {
@@ -72,6 +73,11 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
             address == kPlotterAddress)
             Print();
     });
+    // A talk-only instrument prints once the adapter listens.
+    m_adapter.OnListenOnly([this] {
+        if (m_options.talkOnly && m_options.printOnConnect)
+            Print();
+    });
     if (options.printEvery > 0)
         m_nextPrint = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(options.printEvery));
@@ -91,6 +97,11 @@ void SimServer::Print() {
         std::fprintf(stderr, "zorvik-sim: plot skipped, the plotter has not answered\n");
         return;
     }
+    if (m_options.talkOnly && !m_adapter.ListensOnly()) {
+        std::fprintf(stderr, "zorvik-sim: print skipped, the adapter is not listening (it needs "
+                             "++mode 0 and ++lon 1 for a talk-only instrument)\n");
+        return;
+    }
     if (m_options.plotting == Plotting::Controller && !m_adapter.ListensAt(kPlotterAddress)) {
         std::fprintf(stderr,
                      "zorvik-sim: plot skipped, no plotter listens at address %d (the adapter is "
@@ -103,7 +114,7 @@ void SimServer::Print() {
         AskPlotter(0);
         return;
     }
-    QueuePrint(PrintFor(m_printCount));
+    QueuePrint(PrintOf(m_options, m_printCount));
 }
 
 void SimServer::QueuePrint(std::vector<uint8_t> bytes) {
@@ -134,16 +145,10 @@ std::vector<uint8_t> SimServer::Grab(Instrument::Grab grab) {
     return DefiniteBlock(BmpFile(DrawScreen(m_printCount)));
 }
 
-std::vector<uint8_t> SimServer::PrintFor(int printNumber) const {
-    return m_options.plotting != Plotting::Off
-               ? PlotBytes(printNumber)
-               : PrintIn(m_options.language, printNumber, {m_options.compress, m_options.planes});
-}
-
 void SimServer::AskPlotter(std::size_t query) {
     const std::vector<std::string>& queries = PlotterQueries();
     if (query == queries.size()) {
-        m_queue.PushPrint(PrintFor(m_printCount));
+        m_queue.PushPrint(PrintOf(m_options, m_printCount));
         if (m_options.verbose)
             std::fprintf(stderr, "zorvik-sim: plot %d\n", m_printCount);
         return;

@@ -34,7 +34,6 @@ private:
     // Plotting as the bus controller: asks query number `query` of the
     // plotter, then the next when its answer comes, then plots.
     void AskPlotter(std::size_t query);
-    std::vector<uint8_t> PrintFor(int printNumber) const;
     void QueuePrint(std::vector<uint8_t> bytes);
     void ReadClient();
     // After the planned vanish: lets the client read what was sent, then

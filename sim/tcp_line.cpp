@@ -10,21 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "host_port.h"
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, int error) {
     throw std::runtime_error(what + ": " + std::strerror(error));
-}
-
-// "host:port" or "[v6]:port" split in two.
-std::pair<std::string, std::string> HostAndPort(const std::string& address) {
-    const std::size_t colon = address.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size())
-        throw std::runtime_error("--tcp needs ADDRESS:PORT, not '" + address + "'");
-    std::string host = address.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return {host, address.substr(colon + 1)};
 }
 
 // "127.0.0.1:1234" or "[::1]:1234" for the socket's own address.
@@ -45,7 +36,7 @@ std::string LocalName(int fd) {
 } // namespace
 
 TcpLine::TcpLine(const std::string& address) {
-    const auto [host, port] = HostAndPort(address);
+    const auto [host, port] = HostAndPort(address, "--tcp");
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -14,11 +14,12 @@ namespace {
 constexpr int kStartMs = 10000;
 }
 
-SimProcess::SimProcess(const QStringList& options) {
+SimProcess::SimProcess(const QStringList& options, bool keepErrors) {
     const QString program = BuiltProgram("ZORVIK_SIM");
     if (program.isEmpty())
         return;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
+                                               : QProcess::ForwardedErrorChannel);
     m_process.start(program, options);
     if (!m_process.waitForStarted(kStartMs))
         return;

@@ -13,7 +13,9 @@ namespace TestSupport {
 class SimProcess {
 public:
     // Starts it with options and reads the pty's path from its first line.
-    explicit SimProcess(const QStringList& options);
+    // Its standard error goes to the test's, or with keepErrors to
+    // Process().readAllStandardError().
+    explicit SimProcess(const QStringList& options, bool keepErrors = false);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/lpd_receiver.h"
+#include "link/lpd_receiver.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "capture/lpd_receiver.h"
+#include "link/lpd_receiver.h"
 #include "support/loopback_tcp.h"
 #include "support/sim_process.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "capture/lpd_receiver.h"
+#include "link/lpd_receiver.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <span>
 
-#include "capture/lpd_receiver.h"
+#include "link/lpd_receiver.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ constexpr std::size_t kLimit = 1000;
 std::span<const uint8_t> Span(const QByteArray& bytes) {
     return {reinterpret_cast<const uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray Z(const char* text) {
-    return QByteArray(text) + '\0';
 }
 
 // A file subcommand with its bytes and the zero byte after them.

@@ -117,6 +117,10 @@ constexpr OptionEntry kOptions[] = {
          o.lanPrinter = v;
          return o.lanPrinter == "raw" || o.lanPrinter == "lpd";
      }},
+    {"--log-sent", nullptr,
+     "log on stderr the wall-clock time at which the last byte of each print was written "
+     "(\"zorvik-sim: print N sent at SECONDS.NANOSECONDS\"), for latency measurements",
+     [](SimOptions& o, const char*) { return o.logSent = true; }},
     {"--verbose", nullptr, "log every line received on stderr",
      [](SimOptions& o, const char*) { return o.verbose = true; }},
 };

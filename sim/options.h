@@ -28,6 +28,7 @@ struct SimOptions {
     std::string recordFile;                      // every byte received is appended here
     std::string stateOutFile;                    // the state block, rewritten on each change
     bool verbose = false;                        // log the lines received on stderr
+    bool logSent = false;                        // log when each print's last byte has gone
     int compress = 0;                            // the rows' compression mode, 0 to 3
     int planes = 1;                              // planes a row is sent as, ORed
     PrintLanguage language = PrintLanguage::Pcl; // what a print is sent in

@@ -60,8 +60,11 @@ OutputQueue::Status OutputQueue::WriteTo(int fd, Clock::time_point now) {
         if (item.print && m_pacing.vanishAfter && item.sent >= *m_pacing.vanishAfter)
             return Status::Vanish;
         if (item.sent == item.bytes.size()) {
+            const bool print = item.print;
             m_items.pop_front();
             m_chunkSent = 0; // the next print starts a fresh chunk
+            if (print && m_onPrintSent)
+                m_onPrintSent();
         }
         if (written < allowed)
             return Status::Ok; // the line is full

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit OutputQueue(Pacing pacing) : m_pacing(pacing) {}
+
+    // Called each time the last byte of a print has been written.
+    void OnPrintSent(std::function<void()> listener) { m_onPrintSent = std::move(listener); }
 
     void PushAnswer(std::vector<uint8_t> bytes) { Push(std::move(bytes), false); }
     void PushPrint(std::vector<uint8_t> bytes) { Push(std::move(bytes), true); }
@@ -54,4 +58,5 @@ private:
     std::size_t m_pending = 0;
     std::size_t m_chunkSent = 0;   // bytes of the current chunk written
     Clock::time_point m_nextChunk; // when the next chunk may start
+    std::function<void()> m_onPrintSent;
 };

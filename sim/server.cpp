@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #include "base/signal_pipe.h"
@@ -73,6 +74,13 @@ SimServer::SimServer(const SimOptions& options, StateBlock initialState)
             address == kPlotterAddress)
             Print();
     });
+    if (options.logSent)
+        m_queue.OnPrintSent([this] {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            std::fprintf(stderr, "zorvik-sim: print %d sent at %lld.%09ld\n", ++m_printsSent,
+                         static_cast<long long>(now.tv_sec), now.tv_nsec);
+        });
     // A talk-only instrument prints once the adapter listens.
     m_adapter.OnListenOnly([this] {
         if (m_options.talkOnly && m_options.printOnConnect)

@@ -50,5 +50,6 @@ private:
     Instrument m_instrument;
     Adapter m_adapter;
     int m_printCount = 0;
+    int m_printsSent = 0; // prints whose last byte has been written
     std::optional<Clock::time_point> m_nextPrint;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/size_text.h"
+
 namespace {
 
 // Daemon commands (the first byte of the connection's first line).
@@ -35,13 +37,6 @@ std::string Printable(std::string_view text) {
 
 std::string_view FirstWord(std::string_view text) {
     return text.substr(0, text.find_first_of(" \t"));
-}
-
-std::string LimitText(std::size_t bytes) {
-    constexpr std::size_t kMib = std::size_t{1} << 20;
-    if (bytes % kMib == 0)
-        return "the limit of " + std::to_string(bytes / kMib) + " MiB";
-    return "the limit of " + std::to_string(bytes) + " bytes";
 }
 
 } // namespace
@@ -149,10 +144,10 @@ void LpdReceiver::StartFile(bool data, std::string_view operands) {
                           (ec == std::errc() && size > (data ? m_maxJobBytes : kMaxControlFile));
     if (tooLarge && data) {
         m_reply += kRefuse;
-        m_events.push_back(
-            {Event::Kind::Refused,
-             {},
-             "a job of " + std::string(count) + " bytes is over " + LimitText(m_maxJobBytes)});
+        m_events.push_back({Event::Kind::Refused,
+                            {},
+                            "a job of " + std::string(count) + " bytes is over the limit of " +
+                                SizeText(m_maxJobBytes)});
         m_state = State::Finished;
         return;
     }
@@ -188,7 +183,7 @@ void LpdReceiver::Data(std::span<const uint8_t> bytes) {
         if (bytes.size() > room) {
             Data(bytes.first(room));
             m_events.push_back(
-                {Event::Kind::Refused, {}, "a job over " + LimitText(m_maxJobBytes)});
+                {Event::Kind::Refused, {}, "a job over the limit of " + SizeText(m_maxJobBytes)});
             m_state = State::Finished;
             return;
         }

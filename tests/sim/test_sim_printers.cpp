@@ -22,16 +22,8 @@ using TestSupport::TcpSocket;
 
 namespace {
 
-// The bytes of print n as the simulator sends it with these options.
 QByteArray PrintBytes(int number, const QStringList& options = {}) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("print.pcl");
-    QProcess sim;
-    sim.start(TestSupport::BuiltProgram("ZORVIK_SIM"),
-              options +
-                  QStringList{"--write-print", file, "--print-number", QString::number(number)});
-    sim.waitForFinished(10000);
-    return TestSupport::ReadFile(file);
+    return TestSupport::SimPrintBytes(number, options);
 }
 
 void Trigger(SimProcess& sim) {

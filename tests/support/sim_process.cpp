@@ -1,6 +1,7 @@
 #include "support/sim_process.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "core/zorvik_app.h"
@@ -36,6 +37,18 @@ SimProcess::~SimProcess() {
     if (!m_process.waitForFinished(5000))
         m_process.kill();
     m_process.waitForFinished(5000);
+}
+
+QByteArray SimPrintBytes(int printNumber, const QStringList& options) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("print");
+    QProcess sim;
+    sim.start(BuiltProgram("ZORVIK_SIM"),
+              options + QStringList{"--write-print", file, "--print-number",
+                                    QString::number(printNumber)});
+    if (!sim.waitForFinished(kStartMs) || sim.exitCode() != 0)
+        return {};
+    return ReadFile(file);
 }
 
 QImage SimPrintPicture(const QString& dir, int printNumber, const QString& language) {

@@ -29,6 +29,10 @@ private:
     QString m_port;
 };
 
+// The bytes of the simulator's print n with the given options (--plot,
+// --compress ...), from its --write-print; empty when it cannot be made.
+QByteArray SimPrintBytes(int printNumber, const QStringList& options = {});
+
 // The picture of the simulator's print n in language (--language) as the
 // core decodes and draws it (the print is written into dir); a null image
 // when it cannot be made.

@@ -132,7 +132,7 @@ void TestPrintCollector::printsAFewSecondsApartStaySeparate() {
     const QByteArray a = TestSupport::ReadSample("hp8563e_print.pcl");
     const QByteArray b = TestSupport::ReadSample("advantest_r3273_color.pcl");
     if (a.isEmpty() || b.isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     collector.Arrived(Span(a + b), t0);
     QCOMPARE(Bytes(collector.TakeCompleted()), a);
     QCOMPARE(Completed(collector, t0, t0 + milliseconds(1000)), QList<QByteArray>{b});

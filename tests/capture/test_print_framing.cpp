@@ -177,7 +177,7 @@ void TestPrintFraming::plots() {
 // line feeds; ESC*rB ESC E; ESC*rB CR LF FF): each is found, and not before.
 void TestPrintFraming::realPrintsEndAlone() {
     if (TestSupport::SamplesDir().isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     for (const char* name : kSamples) {
         const QByteArray sample = TestSupport::ReadSample(name);
         QVERIFY2(!sample.isEmpty(), name);
@@ -195,7 +195,7 @@ void TestPrintFraming::realPrintsEndAlone() {
 // with or without an answer or a reset opening the second.
 void TestPrintFraming::realPrintsBackToBack() {
     if (TestSupport::SamplesDir().isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const QByteArray openers[] = {QByteArray(), Esc("E"), QByteArray("HP8563E,1\r\n")};
     for (const char* first : kSamples) {
         const QByteArray a = TestSupport::ReadSample(first);
@@ -247,7 +247,7 @@ void TestPrintFraming::streamsOfNoLanguage() {
 void TestPrintFraming::thePlotSampleHasNoEndMark() {
     const QByteArray plot = TestSupport::ReadSample("rs_audio_analyzer_plot.hpgl");
     if (plot.isEmpty())
-        QSKIP("the sample print-outs are not there");
+        SKIP_WITHOUT_SAMPLES();
     const Framed framed = FrameStream(plot, 100);
     QVERIFY(framed.lengths.empty());
     QVERIFY(!framed.ended && framed.holdsPrint);

@@ -34,9 +34,9 @@ struct SimOptions {
     PrintLanguage language = PrintLanguage::Pcl; // what a print is sent in
     Plotting plotting = Plotting::Off;           // whether prints are HP-GL plots, and how sent
     std::string identity;                        // what the identity queries answer
-    bool talkOnly = false;                       // prints only to an adapter listening in device mode
-    std::string lanPrinter;                      // "raw" or "lpd": prints to a network printer
-    std::string lanPrinterAddress;               // the printer's HOST:PORT
+    bool talkOnly = false;         // prints only to an adapter listening in device mode
+    std::string lanPrinter;        // "raw" or "lpd": prints to a network printer
+    std::string lanPrinterAddress; // the printer's HOST:PORT
 };
 
 // What the command line asks for: serve (or write a print) with these

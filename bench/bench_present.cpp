@@ -24,9 +24,10 @@ std::unique_ptr<CZorvikApp> FullScreenApp() {
     auto app = std::make_unique<CZorvikApp>();
     for (int r = 0; r < kScreenRows; ++r)
         for (int c = 0; c < kScreenRowBytes; ++c)
-            app->m_Screen[r][c] = static_cast<uint8_t>(r % 50 == 0 || c % 9 == 0 ? 0xFF : r * c);
-    app->m_nRows = kScreenRows;
-    app->m_nWidth = kDrawnColumns;
+            app->Picture().m_Screen[r][c] =
+                static_cast<uint8_t>(r % 50 == 0 || c % 9 == 0 ? 0xFF : r * c);
+    app->Picture().m_nRows = kScreenRows;
+    app->Picture().m_nWidth = kDrawnColumns;
     return app;
 }
 

@@ -58,7 +58,7 @@ int RunDecode(const QStringList& args) {
         if (!app.PictureError().empty())
             return Fail(file + ": " + app.PictureError());
     }
-    std::printf("%s\n", DecodeLine(app, true).c_str());
+    std::printf("%s\n", DecodeLine(app.Picture(), true).c_str());
     std::fflush(stdout);
 
     if (parser.isSet(output)) {

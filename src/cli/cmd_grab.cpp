@@ -88,7 +88,7 @@ SavePicture(CZorvikApp& app, const std::vector<uint8_t>& payload, const std::str
             return tl::unexpected(app.PictureError());
         if (const DotPicture shown = app.ShownDots(); !shown.IsNull())
             return SaveDumpPicture(shown, name, app.PrintedPage(caption));
-    } else if (app.m_nRows > 0) {
+    } else if (app.Picture().m_nRows > 0) {
         return SaveDumpImage(app.Raster(), name, app.PrintedPage(caption));
     } else if (const QImage image =
                    QImage::fromData(payload.data(), static_cast<int>(payload.size()));

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "base/settings_keys.h"
+#include "present/dot_look.h"
+#include "present/picture_page.h"
+#include "present/plot_export.h"
 #include "present/plot_render.h"
 
 // How plots are drawn: the pens' colours (with the monochrome option) and
@@ -59,6 +62,19 @@ struct AppSettings {
     tl::expected<void, std::string> Write() const;
     tl::expected<void, std::string> WriteLastDump() const;
     tl::expected<void, std::string> WriteRotation() const;
+
+    // How the picture is shown: the turn and the picture settings.
+    PictureLook Look() const { return {m_nRotation, m_bPrintedAspect, m_bMonochromePrints}; }
+    // How a page (print, PDF) shows the picture: the caption given, the
+    // placement of the settings.
+    PageOptions PrintedPage(std::string caption) const {
+        return {std::move(caption), m_bPrintOneDotPerPixel};
+    }
+    // How a plot is written: the colours and size of the plot settings,
+    // and the page as PrintedPage says.
+    PlotImageOptions PlotOptions(std::string caption) const {
+        return {m_PlotSettings.colours, m_PlotSettings.size, PrintedPage(std::move(caption))};
+    }
 
     bool operator==(const AppSettings&) const = default;
 };

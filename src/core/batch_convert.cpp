@@ -11,7 +11,7 @@
 
 #include "base/exception.h"
 #include "core/decode_summary.h"
-#include "core/zorvik_app.h"
+#include "core/screen_picture.h"
 #include "core/zorvik_doc.h"
 #include "crash/fault_handler.h"
 #include "present/encoder_table.h"
@@ -92,18 +92,18 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
 }
 
 void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
-    CZorvikApp app;
     AppSettings settings;
     settings.m_bClassicPicture = options.classic;
     settings.m_nRotation = options.rotation;
     settings.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
     settings.m_bPrintedAspect = options.printedAspect;
     settings.m_bMonochromePrints = options.monochromePrints;
-    app.UseSettings(settings);
-    CZorvikDoc doc(app);
     item.done = true;
+    ScreenPicture picture;
     try {
-        doc.OnOpenDocument(item.input);
+        const std::vector<uint8_t> bytes = ReadPrintOut(item.input, options.classic);
+        if (!bytes.empty())
+            picture.Decode(bytes, CaptureEnd::Whole, options.classic);
     } catch (const CNoPrintOutException&) {
         item.error = kNoPrintOut;
         return;
@@ -111,18 +111,20 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
         item.error = OneLine(error.ReportText(), item.input);
         return;
     }
+    picture.SetDocumentPath(item.input);
     if (!options.classic) {
-        if (std::string why = NoPictureReason(app); !why.empty()) {
+        if (std::string why = NoPictureReason(picture); !why.empty()) {
             item.error = "no picture: " + why;
             return;
         }
     }
-    item.summary = DecodeLine(app, false);
-    const std::string caption = doc.PictureCaption();
+    item.summary = DecodeLine(picture, false);
+    const std::string caption = picture.Caption();
     const auto saved =
-        app.CapturedPlot()
-            ? SavePlotImage(*app.CapturedPlot(), item.output, app.PlotOptions(caption))
-            : SavePictureImage(app.ShownDots(), item.output, app.PrintedPage(caption));
+        picture.CapturedPlot()
+            ? SavePlotImage(*picture.CapturedPlot(), item.output, settings.PlotOptions(caption))
+            : SavePictureImage(picture.ShownDots(settings), item.output,
+                               settings.PrintedPage(caption));
     if (!saved)
         item.error = saved.error();
 }

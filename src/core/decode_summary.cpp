@@ -1,6 +1,6 @@
 #include "core/decode_summary.h"
 
-#include "core/zorvik_app.h"
+#include "core/screen_picture.h"
 
 namespace {
 
@@ -10,26 +10,27 @@ bool IsRaster(const PrinterLanguage* language) {
 
 } // namespace
 
-std::string DecodeLine(const CZorvikApp& app, bool withNewPage) {
-    if (const std::optional<Plot>& plot = app.CapturedPlot())
+std::string DecodeLine(const ScreenPicture& picture, bool withNewPage) {
+    if (const std::optional<Plot>& plot = picture.CapturedPlot())
         return "plot vectors=" + std::to_string(plot->Vectors()) +
                " labels=" + std::to_string(plot->labels.size());
-    const PrinterLanguage* language = app.CapturedLanguage();
+    const PrinterLanguage* language = picture.Language();
     if (IsRaster(language))
-        return "rows=" + std::to_string(app.m_nRows) + " width=" + std::to_string(app.m_nWidth) +
-               (withNewPage ? std::string(" newpage=") + (app.m_bNewPage ? "1" : "0") : "");
-    const DotPicture dots = app.PictureDots();
+        return "rows=" + std::to_string(picture.m_nRows) +
+               " width=" + std::to_string(picture.m_nWidth) +
+               (withNewPage ? std::string(" newpage=") + (picture.m_bNewPage ? "1" : "0") : "");
+    const DotPicture dots = picture.Dots(false);
     return std::string(language->name) + " rows=" + std::to_string(dots.height) +
            " width=" + std::to_string(dots.width) + " dpi=" + std::to_string(dots.dpi.horizontal) +
            "x" + std::to_string(dots.dpi.vertical) + " colour=" + (dots.IsColour() ? "1" : "0");
 }
 
-std::string NoPictureReason(const CZorvikApp& app) {
-    if (const std::optional<Plot>& plot = app.CapturedPlot())
+std::string NoPictureReason(const ScreenPicture& picture) {
+    if (const std::optional<Plot>& plot = picture.CapturedPlot())
         return plot->HasDrawn() ? std::string() : "its plot draws nothing";
-    if (!app.PictureError().empty())
-        return app.PictureError();
-    if (IsRaster(app.CapturedLanguage()) && app.m_Capture.empty())
+    if (!picture.Error().empty())
+        return picture.Error();
+    if (IsRaster(picture.Language()) && picture.DecodedBytes() == 0)
         return "it is empty";
-    return app.PictureDots().IsNull() ? "its print holds no picture" : std::string();
+    return picture.Dots(false).IsNull() ? "its print holds no picture" : std::string();
 }

@@ -83,7 +83,7 @@ void CZorvikApp::RefuseWhileLineBusy() const {
 // A print came in by the capture and has not been saved yet, or is still
 // arriving: asking now would mix the two.
 bool CZorvikApp::PrintInHand() const {
-    if (m_bNewPage)
+    if (m_picture.m_bNewPage)
         return true;
     PrintTracker tracker;
     tracker.Feed(m_Capture);
@@ -228,7 +228,7 @@ void CZorvikApp::GrabTick() {
         if (m_Grab->ShowsAsItComes())
             DecodeCapture();
         if (m_pHost)
-            m_pHost->DumpProgress(m_Grab->Reply().size(), m_nRows);
+            m_pHost->DumpProgress(m_Grab->Reply().size(), m_picture.m_nRows);
     }
     if (m_Grab->Ended())
         FinishGrab();
@@ -278,7 +278,7 @@ void CZorvikApp::ShowGrabbedPicture(const std::vector<uint8_t>& payload, bool in
     m_nIdleTicks = 0;
     // The plotter answers the questions of plots to come, not this one's.
     m_nPlotterAnswered = m_Capture.size();
-    if (m_bNewPage) {
+    if (m_picture.m_bNewPage) {
         SaveDump();
         return;
     }

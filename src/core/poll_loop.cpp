@@ -43,20 +43,20 @@ void CZorvikApp::PollPort() {
     if (m_nIdle >= kIdleEmpty && !m_Capture.empty()) {
         // The dump is over: a print that waited to be whole is read now,
         // and one that cannot become a picture is kept as it came.
-        if (AwaitsWholePrint()) {
+        if (m_picture.AwaitsWholePrint(m_settings.m_bClassicPicture)) {
             DecodeCapture(CaptureEnd::Whole);
-            if (!m_strPictureError.empty())
+            if (!m_picture.Error().empty())
                 KeepUnreadDump();
         }
         m_Capture.clear();
-        if (!m_bNewPage && m_pHost)
+        if (!m_picture.m_bNewPage && m_pHost)
             m_pHost->DumpArrivalEnded();
     }
     if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
         DecodeCapture();
     if (arrived && m_pHost)
         m_pHost->DumpProgress(m_Capture.size(), PictureRows());
-    if (m_nIdle >= kIdleSave && m_bNewPage)
+    if (m_nIdle >= kIdleSave && m_picture.m_bNewPage)
         SaveDump();
 }
 
@@ -75,7 +75,7 @@ void CZorvikApp::CountIdleTick() {
 // the picture is saved when it holds a page, and the buffer starts again.
 void CZorvikApp::EmptyFullCapture() {
     DecodeCapture();
-    if (m_bNewPage)
+    if (m_picture.m_bNewPage)
         SaveDump();
     const std::size_t size = m_Capture.size();
     m_Capture.clear();
@@ -86,7 +86,7 @@ void CZorvikApp::EmptyFullCapture() {
 }
 
 DumpNameFields CZorvikApp::DumpFields() const {
-    return DumpNameFields::At(m_tCaptured.value_or(std::chrono::system_clock::now()),
+    return DumpNameFields::At(m_picture.CapturedAt().value_or(std::chrono::system_clock::now()),
                               m_settings.m_nGpibId);
 }
 
@@ -113,12 +113,13 @@ std::optional<std::string> CZorvikApp::TakeDumpName() {
 }
 
 void CZorvikApp::SaveDump() {
-    m_bNewPage = false;
+    m_picture.m_bNewPage = false;
     const std::optional<std::string> name = TakeDumpName();
     if (!name)
         return;
-    const auto saved = m_Plot ? SaveDumpPlot(*m_Plot, *name, PlotOptions(CaptureCaption()))
-                              : SaveDumpPicture(ShownDots(), *name, PrintedPage(CaptureCaption()));
+    const std::optional<Plot>& plot = CapturedPlot();
+    const auto saved = plot ? SaveDumpPlot(*plot, *name, PlotOptions(CaptureCaption()))
+                            : SaveDumpPicture(ShownDots(), *name, PrintedPage(CaptureCaption()));
     if (!m_pHost)
         return;
     if (saved)
@@ -136,7 +137,8 @@ void CZorvikApp::KeepUnreadDump() {
     const std::optional<std::string> image = TakeDumpName();
     if (!image)
         return;
-    const std::string extension = m_pLanguage ? "." + std::string(m_pLanguage->name) : ".dump";
+    const PrinterLanguage* language = CapturedLanguage();
+    const std::string extension = language ? "." + std::string(language->name) : ".dump";
     const std::string name =
         image->substr(0, image->size() - PathExtension(*image).size()) + extension;
     std::error_code ignored; // a folder that cannot be made fails the write below

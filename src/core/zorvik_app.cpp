@@ -10,7 +10,7 @@ tl::expected<void, std::string> CZorvikApp::ApplySettings(const AppSettings& edi
     // The view draws the other picture from the same raster at once, and a
     // plot in the view in its new colours.
     const bool redraw = edited.m_bClassicPicture != m_settings.m_bClassicPicture ||
-                        (m_Plot && edited.m_PlotSettings != m_settings.m_PlotSettings);
+                        (CapturedPlot() && edited.m_PlotSettings != m_settings.m_PlotSettings);
     m_settings = edited;
     if (redraw && m_pHost && m_pHost->HasMainWindow())
         m_pHost->Repaint();

@@ -19,6 +19,7 @@
 #include "core/app_settings.h"
 #include "core/grab_session.h"
 #include "core/link_mode.h"
+#include "core/screen_picture.h"
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
 #include "link/serial_port.h"
@@ -33,8 +34,8 @@ class IAppHost;
 // The application object: owns all program state (screen raster, capture
 // buffer and counters, the serial port, the settings) and runs the handlers
 // that do not concern the view. Plain C++, no widgets; what it needs from
-// the outside it asks of its host. The desktop program has one instance,
-// theApp; tests and zorvik-cli make their own.
+// the outside it asks of its host. The desktop program makes one in main;
+// tests and zorvik-cli make their own.
 class CZorvikApp {
 public:
     CZorvikApp() = default;
@@ -87,19 +88,10 @@ public:
     void EndPolling();
 
     // --- capture ---
-    // How much of a print the capture buffer holds: a print still arriving
-    // may be cut anywhere; a whole one (an opened file, the end of a dump)
-    // is decoded whatever its own structure says of its end.
-    enum class CaptureEnd : uint8_t { Arriving, Whole };
-    // Decodes the capture buffer into the picture. The classic picture
-    // reads every dump as PCL raster (or an HP-GL plot), as it always has.
-    // Otherwise the language table names the dump's language (a dump in no
-    // language is drawn as PCL, which draws nothing of it): PCL fills the
-    // screen raster with its colour planes and dpi, HP-GL makes the plot,
-    // and the other languages make their dot picture. Image files and
-    // PostScript are read once they are whole (their own structure says
-    // where they end, or `end` says the dump is over); a picture that
-    // cannot be made leaves the reason in PictureError().
+    using CaptureEnd = ::CaptureEnd;
+    // Decodes the capture buffer into the picture (ScreenPicture::Decode
+    // under the settings), telling the host what the user should hear of
+    // it and repainting the view.
     void DecodeCapture(CaptureEnd end = CaptureEnd::Arriving);
     // "Comm": switches the capture on or off.
     void OnComm();
@@ -114,9 +106,7 @@ public:
     // The pattern's date, time and address for the dump in hand.
     DumpNameFields DumpFields() const;
     // The screen raster as the picture is drawn from it.
-    RasterView Raster() const {
-        return {m_Screen, m_nRows, m_nWidth, m_settings.m_bClassicPicture, m_settings.m_nRotation};
-    }
+    RasterView Raster() const { return m_picture.Raster(m_settings); }
     // Appends bytes read from the port, by the poll or by a Send while
     // "Comm" is on, to the capture buffer. Bytes that arrive in an emptied
     // buffer begin the next dump: its capture time is taken and the picture
@@ -124,53 +114,48 @@ public:
     // it. A buffer at the capture limit is emptied (EmptyFullCapture).
     void AppendCapture(std::span<const uint8_t> bytes);
     // A new picture begins (the next dump, an opened document, File New):
-    // the screen raster, m_nRows, m_nWidth and the new-page flag are
-    // cleared (a blank picture has no page to save). The classic picture
-    // keeps all four: its raster carries over from one picture to the next.
-    void StartNewPicture();
+    // ScreenPicture::StartNew under the settings.
+    void StartNewPicture() { m_picture.StartNew(m_settings.m_bClassicPicture); }
+
+    // --- the picture on screen ---
+    // What is on screen. The raster may be written (tests draw into it);
+    // the rest changes only by decoding.
+    const ScreenPicture& Picture() const { return m_picture; }
+    ScreenPicture& Picture() { return m_picture; }
     // When the last dump began to arrive, "Captured 2024-05-17 14:03:09"
     // (local time); empty before the first.
-    std::string CaptureCaption() const;
-    // How a page (print, PDF) shows the picture: the caption given, the
-    // placement of the settings.
+    std::string CaptureCaption() const { return m_picture.CaptureCaption(); }
+    // How a page shows the picture and how a plot is written, under the
+    // settings (AppSettings::PrintedPage, PlotOptions).
     PageOptions PrintedPage(std::string caption) const {
-        return {std::move(caption), m_settings.m_bPrintOneDotPerPixel};
+        return m_settings.PrintedPage(std::move(caption));
     }
-    // How a plot is written: the colours and size of the plot settings,
-    // and the page as PrintedPage says.
     PlotImageOptions PlotOptions(std::string caption) const {
-        return {m_settings.m_PlotSettings.colours, m_settings.m_PlotSettings.size,
-                PrintedPage(std::move(caption))};
+        return m_settings.PlotOptions(std::move(caption));
     }
     // The plot the capture holds when it is HP-GL rather than a raster
     // (DecodeCapture tells them apart); empty for a raster.
-    const std::optional<Plot>& CapturedPlot() const { return m_Plot; }
+    const std::optional<Plot>& CapturedPlot() const { return m_picture.CapturedPlot(); }
     // The language of the capture in hand, as the language table names
     // it; null when none is recognised (or in the classic picture).
-    const PrinterLanguage* CapturedLanguage() const { return m_pLanguage; }
-    // The picture of the capture, one printer dot a pixel, unturned, with
-    // its dpi and colours: a print's dots, or the screen raster's picture
-    // (m_nWidth x m_nRows) with a PCL print's colour planes and dpi. Empty
-    // when there is none.
-    DotPicture PictureDots() const;
+    const PrinterLanguage* CapturedLanguage() const { return m_picture.Language(); }
+    // The picture of the capture, one printer dot a pixel, unturned
+    // (ScreenPicture::Dots).
+    DotPicture PictureDots() const { return m_picture.Dots(m_settings.m_bClassicPicture); }
     // How the picture is shown: the turn and the picture settings.
-    PictureLook Look() const {
-        return {m_settings.m_nRotation, m_settings.m_bPrintedAspect,
-                m_settings.m_bMonochromePrints};
-    }
+    PictureLook Look() const { return m_settings.Look(); }
     // The picture as the view, the clipboard, printing and the saves show
-    // it: PictureDots as Look() says, or the classic picture (turned) in
-    // the classic mode. Empty when there is none.
-    DotPicture ShownDots() const;
+    // it (ScreenPicture::ShownDots). Empty when there is none.
+    DotPicture ShownDots() const { return m_picture.ShownDots(m_settings); }
     // The height of the picture in hand, for the progress of a dump.
-    uint32_t PictureRows() const;
+    uint32_t PictureRows() const { return m_picture.Rows(); }
     // Goes up with every decode and new picture, so that a view knows when
     // to draw the picture again.
-    uint64_t PictureDecodes() const { return m_nPictureDecodes; }
+    uint64_t PictureDecodes() const { return m_picture.Decodes(); }
     // What the user should hear of the last decode (text skipped, pages
     // left out), and why there is no picture when one could not be made.
-    const std::vector<std::string>& PictureWarnings() const { return m_PictureWarnings; }
-    const std::string& PictureError() const { return m_strPictureError; }
+    const std::vector<std::string>& PictureWarnings() const { return m_picture.Warnings(); }
+    const std::string& PictureError() const { return m_picture.Error(); }
 
     // --- the Plotter mode ---
     // Switches the Plotter mode on or off. On: the mode that is on is
@@ -248,37 +233,16 @@ public:
     // whose bytes are no state file, gives the reason, naming the file.
     tl::expected<StateCheck, std::string> CheckCrc(const std::string& path);
 
-    // --- members, in the order of the written behaviour ---
-    RasterStore m_Screen;
-    uint32_t m_nRows = 0;
+    // --- members ---
     CSerialPort m_Port;
     uint32_t m_nTimer = 0;
-    bool m_bNewPage = false;
     std::vector<uint8_t> m_Capture;
     uint32_t m_nIdle = 0;
     int32_t m_nDecoded = 0;
-    int32_t m_nWidth = 0;
-    // The unknown compression mode already reported for the dump in hand,
-    // so that it is reported once per dump; -1 when none.
-    int m_nReportedMode = -1;
     // How far into the capture buffer the plotter's questions are answered.
     std::size_t m_nPlotterAnswered = 0;
     // Poll ticks since the idle count last went up (see CountIdleTick).
     unsigned m_nIdleTicks = 0;
-    // The capture decoded as a plot, when it is one.
-    std::optional<Plot> m_Plot;
-    // The capture's language, and its picture when it is neither PCL nor
-    // HP-GL; a PCL print's colour planes and dpi (ESC*t#R).
-    const PrinterLanguage* m_pLanguage = nullptr;
-    std::optional<DotPicture> m_Dots;
-    PclColourPlanes m_PclColour;
-    Dpi m_PclDpi;
-    std::vector<std::string> m_PictureWarnings;
-    std::string m_strPictureError;
-    // The bytes the picture of an image file or PostScript print was made
-    // from, so that the same print is not read twice.
-    std::size_t m_nPictureBytes = 0;
-    uint64_t m_nPictureDecodes = 0;
     // How long and how large Ghostscript may run for a PostScript print
     // (tests shorten it).
     PostScriptLimits m_PostScriptLimits;
@@ -287,9 +251,6 @@ public:
     std::optional<GrabSession> m_Grab;
     uint32_t m_nGrabTimer = 0;
     bool m_bGrabOwnsPort = false;
-    // When the last dump began to arrive; the printed page's caption when
-    // the document has no file name.
-    std::optional<std::chrono::system_clock::time_point> m_tCaptured;
     // The capture buffer is emptied when it reaches this size (tests lower it).
     std::size_t m_nCaptureLimit = kCaptureLimit;
 
@@ -314,13 +275,6 @@ private:
     void SaveDump();
     void KeepUnreadDump();
     void EmptyFullCapture();
-    void ReportUnknownMode(int mode);
-    // The capture is an image file or PostScript print, read only when whole.
-    bool AwaitsWholePrint() const;
-    void DecodeClassic();
-    void DecodePlot(std::span<const uint8_t> print);
-    void DecodePclRaster(std::span<const uint8_t> print);
-    void DecodeOtherLanguage(std::span<const uint8_t> print, CaptureEnd end);
     void StopAfterTickFailure(const CException& error);
     void Pause(unsigned ms);
     bool PrintInHand() const;
@@ -339,6 +293,7 @@ private:
     void AbandonGrab() noexcept;
 
     AppSettings m_settings;
+    ScreenPicture m_picture;
     LinkMode m_mode = LinkMode::Off;
     // The poll period of the mode that is on.
     unsigned m_nPollPeriodMs = kPollPeriodMs;

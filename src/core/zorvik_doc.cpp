@@ -1,7 +1,5 @@
 #include "core/zorvik_doc.h"
 
-#include <filesystem>
-
 #include "capture/hpgl_parser.h"
 #include "capture/languages.h"
 #include "core/zorvik_app.h"
@@ -23,36 +21,46 @@ bool HoldsPrintOut(std::span<const uint8_t> bytes) {
 
 } // namespace
 
+std::vector<uint8_t> ReadPrintOut(const std::string& path, bool classic) {
+    std::vector<uint8_t> bytes = ReadDumpDocument(path);
+    if (!bytes.empty() && !classic && !HoldsPrintOut(bytes))
+        throw CNoPrintOutException(path + " " + kNoPrintOut);
+    return bytes;
+}
+
 bool CZorvikDoc::OnNewDocument() {
-    m_strPathName.clear();
+    SetPathName({});
     m_app.StartNewPicture();
     return true;
 }
 
 void CZorvikDoc::OnOpenDocument(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadDumpDocument(path);
-    if (!bytes.empty() && !m_app.Settings().m_bClassicPicture && !HoldsPrintOut(bytes))
-        throw CNoPrintOutException(path + " " + kNoPrintOut);
+    std::vector<uint8_t> bytes = ReadPrintOut(path, m_app.Settings().m_bClassicPicture);
     m_app.StartNewPicture();
     if (!bytes.empty()) {
         m_app.m_Capture.swap(bytes);
         m_app.DecodeCapture(CZorvikApp::CaptureEnd::Whole);
     }
-    m_strPathName = path;
+    SetPathName(path);
 }
 
 void CZorvikDoc::OnSaveDocument(const std::string& path) {
     WriteDumpDocument(path, m_app.m_Capture);
-    m_strPathName = path;
+    SetPathName(path);
+}
+
+const std::string& CZorvikDoc::GetPathName() const {
+    return m_app.Picture().DocumentPath();
+}
+
+void CZorvikDoc::SetPathName(const std::string& path) {
+    m_app.Picture().SetDocumentPath(path);
 }
 
 std::string CZorvikDoc::GetTitle() const {
-    if (m_strPathName.empty())
-        return kUntitledTitle;
-    const std::string name = std::filesystem::path(m_strPathName).filename().string();
-    return name.empty() ? m_strPathName : name;
+    return m_app.Picture().Title();
 }
 
 std::string CZorvikDoc::PictureCaption() const {
-    return m_strPathName.empty() ? m_app.CaptureCaption() : GetTitle();
+    return m_app.Picture().Caption();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/exception.h"
+#include "core/screen_picture.h"
 
 class CZorvikApp;
 
@@ -13,8 +16,16 @@ public:
     using CMessageException::CMessageException;
 };
 
+// The bytes of a file as File Open reads them: a raw print, or a saved dump
+// without its count. Outside the classic picture a file in no printer
+// language Zorvik reads is refused ("<path> holds no print-out Zorvik can
+// read."); an empty file is not. A file that cannot be read throws
+// CMessageException with the standard text for the error.
+std::vector<uint8_t> ReadPrintOut(const std::string& path, bool classic);
+
 // The document of the single-document window. It holds no data of its own:
-// its content is the application's capture buffer. A saved dump is the
+// its content is the application's capture buffer, and its name is the
+// picture's. A saved dump is the
 // buffer with its count in front; opening any file puts the file's bytes,
 // exactly as they are, into the buffer and decodes them. The document is
 // never marked changed, so nothing ever asks to save it.
@@ -45,8 +56,8 @@ public:
     // document takes the path.
     void OnSaveDocument(const std::string& path);
 
-    const std::string& GetPathName() const { return m_strPathName; }
-    void SetPathName(const std::string& path) { m_strPathName = path; }
+    const std::string& GetPathName() const;
+    void SetPathName(const std::string& path);
     // The file name without its folder, or "Untitled" when there is none.
     std::string GetTitle() const;
     bool IsModified() const { return false; }
@@ -58,7 +69,4 @@ public:
 
 private:
     CZorvikApp& m_app;
-    std::string m_strPathName;
 };
-
-inline constexpr const char* kUntitledTitle = "Untitled";

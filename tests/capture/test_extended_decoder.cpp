@@ -347,9 +347,9 @@ void TestExtendedDecoder::newSamples() {
     CZorvikApp app;
     app.m_Capture.assign(bytes.begin(), bytes.end());
     app.DecodeCapture();
-    QCOMPARE(app.m_nRows, uint32_t(size.height()));
-    QCOMPARE(app.m_nWidth, size.width());
-    QVERIFY(app.m_bNewPage);
+    QCOMPARE(app.Picture().m_nRows, uint32_t(size.height()));
+    QCOMPARE(app.Picture().m_nWidth, size.width());
+    QVERIFY(app.Picture().m_bNewPage);
 
     const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(picture.size(), size);

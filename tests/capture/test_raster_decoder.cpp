@@ -44,12 +44,13 @@ QByteArray Stored(const QByteArray& data) {
 }
 
 QByteArray StoreRow(const CZorvikApp& app, int row) {
-    return QByteArray(reinterpret_cast<const char*>(app.m_Screen.Row(row)), kScreenRowBytes);
+    return QByteArray(reinterpret_cast<const char*>(app.Picture().m_Screen.Row(row)),
+                      kScreenRowBytes);
 }
 
 // Raster column c of a store row: set bit = black.
 bool Black(const CZorvikApp& app, int row, int column) {
-    return app.m_Screen.Black(column, row);
+    return app.Picture().m_Screen.Black(column, row);
 }
 
 void Decode(CZorvikApp& app, const QByteArray& bytes) {
@@ -212,10 +213,10 @@ void TestRasterDecoder::grammar() {
     });
     RecordingHost host;
     app.SetHost(&host);
-    for (int r = 0; r < app.m_Screen.Rows(); ++r)
-        std::ranges::fill(app.m_Screen[r], uint8_t(kOld));
-    app.m_nRows = oldRows;
-    app.m_nWidth = kOldWidth;
+    for (int r = 0; r < app.Picture().m_Screen.Rows(); ++r)
+        std::ranges::fill(app.Picture().m_Screen[r], uint8_t(kOld));
+    app.Picture().m_nRows = oldRows;
+    app.Picture().m_nWidth = kOldWidth;
     app.m_nDecoded = kOldDecoded;
 
     for (const QByteArray& bytes : decodes)
@@ -223,9 +224,9 @@ void TestRasterDecoder::grammar() {
 
     QCOMPARE(app.m_nDecoded, int32_t(decodes.last().size()));
     QCOMPARE(host.m_repaints, int(decodes.size()));
-    QCOMPARE(app.m_nRows, rows);
-    QCOMPARE(app.m_nWidth, width);
-    QCOMPARE(app.m_bNewPage, newPage);
+    QCOMPARE(app.Picture().m_nRows, rows);
+    QCOMPARE(app.Picture().m_nWidth, width);
+    QCOMPARE(app.Picture().m_bNewPage, newPage);
     for (int r = 0; r < kScreenRows; ++r) {
         const QByteArray expected =
             r < stored.size() ? stored[r] : QByteArray(kScreenRowBytes, kOld);
@@ -240,7 +241,7 @@ void TestRasterDecoder::noRepaintWithoutMainWindow() {
     host.m_hasWindow = false;
     app.SetHost(&host);
     Decode(app, Esc("*rA") + Row("ab"));
-    QCOMPARE(app.m_nRows, 1u);
+    QCOMPARE(app.Picture().m_nRows, 1u);
     QCOMPARE(host.m_repaints, 0);
 }
 
@@ -277,9 +278,9 @@ void TestRasterDecoder::samples() {
 
     CZorvikApp app;
     Decode(app, bytes);
-    QCOMPARE(app.m_nRows, rows);
-    QCOMPARE(app.m_nWidth, 640);
-    QVERIFY(app.m_bNewPage);
+    QCOMPARE(app.Picture().m_nRows, rows);
+    QCOMPARE(app.Picture().m_nWidth, 640);
+    QVERIFY(app.Picture().m_bNewPage);
 
     // The whole picture shows every point where the store has it.
     const QImage picture = RenderPicture(app.Raster());
@@ -319,9 +320,9 @@ void TestRasterDecoder::sampleInPiecesEqualsWhole() {
     for (qsizetype size = 997; size < bytes.size(); size += 997)
         Decode(pieces, bytes.left(size));
     Decode(pieces, bytes);
-    QCOMPARE(pieces.m_nRows, whole.m_nRows);
-    QCOMPARE(pieces.m_nWidth, whole.m_nWidth);
-    QVERIFY(pieces.m_Screen == whole.m_Screen);
+    QCOMPARE(pieces.Picture().m_nRows, whole.Picture().m_nRows);
+    QCOMPARE(pieces.Picture().m_nWidth, whole.Picture().m_nWidth);
+    QVERIFY(pieces.Picture().m_Screen == whole.Picture().m_Screen);
 }
 
 QTEST_GUILESS_MAIN(TestRasterDecoder)

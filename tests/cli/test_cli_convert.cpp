@@ -104,8 +104,8 @@ void TestCliConvert::eachFileOnItsOwn() {
         PresentFixture::Decode(alone, bytes);
         expectedLines << QString("%1 -> %2 rows=%3 width=%4")
                              .arg(dir.filePath(name), picture)
-                             .arg(alone.m_nRows)
-                             .arg(alone.m_nWidth);
+                             .arg(alone.Picture().m_nRows)
+                             .arg(alone.Picture().m_nWidth);
         QCOMPARE(ReadBack(picture), PictureAlone(bytes));
     }
     QCOMPARE(QString::fromUtf8(run.out), expectedLines.join('\n') + '\n');

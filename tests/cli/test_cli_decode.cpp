@@ -168,7 +168,7 @@ void TestCliDecode::cliDecodeClassic() {
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::PictureStream());
         const QImage image(out);
-        QCOMPARE(image.size(), QSize(app.m_nWidth, int(app.m_nRows)));
+        QCOMPARE(image.size(), QSize(app.Picture().m_nWidth, int(app.Picture().m_nRows)));
         QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
     }
     QVERIFY(!Profile::OpenSettingsStore().contains("Settings/ClassicPicture"));
@@ -200,7 +200,7 @@ void TestCliDecode::cliDecodeRotate() {
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nRotation = c.turn; });
         PresentFixture::Decode(app, PresentFixture::PictureStream());
         const QImage image(out);
-        const QSize unturned(app.m_nWidth, int(app.m_nRows));
+        const QSize unturned(app.Picture().m_nWidth, int(app.Picture().m_nRows));
         QCOMPARE(image.size(), c.turn % 180 ? unturned.transposed() : unturned);
         QCOMPARE(PresentFixture::MismatchedPixels(app, image), 0);
         QCOMPARE(Profile::GetProfileInt(kSection, kRotation, -1), c.stored);

@@ -147,7 +147,7 @@ void TestPollLoop::switchOn() {
     rig.app.m_Capture = {1, 2, 3};
     rig.app.m_nDecoded = 3;
     rig.app.m_nIdle = 4;
-    rig.app.m_bNewPage = true;
+    rig.app.Picture().m_bNewPage = true;
 
     QVERIFY(rig.SwitchOn());
     QVERIFY(rig.app.OnUpdateComm());
@@ -159,7 +159,7 @@ void TestPollLoop::switchOn() {
     QCOMPARE(rig.app.m_nDecoded, 0);
     // Left as they were.
     QCOMPARE(rig.app.m_nIdle, 4u);
-    QVERIFY(rig.app.m_bNewPage);
+    QVERIFY(rig.app.Picture().m_bNewPage);
     QCOMPARE(rig.app.Settings().m_nLastDump, 1);
 
     rig.app.OnTimer(rig.host.m_running + 1); // some other timer
@@ -183,9 +183,9 @@ void TestPollLoop::dumpCycle() {
 
     rig.Tick();
     QCOMPARE(rig.Capture(), dump);
-    QCOMPARE(rig.app.m_nRows, 3u);
+    QCOMPARE(rig.app.Picture().m_nRows, 3u);
     QCOMPARE(rig.host.m_repaints, 1);
-    QVERIFY(rig.app.m_bNewPage);
+    QVERIFY(rig.app.Picture().m_bNewPage);
 
     rig.Tick(5); // idle 2 to 6; the sixth empties the buffer
     QVERIFY(rig.app.m_Capture.empty());
@@ -199,7 +199,7 @@ void TestPollLoop::dumpCycle() {
     QCOMPARE(rig.app.Settings().m_nLastDump, 2);
     QCOMPARE(StoredLastDump(), 2);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
-    QVERIFY(!rig.app.m_bNewPage);
+    QVERIFY(!rig.app.Picture().m_bNewPage);
     CheckImage(rig.DumpPath(2), fills, classic);
 
     rig.Tick(2);
@@ -232,16 +232,16 @@ void TestPollLoop::eachDumpStartsClean() {
     TestSupport::ChangeSettings(expected, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     for (int i = 0; i < 2; ++i) {
         if (!classic) {
-            expected.m_Screen = {};
-            expected.m_nRows = 0;
+            expected.Picture().m_Screen = {};
+            expected.Picture().m_nRows = 0;
         }
         expected.m_Capture.assign(prints[i].begin(), prints[i].end());
         expected.DecodeCapture();
         QVERIFY(rig.SendOverTicks(prints[i]));
         rig.Tick(5); // idle 2 to 6: the buffer is emptied, the picture stays
         QVERIFY(rig.app.m_Capture.empty());
-        QVERIFY(rig.app.m_Screen == expected.m_Screen);
-        QCOMPARE(rig.app.m_nRows, expected.m_nRows);
+        QVERIFY(rig.app.Picture().m_Screen == expected.Picture().m_Screen);
+        QCOMPARE(rig.app.Picture().m_nRows, expected.Picture().m_nRows);
         rig.Tick(); // idle 7: saved
         QCOMPARE(rig.host.m_saved.size(), std::size_t(i + 1));
         const QImage saved = QImage(rig.DumpPath(2 + i)).convertToFormat(QImage::Format_RGB32);
@@ -258,7 +258,7 @@ void TestPollLoop::dumpWithoutPageNeverSaved() {
     QCOMPARE(rig.StatusTexts().last(), Status(answer.size(), 6));
     QVERIFY(rig.app.m_Capture.empty());
     rig.Tick(4);
-    QVERIFY(!rig.app.m_bNewPage);
+    QVERIFY(!rig.app.Picture().m_bNewPage);
     QVERIFY(rig.host.m_saved.empty());
     QCOMPARE(rig.app.Settings().m_nLastDump, 1);
     QCOMPARE(StoredLastDump(), -1);
@@ -301,10 +301,10 @@ void TestPollLoop::switchOffKeepsBufferSwitchOnKeepsPicture() {
 
     QVERIFY(rig.SwitchOn());
     QVERIFY(rig.app.m_Capture.empty());
-    QCOMPARE(rig.app.m_nRows, 2u);
-    QCOMPARE(rig.app.m_Screen[1][0], uint8_t(0x42));
+    QCOMPARE(rig.app.Picture().m_nRows, 2u);
+    QCOMPARE(rig.app.Picture().m_Screen[1][0], uint8_t(0x42));
     QCOMPARE(rig.app.m_nIdle, 2u);
-    QVERIFY(rig.app.m_bNewPage);
+    QVERIFY(rig.app.Picture().m_bNewPage);
 
     rig.Tick(4); // idle 3 to 6
     QCOMPARE(rig.StatusTexts().last(), Status(0, 6));
@@ -373,7 +373,7 @@ void TestPollLoop::saveFailureSaidNumberUsed() {
         QVERIFY(status.size() > QString("Dump 2 not saved: ").size());
         QCOMPARE(rig.app.Settings().m_nLastDump, number);
         QCOMPARE(StoredLastDump(), number);
-        QVERIFY(!rig.app.m_bNewPage);
+        QVERIFY(!rig.app.Picture().m_bNewPage);
     }
     QVERIFY(rig.host.m_saved.empty());
     QVERIFY(!QFile::exists(missing));
@@ -500,7 +500,7 @@ void TestPollLoop::fullCaptureBufferIsEmptied() {
     QVERIFY(rig.app.m_Capture.size() < 500);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     QCOMPARE(rig.StatusTexts().filter("Capture buffer full").size(), 1);
-    QVERIFY(!rig.app.m_bNewPage);
+    QVERIFY(!rig.app.Picture().m_bNewPage);
 }
 
 void TestPollLoop::switchOffEndsWhenTheFlushFails() {

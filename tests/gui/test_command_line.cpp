@@ -48,7 +48,7 @@ private slots:
             SKIP_WITHOUT_SAMPLES();
         QVERIFY(!Start({sample}));
         QCOMPARE(Frame().windowTitle(), QStringLiteral("hp8563e_print.pcl - Zorvik"));
-        QCOMPARE(m_f->app.m_nRows, 338u);
+        QCOMPARE(m_f->app.Picture().m_nRows, 338u);
         const QImage expected = RenderScreen(m_f->app.Raster());
         const QImage shown = Frame().View().grab().toImage();
         int black = 0, wrong = 0;

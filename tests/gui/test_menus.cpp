@@ -198,8 +198,8 @@ private slots:
         // Copy and Print wait for a picture.
         QVERIFY(!Frame().Action(ID_EDIT_COPY)->isEnabled());
         QVERIFY(!Frame().Action(ID_FILE_PRINT)->isEnabled());
-        m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 16;
+        m_f->app.Picture().m_nRows = 2;
+        m_f->app.Picture().m_nWidth = 16;
         m_f->shell.Host()->Repaint();
         QVERIFY(Frame().Action(ID_EDIT_COPY)->isEnabled());
         QVERIFY(Frame().Action(ID_FILE_PRINT)->isEnabled());

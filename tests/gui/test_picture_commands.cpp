@@ -31,9 +31,9 @@ private slots:
 
     void ctrlInsertCopiesThePicture() {
         QVERIFY(!Start());
-        m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 16;
-        m_f->app.m_Screen[1][0] = 0x80; // column 0 of row 1: x = 0
+        m_f->app.Picture().m_nRows = 2;
+        m_f->app.Picture().m_nWidth = 16;
+        m_f->app.Picture().m_Screen[1][0] = 0x80; // column 0 of row 1: x = 0
         m_f->shell.Host()->Repaint();
         QGuiApplication::clipboard()->clear();
         Frame().activateWindow();
@@ -52,9 +52,9 @@ private slots:
     void rotationTurnsThePictureAndIsRemembered() {
         QVERIFY(!Start());
         QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
-        m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 16;
-        m_f->app.m_Screen[1][0] = 0x10; // column 3 of row 1
+        m_f->app.Picture().m_nRows = 2;
+        m_f->app.Picture().m_nWidth = 16;
+        m_f->app.Picture().m_Screen[1][0] = 0x10; // column 3 of row 1
         m_f->shell.Host()->Repaint();
         const auto blackPixels = TestSupport::BlackPixels;
         const struct {
@@ -109,8 +109,8 @@ private slots:
     // with its check mark, Ctrl+0 is the actual size.
     void zoomKeys() {
         QVERIFY(!Start());
-        m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 16;
+        m_f->app.Picture().m_nRows = 2;
+        m_f->app.Picture().m_nWidth = 16;
         m_f->shell.Host()->Repaint();
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
@@ -132,9 +132,9 @@ private slots:
     void saveImageAs() {
         ModalAnswerer answerer;
         QVERIFY(!Start());
-        m_f->app.m_nRows = 3;
-        m_f->app.m_nWidth = 40;
-        m_f->app.m_Screen[2][1] = 0xFF;
+        m_f->app.Picture().m_nRows = 3;
+        m_f->app.Picture().m_nWidth = 40;
+        m_f->app.Picture().m_Screen[2][1] = 0xFF;
 
         answerer.QueueFileName(FilePath("shot.PNG"));
         m_f->shell.RunCommand(ID_SAVE_IMAGE);

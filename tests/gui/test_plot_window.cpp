@@ -125,8 +125,8 @@ private slots:
 
         m_f->shell.RunCommand(ID_FILE_NEW);
         QVERIFY(!View().ShownPlot());
-        m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 16;
+        m_f->app.Picture().m_nRows = 2;
+        m_f->app.Picture().m_nWidth = 16;
         m_f->shell.Host()->Repaint();
         QVERIFY(Frame().Action(ID_VIEW_ROTATE_LEFT)->isEnabled());
         QVERIFY(Frame().PlotPaneText().isEmpty());

@@ -64,12 +64,13 @@ bool Near(const QRect& actual, const QRect& expected) {
 // pixels in its top-left and its bottom-right corners.
 void FillBigPicture(CZorvikApp& app, int block) {
     constexpr int kWidth = 1920, kRows = 2560;
-    app.m_Screen.Reserve(kRows, kWidth / 8);
-    app.m_nWidth = kWidth;
-    app.m_nRows = kRows;
+    app.Picture().m_Screen.Reserve(kRows, kWidth / 8);
+    app.Picture().m_nWidth = kWidth;
+    app.Picture().m_nRows = kRows;
     for (int r = 0; r < block; ++r) {
-        std::fill_n(app.m_Screen.Row(r), block / 8, 0xFF);
-        std::fill_n(app.m_Screen.Row(kRows - 1 - r) + (kWidth - block) / 8, block / 8, 0xFF);
+        std::fill_n(app.Picture().m_Screen.Row(r), block / 8, 0xFF);
+        std::fill_n(app.Picture().m_Screen.Row(kRows - 1 - r) + (kWidth - block) / 8, block / 8,
+                    0xFF);
     }
 }
 
@@ -148,9 +149,9 @@ private slots:
         QFETCH(int, column);
         QFETCH(QPoint, shown);
         TestSupport::ChangeSettings(*m_app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
-        m_app->m_nRows = static_cast<uint32_t>(rows);
-        m_app->m_nWidth = 800;
-        m_app->m_Screen[row][column / 8] = static_cast<uint8_t>(0x80 >> (column % 8));
+        m_app->Picture().m_nRows = static_cast<uint32_t>(rows);
+        m_app->Picture().m_nWidth = 800;
+        m_app->Picture().m_Screen[row][column / 8] = static_cast<uint8_t>(0x80 >> (column % 8));
         const QImage screen = m_view->grab().toImage();
         const QList<QPoint> black = BlackPixels(screen);
         QCOMPARE(black, shown == QPoint(-1, -1) ? QList<QPoint>() : QList<QPoint>{shown});
@@ -164,13 +165,13 @@ private slots:
     // The view asks for the picture's width; the classic one for 576.
     void sizeFollowsThePicture() {
         QCOMPARE(m_view->sizeHint(), QSize(CZorvikView::kFirstViewWidth, 500));
-        m_app->m_nRows = 3;
-        m_app->m_nWidth = 1280;
+        m_app->Picture().m_nRows = 3;
+        m_app->Picture().m_nWidth = 1280;
         QCOMPARE(m_view->sizeHint(), QSize(1280, 500));
-        m_app->m_nWidth = 576;
+        m_app->Picture().m_nWidth = 576;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
         TestSupport::ChangeSettings(*m_app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
-        m_app->m_nWidth = 640;
+        m_app->Picture().m_nWidth = 640;
         QCOMPARE(m_view->sizeHint(), QSize(576, 500));
     }
 
@@ -359,10 +360,10 @@ private slots:
     // picture pixel each screen pixel is black or the window colour, and at
     // whole steps each picture pixel is a square block.
     void zoomedPixelsStayCrisp() {
-        m_app->m_nWidth = 64;
-        m_app->m_nRows = 64;
+        m_app->Picture().m_nWidth = 64;
+        m_app->Picture().m_nRows = 64;
         for (int r = 0; r < 64; ++r)
-            std::fill_n(m_app->m_Screen.Row(r), 8, r % 2 ? 0x55 : 0xAA);
+            std::fill_n(m_app->Picture().m_Screen.Row(r), 8, r % 2 ? 0x55 : 0xAA);
         m_view->FollowPicture();
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -377,7 +378,7 @@ private slots:
             const int size = static_cast<int>(step);
             for (int y = 0; y < 64 * size; ++y)
                 for (int x = 0; x < 64 * size; ++x)
-                    QVERIFY(m_app->m_Screen.Black(x / size, y / size) ==
+                    QVERIFY(m_app->Picture().m_Screen.Black(x / size, y / size) ==
                             (qGray(screen.pixel(x, y)) < 128));
         }
     }
@@ -390,7 +391,8 @@ private slots:
         FillBigPicture(*m_app, 256);
         for (int r = 0; r < 2560; ++r)
             for (int b = 0; b < 240; ++b)
-                m_app->m_Screen.Row(r)[b] ^= static_cast<uint8_t>((r * 7 + b * 13) & 0xFF);
+                m_app->Picture().m_Screen.Row(r)[b] ^=
+                    static_cast<uint8_t>((r * 7 + b * 13) & 0xFF);
         m_view->FollowPicture();
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -415,9 +417,9 @@ private slots:
     }
 
     void nothingWithoutADocument() {
-        m_app->m_nRows = 2;
-        m_app->m_nWidth = 576;
-        std::ranges::fill(m_app->m_Screen[0], 0xFF);
+        m_app->Picture().m_nRows = 2;
+        m_app->Picture().m_nWidth = 576;
+        std::ranges::fill(m_app->Picture().m_Screen[0], 0xFF);
         QVERIFY(!BlackPixels(m_view->grab().toImage()).isEmpty());
         m_view->SetDocument(nullptr);
         QVERIFY(BlackPixels(m_view->grab().toImage()).isEmpty());
@@ -436,10 +438,10 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, width);
         QFETCH(QSize, size);
-        m_app->m_nRows = static_cast<uint32_t>(rows);
-        m_app->m_nWidth = width;
-        for (int r = 0; r < m_app->m_Screen.Rows(); ++r)
-            std::ranges::fill(m_app->m_Screen[r], 0xA5);
+        m_app->Picture().m_nRows = static_cast<uint32_t>(rows);
+        m_app->Picture().m_nWidth = width;
+        for (int r = 0; r < m_app->Picture().m_Screen.Rows(); ++r)
+            std::ranges::fill(m_app->Picture().m_Screen[r], 0xA5);
         QGuiApplication::clipboard()->clear();
         m_view->OnEditCopy();
         const QImage copied = QGuiApplication::clipboard()->image();
@@ -571,10 +573,10 @@ private slots:
     // Print Preview shows the page printing puts on paper: one page, the
     // picture on it (dark stripes across most of the page's width).
     void previewShowsTheOnePage() {
-        m_app->m_nRows = 40;
-        m_app->m_nWidth = 640;
+        m_app->Picture().m_nRows = 40;
+        m_app->Picture().m_nWidth = 640;
         for (int r = 0; r < 40; ++r)
-            std::ranges::fill(m_app->m_Screen[r], r % 4 < 2 ? 0xFF : 0x00);
+            std::ranges::fill(m_app->Picture().m_Screen[r], r % 4 < 2 ? 0xFF : 0x00);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         int pages = -1;
@@ -604,7 +606,7 @@ private slots:
     }
 
     void printJobThatCannotStartSaysSo() {
-        m_app->m_nRows = 1;
+        m_app->Picture().m_nRows = 1;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName("/nonexistent-folder/zorvik/page.pdf");

@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(Frame().View().width(), 576);
         const QSize window = Frame().size();
         TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) { s.m_bClassicPicture = false; });
-        m_f->app.m_nRows = 2;
-        m_f->app.m_nWidth = 1280;
+        m_f->app.Picture().m_nRows = 2;
+        m_f->app.Picture().m_nWidth = 1280;
         m_f->shell.Host()->Repaint();
         QTest::qWait(50);
         QCOMPARE(Frame().size(), window);

@@ -54,9 +54,10 @@ inline void Decode(CZorvikApp& app, const QByteArray& stream) {
 // quarter turn clockwise puts unturned (u, v) at (rows - 1 - v, u).
 inline bool ExpectedDark(const CZorvikApp& app, int x, int y) {
     const bool classic = app.Settings().m_bClassicPicture;
-    const int width = std::min(app.m_nWidth, classic ? 800 : RasterStore::kMaxWidth);
-    const int rows = static_cast<int>(std::min<uint32_t>(
-        app.m_nRows, static_cast<uint32_t>(classic ? 500 : app.m_Screen.Rows())));
+    const int width = std::min(app.Picture().m_nWidth, classic ? 800 : RasterStore::kMaxWidth);
+    const int rows = static_cast<int>(
+        std::min<uint32_t>(app.Picture().m_nRows,
+                           static_cast<uint32_t>(classic ? 500 : app.Picture().m_Screen.Rows())));
     switch (NormalizedRotation(app.Settings().m_nRotation)) {
     case 90:
         std::tie(x, y) = std::pair(y, rows - 1 - x);
@@ -74,7 +75,7 @@ inline bool ExpectedDark(const CZorvikApp& app, int x, int y) {
     const int columns = classic ? 576 : width;
     if (x < 0 || y < 0 || y >= rows || c >= columns)
         return false;
-    return app.m_Screen.Black(c, y);
+    return app.Picture().m_Screen.Black(c, y);
 }
 
 // Counts pixels of image (any format, read back from a file) that differ

@@ -257,7 +257,7 @@ void TestImageExport::savedImagesAreTurned() {
         CZorvikApp app;
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nRotation = rotation; });
         PresentFixture::Decode(app, PresentFixture::PictureStream());
-        const QSize unturned(app.m_nWidth, static_cast<int>(app.m_nRows));
+        const QSize unturned(app.Picture().m_nWidth, static_cast<int>(app.Picture().m_nRows));
         const QSize turned = rotation == 180 ? unturned : unturned.transposed();
         const QString name = QString::number(rotation);
         const QString exported = dir.filePath(name + ".png");

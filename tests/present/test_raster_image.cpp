@@ -80,10 +80,10 @@ void TestRasterImage::pictureSize() {
         const QSize expected = classic ? classicSize : size;
         CZorvikApp app;
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
-        for (int r = 0; r < app.m_Screen.Rows(); ++r)
-            std::ranges::fill(app.m_Screen[r], 0xFF);
-        app.m_nWidth = width;
-        app.m_nRows = rows;
+        for (int r = 0; r < app.Picture().m_Screen.Rows(); ++r)
+            std::ranges::fill(app.Picture().m_Screen[r], 0xFF);
+        app.Picture().m_nWidth = width;
+        app.Picture().m_nRows = rows;
         const QImage picture = RenderPicture(app.Raster(), QColor(0x11, 0x22, 0x33));
         QCOMPARE(picture.size(), expected);
         QCOMPARE(picture.format(), QImage::Format_Mono);
@@ -109,12 +109,12 @@ void TestRasterImage::pictureSize() {
 // Raster column c at x = c, for every column of m_nWidth and no further.
 void TestRasterImage::wholePictureColumns() {
     CZorvikApp app;
-    app.m_nWidth = 800;
-    app.m_nRows = 4;
-    app.m_Screen[0][0] = 0x80;  // column 0: the R3273's frame line
-    app.m_Screen[1][71] = 0x01; // column 575
-    app.m_Screen[2][72] = 0x80; // column 576: beyond the classic picture
-    app.m_Screen[3][99] = 0x01; // column 799, the store's last
+    app.Picture().m_nWidth = 800;
+    app.Picture().m_nRows = 4;
+    app.Picture().m_Screen[0][0] = 0x80;  // column 0: the R3273's frame line
+    app.Picture().m_Screen[1][71] = 0x01; // column 575
+    app.Picture().m_Screen[2][72] = 0x80; // column 576: beyond the classic picture
+    app.Picture().m_Screen[3][99] = 0x01; // column 799, the store's last
     QImage picture = RenderPicture(app.Raster());
     QCOMPARE(DarkPixels(picture), 4);
     QVERIFY(IsDark(picture, 0, 0));
@@ -122,8 +122,8 @@ void TestRasterImage::wholePictureColumns() {
     QVERIFY(IsDark(picture, 576, 2));
     QVERIFY(IsDark(picture, 799, 3));
 
-    app.m_nWidth = 640;
-    app.m_Screen[3][79] = 0x01; // column 639, the last of 640
+    app.Picture().m_nWidth = 640;
+    app.Picture().m_Screen[3][79] = 0x01; // column 639, the last of 640
     picture = RenderPicture(app.Raster());
     QCOMPARE(picture.width(), 640);
     QCOMPARE(DarkPixels(picture), 4);
@@ -133,13 +133,13 @@ void TestRasterImage::wholePictureColumns() {
 void TestRasterImage::classicColumnShiftAndDrawnBytes() {
     CZorvikApp app;
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
-    app.m_nWidth = 800;
-    app.m_nRows = 4;
-    app.m_Screen[0][0] = 0x80; // raster column 0: never painted
-    app.m_Screen[1][0] = 0x40; // column 1: painted at x = 0
+    app.Picture().m_nWidth = 800;
+    app.Picture().m_nRows = 4;
+    app.Picture().m_Screen[0][0] = 0x80; // raster column 0: never painted
+    app.Picture().m_Screen[1][0] = 0x40; // column 1: painted at x = 0
     for (int c = 72; c < 100; ++c)
-        app.m_Screen[2][c] = 0xFF; // bytes 72..99: never drawn
-    app.m_Screen[3][71] = 0x01;    // column 575: at x = 574
+        app.Picture().m_Screen[2][c] = 0xFF; // bytes 72..99: never drawn
+    app.Picture().m_Screen[3][71] = 0x01;    // column 575: at x = 574
     const QImage picture = RenderPicture(app.Raster());
     QCOMPARE(DarkPixels(picture), 2);
     QVERIFY(IsDark(picture, 0, 1));
@@ -153,9 +153,9 @@ void TestRasterImage::rowsPastTheStoreAreNeverDrawn() {
     for (const bool classic : {false, true}) {
         CZorvikApp app;
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
-        app.m_Screen[499][1] = 0xFF; // columns 8..15
-        app.m_nWidth = 576;
-        app.m_nRows = 501;
+        app.Picture().m_Screen[499][1] = 0xFF; // columns 8..15
+        app.Picture().m_nWidth = 576;
+        app.Picture().m_nRows = 501;
         const QImage picture = RenderPicture(app.Raster());
         QCOMPARE(picture.height(), 500);
         QCOMPARE(DarkPixels(picture), 8);
@@ -170,13 +170,13 @@ void TestRasterImage::screenImageForTheView() {
     for (const bool classic : {false, true}) {
         CZorvikApp app;
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
-        app.m_nWidth = -5;
+        app.Picture().m_nWidth = -5;
         QVERIFY(RenderScreen(app.Raster()).isNull());
-        app.m_nRows = 3;
-        app.m_Screen[2][10] = 0xFF;
-        app.m_Screen[2][80] = 0xFF;
+        app.Picture().m_nRows = 3;
+        app.Picture().m_Screen[2][10] = 0xFF;
+        app.Picture().m_Screen[2][80] = 0xFF;
         QCOMPARE(RenderScreen(app.Raster()).size(), classic ? QSize(576, 3) : QSize(1, 1));
-        app.m_nWidth = 800;
+        app.Picture().m_nWidth = 800;
         const QImage screen = RenderScreen(app.Raster(), Qt::gray);
         QCOMPARE(screen.size(), classic ? QSize(576, 3) : QSize(800, 3));
         QCOMPARE(screen.color(0), QColor(Qt::gray).rgb());
@@ -212,7 +212,8 @@ void TestRasterImage::picturesFollowTheDrawingRule() {
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     PresentFixture::Decode(app, stream);
     const QImage picture = RenderPicture(app.Raster());
-    QCOMPARE(picture.size(), QSize(std::min(app.m_nWidth, 800), static_cast<int>(app.m_nRows)));
+    QCOMPARE(picture.size(),
+             QSize(std::min(app.Picture().m_nWidth, 800), static_cast<int>(app.Picture().m_nRows)));
     QCOMPARE(PresentFixture::MismatchedPixels(app, picture), 0);
     QVERIFY(DarkPixels(picture) > 0);
 }
@@ -243,9 +244,10 @@ void TestRasterImage::blackPixelsOfTheSamples() {
         PresentFixture::Decode(app, stream);
         black[classic] = DarkPixels(RenderPicture(app.Raster()));
         rasterBlack = 0;
-        for (uint32_t r = 0; r < app.m_nRows; ++r)
-            for (int b = 0; b < app.m_nWidth / 8; ++b)
-                rasterBlack += std::popcount(app.m_Screen[r][static_cast<std::size_t>(b)]);
+        for (uint32_t r = 0; r < app.Picture().m_nRows; ++r)
+            for (int b = 0; b < app.Picture().m_nWidth / 8; ++b)
+                rasterBlack +=
+                    std::popcount(app.Picture().m_Screen[r][static_cast<std::size_t>(b)]);
     }
     qInfo("%s: %d black pixels in the classic picture, %d in the whole one, %d in the raster",
           qPrintable(sample), black[1], black[0], rasterBlack);
@@ -287,10 +289,10 @@ void TestRasterImage::turnedPicture() {
         s.m_bClassicPicture = classic;
         s.m_nRotation = rotation;
     });
-    app.m_nRows = 3;
-    app.m_nWidth = classic ? 576 : 5;
-    app.m_Screen[0][0] = 0xC0; // columns 0 and 1 of row 0
-    app.m_Screen[2][0] = 0x08; // column 4 of row 2
+    app.Picture().m_nRows = 3;
+    app.Picture().m_nWidth = classic ? 576 : 5;
+    app.Picture().m_Screen[0][0] = 0xC0; // columns 0 and 1 of row 0
+    app.Picture().m_Screen[2][0] = 0x08; // column 4 of row 2
     // The view, and the picture of the clipboard, the export and printing.
     for (const QImage& picture : {RenderScreen(app.Raster()), RenderPicture(app.Raster())}) {
         QCOMPARE(picture.size(), size);

@@ -132,9 +132,9 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     CZorvikDoc doc(app);
     doc.OnOpenDocument(path.toStdString());
     QCOMPARE(app.m_Capture, ByteVector(stream));
-    QCOMPARE(app.m_nRows, rows);
-    QCOMPARE(app.m_nWidth, width);
-    QVERIFY(app.m_bNewPage);
+    QCOMPARE(app.Picture().m_nRows, rows);
+    QCOMPARE(app.Picture().m_nWidth, width);
+    QVERIFY(app.Picture().m_bNewPage);
     QCOMPARE(host.m_repaints, 1);
     QCOMPARE(doc.GetTitle(), std::string("stream.pcl"));
 }
@@ -190,7 +190,7 @@ void TestZorvikDoc::emptyFileKeepsTheBuffer() {
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
         const auto capture = app.m_Capture;
-        const auto screen = app.m_Screen;
+        const auto screen = app.Picture().m_Screen;
         const int32_t decoded = app.m_nDecoded;
         const QString path = m_dir.filePath("empty.dmp");
         WriteFile(path, {});
@@ -199,9 +199,9 @@ void TestZorvikDoc::emptyFileKeepsTheBuffer() {
         QCOMPARE(doc.GetPathName(), path.toStdString());
         QCOMPARE(app.m_Capture, capture);
         QCOMPARE(app.m_nDecoded, decoded);
-        QCOMPARE(app.m_Screen == screen, classic);
-        QCOMPARE(app.m_nRows, classic ? 4u : 0u);
-        QCOMPARE(app.m_bNewPage, classic);
+        QCOMPARE(app.Picture().m_Screen == screen, classic);
+        QCOMPARE(app.Picture().m_nRows, classic ? 4u : 0u);
+        QCOMPARE(app.Picture().m_bNewPage, classic);
     }
 }
 
@@ -219,10 +219,10 @@ void TestZorvikDoc::newDocumentKeepsTheBuffer() {
         QCOMPARE(doc.GetPathName(), std::string());
         QCOMPARE(doc.GetTitle(), std::string("Untitled"));
         QCOMPARE(app.m_Capture, capture);
-        QCOMPARE(app.m_nRows, classic ? 2u : 0u);
-        QCOMPARE(app.m_nWidth, classic ? 576 : 0);
-        QCOMPARE(app.m_Screen[1][0] != 0, classic);
-        QCOMPARE(app.m_bNewPage, classic);
+        QCOMPARE(app.Picture().m_nRows, classic ? 2u : 0u);
+        QCOMPARE(app.Picture().m_nWidth, classic ? 576 : 0);
+        QCOMPARE(app.Picture().m_Screen[1][0] != 0, classic);
+        QCOMPARE(app.Picture().m_bNewPage, classic);
         const QString path = m_dir.filePath("after-new.dmp");
         doc.OnSaveDocument(path.toStdString());
         QCOMPARE(ReadFile(path).mid(2), ByteArray(capture));
@@ -240,10 +240,10 @@ void TestZorvikDoc::openStartsAClearPicture() {
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         CZorvikDoc doc(app);
         doc.OnOpenDocument(longer.toStdString());
-        const auto longerScreen = app.m_Screen;
+        const auto longerScreen = app.Picture().m_Screen;
         doc.OnOpenDocument(shorter.toStdString());
-        QCOMPARE(app.m_nRows, classic ? 6u : 3u);
-        QCOMPARE(app.m_nWidth, 576);
+        QCOMPARE(app.Picture().m_nRows, classic ? 6u : 3u);
+        QCOMPARE(app.Picture().m_nWidth, 576);
         CZorvikApp alone;
         PresentFixture::Decode(alone, PresentFixture::MakeStream(3, 72));
         for (int r = 0; r < 6; ++r) {
@@ -251,7 +251,7 @@ void TestZorvikDoc::openStartsAClearPicture() {
             const auto rowOf = [](const RasterStore& store, int index) {
                 return Row(store[index].begin(), store[index].begin() + kScreenRowBytes);
             };
-            Row row = r < 3     ? rowOf(alone.m_Screen, r)
+            Row row = r < 3     ? rowOf(alone.Picture().m_Screen, r)
                       : classic ? rowOf(longerScreen, r)
                                 : Row(kScreenRowBytes, 0);
             // Bytes 72..79 of the first rows: the longer dump's, carried
@@ -259,7 +259,7 @@ void TestZorvikDoc::openStartsAClearPicture() {
             if (r < 3 && classic)
                 std::copy(longerScreen[r].begin() + 72, longerScreen[r].begin() + kScreenRowBytes,
                           row.begin() + 72);
-            QVERIFY2(rowOf(app.m_Screen, r) == row, qPrintable(QString("row %1").arg(r)));
+            QVERIFY2(rowOf(app.Picture().m_Screen, r) == row, qPrintable(QString("row %1").arg(r)));
         }
     }
 }

@@ -7,6 +7,17 @@ std::string CException::ReportText() const {
     return text;
 }
 
+const char* CException::what() const noexcept {
+    // The text is made when asked: a port failure learns what it was doing
+    // and where after it is raised.
+    try {
+        m_what = ReportText();
+    } catch (...) {
+        return kCommandFailedText;
+    }
+    return m_what.c_str();
+}
+
 bool CMessageException::GetErrorMessage(std::string& text) const {
     text = m_text;
     return !text.empty();

@@ -15,7 +15,12 @@ public:
     // The text a report shows: the message, or "Command failed.".
     std::string ReportText() const;
 
-    const char* what() const noexcept override { return "CException"; }
+    // The same text as ReportText, for code that knows only std::exception.
+    // It holds until the next call or the exception's end.
+    const char* what() const noexcept override;
+
+private:
+    mutable std::string m_what;
 };
 
 // A failure that already knows its message, such as a state file that is too

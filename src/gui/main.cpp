@@ -10,9 +10,6 @@
 #include "gui/quit_signals.h"
 #include "gui/zorvik_shell.h"
 
-// The one application object of the desktop program.
-CZorvikApp theApp;
-
 int main(int argc, char* argv[]) {
     // Faults from here on leave the fault log.
     InstallFaultHandler();
@@ -26,9 +23,11 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("zorvik"));
     QuitOnTerminationSignals();
 
+    // The program's one application object; it outlives its shell.
+    CZorvikApp app;
     int status = 0;
     {
-        ZorvikShell shell(theApp);
+        ZorvikShell shell(app);
         if (const std::optional<int> early = shell.InitInstance(QApplication::arguments())) {
             status = *early;
             shell.ExitInstance();

@@ -33,7 +33,7 @@ ZorvikShell::ZorvikShell(CZorvikApp& app) : m_app(app) {}
 
 ZorvikShell::~ZorvikShell() {
     m_demo.reset();
-    // The application object outlives its host (theApp is static).
+    // The application object outlives its host.
     if (m_app.Host() == m_host.get()) {
         m_app.SetHost(nullptr);
         m_app.m_Port.SetWaitHook({});

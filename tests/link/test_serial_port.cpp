@@ -596,6 +596,18 @@ void TestSerialPort::errorTexts() {
     unknown.m_doing = "write to";
     unknown.m_port = "/dev/ttyUSB0";
     QCOMPARE(unknown.ReportText(), std::string("Cannot write to /dev/ttyUSB0: error 123456"));
+
+    // Code that knows only std::exception reads the same texts, as they
+    // stand when it asks.
+    const std::exception& plain = unknown;
+    QCOMPARE(std::string(plain.what()), unknown.ReportText());
+    unknown.m_port = "/dev/ttyUSB1";
+    QCOMPARE(std::string(plain.what()), std::string("Cannot write to /dev/ttyUSB1: error 123456"));
+    QCOMPARE(std::string(static_cast<const std::exception&>(CSerialException(123456)).what()),
+             std::string("Command failed."));
+    QCOMPARE(
+        std::string(static_cast<const std::exception&>(CMessageException("Too short.")).what()),
+        std::string("Too short."));
 }
 
 void TestSerialPort::throwTakesErrno() {

@@ -95,9 +95,9 @@ void BM_OpenDocument50MB(benchmark::State& state) {
     CZorvikDoc doc(app);
     for (auto _ : state) {
         doc.OnOpenDocument(path.toStdString());
-        benchmark::DoNotOptimize(app.m_Capture.data());
+        benchmark::DoNotOptimize(app.Capture().data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * app.m_Capture.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * app.Capture().size()));
 }
 BENCHMARK(BM_OpenDocument50MB)->Unit(benchmark::kMillisecond);
 

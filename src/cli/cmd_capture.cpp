@@ -65,18 +65,18 @@ std::string PartialDumpName(const CZorvikApp& app) {
 // The bytes of a dump that a vanished adapter cut off are kept as a dump
 // document beside the images (File > Open shows what arrived).
 void KeepPartialDump(const CZorvikApp& app) {
-    if (app.m_Capture.empty())
+    if (app.Capture().empty())
         return;
     const std::string path = PartialDumpName(app);
     try {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        WriteDumpDocument(path, app.m_Capture);
-        Fail(QString::fromStdString("the " + std::to_string(app.m_Capture.size()) +
+        WriteDumpDocument(path, app.Capture());
+        Fail(QString::fromStdString("the " + std::to_string(app.Capture().size()) +
                                     " bytes received of the unfinished dump are saved in " + path));
     } catch (const CException& error) {
         Fail(QString::fromStdString(
-            "the " + std::to_string(app.m_Capture.size()) +
+            "the " + std::to_string(app.Capture().size()) +
             " bytes received of the unfinished dump are lost: " + error.ReportText()));
     }
 }

@@ -133,9 +133,9 @@ int RunGrab(const QStringList& args) {
         return Fail(QString::fromStdString(ControllerProfileText(*profile)));
 
     const auto grabbed = UseProgramPort(
-        app.m_Port, app.Settings().m_strPort, [&]() -> tl::expected<GrabResult, std::string> {
+        app.Port(), app.Settings().m_strPort, [&]() -> tl::expected<GrabResult, std::string> {
             if (!profile) {
-                const Identity identity = IdentifyOnPort(app.m_Port, profiles);
+                const Identity identity = IdentifyOnPort(app.Port(), profiles);
                 if (identity.query.empty())
                     return tl::unexpected(NoAnswerText(profiles));
                 if (!identity.profile)
@@ -147,7 +147,7 @@ int RunGrab(const QStringList& args) {
                 if (profile->role == ProfileRole::Controller)
                     return tl::unexpected(ControllerProfileText(*profile));
             }
-            return RunProfileGrab(app.m_Port, *profile);
+            return RunProfileGrab(app.Port(), *profile);
         });
     if (!grabbed)
         return Fail(QString::fromStdString(grabbed.error()));

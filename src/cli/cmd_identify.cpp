@@ -25,8 +25,8 @@ int RunIdentify(const QStringList& args) {
     ApplyPortOption(parser, settings);
     app.UseSettings(settings);
     const ProfileSet profiles = LoadProfilesReporting();
-    const auto identified = UseProgramPort(app.m_Port, app.Settings().m_strPort,
-                                           [&] { return IdentifyOnPort(app.m_Port, profiles); });
+    const auto identified = UseProgramPort(app.Port(), app.Settings().m_strPort,
+                                           [&] { return IdentifyOnPort(app.Port(), profiles); });
     if (!identified)
         return Fail(QString::fromStdString(identified.error()));
     const Identity& identity = *identified;

@@ -41,7 +41,7 @@ bool CollectAnswer(CZorvikApp& app, CliHost& host, const SaveOptions& options) {
         if (app.StateAnswerComplete())
             return true;
     }
-    const std::string what = app.m_Capture.empty() ? "no answer from the instrument"
+    const std::string what = app.Capture().empty() ? "no answer from the instrument"
                                                    : "the instrument's answer did not end";
     Fail(QString::fromStdString(what + " within " + std::to_string(options.timeoutS) +
                                 " s; nothing saved"));
@@ -138,8 +138,8 @@ int RunRestoreState(const QStringList& args) {
     try {
         app.RestoreState(parser.positionalArguments().first().toStdString());
         // Everything has left before the port closes with the process.
-        if (app.m_Port.IsOpen())
-            app.m_Port.Flush();
+        if (app.Port().IsOpen())
+            app.Port().Flush();
     } catch (const CException& error) {
         return FailWith(error);
     }

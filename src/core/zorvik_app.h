@@ -233,26 +233,34 @@ public:
     // whose bytes are no state file, gives the reason, naming the file.
     tl::expected<StateCheck, std::string> CheckCrc(const std::string& path);
 
-    // --- members ---
-    CSerialPort m_Port;
-    uint32_t m_nTimer = 0;
-    std::vector<uint8_t> m_Capture;
-    uint32_t m_nIdle = 0;
-    int32_t m_nDecoded = 0;
-    // How far into the capture buffer the plotter's questions are answered.
-    std::size_t m_nPlotterAnswered = 0;
-    // Poll ticks since the idle count last went up (see CountIdleTick).
-    unsigned m_nIdleTicks = 0;
-    // How long and how large Ghostscript may run for a PostScript print
+    // --- the port and the capture's state ---
+    // The program's port: the modes poll it; Send, Get Screen and the
+    // adapter's address use it between polls.
+    CSerialPort& Port() { return m_Port; }
+    const CSerialPort& Port() const { return m_Port; }
+    // The poll timer of the mode that is on; 0 when none runs.
+    uint32_t TimerId() const { return m_nTimer; }
+    // The capture buffer: the bytes of the dump in hand (or the opened
+    // file, or a state answer).
+    const std::vector<uint8_t>& Capture() const { return m_Capture; }
+    // Replaces the capture buffer's bytes as they are, nothing decoded
+    // (an opened file, a checked state file). The counters stay.
+    void LoadCapture(std::vector<uint8_t> bytes) { m_Capture = std::move(bytes); }
+    // How much of the capture buffer the picture was last decoded from,
+    // and the quiet poll periods since a byte last arrived.
+    int32_t Decoded() const { return m_nDecoded; }
+    uint32_t Idle() const { return m_nIdle; }
+    // Where a capture stands, for one taken up midway: bytes decoded and
+    // quiet periods so far.
+    void SetCaptureCounters(int32_t decoded, uint32_t idle) {
+        m_nDecoded = decoded;
+        m_nIdle = idle;
+    }
+    // The size at which the capture buffer is emptied (tests lower it), and
+    // how long and how large Ghostscript may run for a PostScript print
     // (tests shorten it).
-    PostScriptLimits m_PostScriptLimits;
-    // The Get Screen waiting for its reply, the timer that reads it, and
-    // whether its port was opened for it alone.
-    std::optional<GrabSession> m_Grab;
-    uint32_t m_nGrabTimer = 0;
-    bool m_bGrabOwnsPort = false;
-    // The capture buffer is emptied when it reaches this size (tests lower it).
-    std::size_t m_nCaptureLimit = kCaptureLimit;
+    void SetCaptureLimit(std::size_t bytes) { m_nCaptureLimit = bytes; }
+    void SetPostScriptLimits(const PostScriptLimits& limits) { m_PostScriptLimits = limits; }
 
     static constexpr unsigned kPollPeriodMs = 2000;
     // The Plotter mode's poll: an instrument waits for each answer.
@@ -294,6 +302,25 @@ private:
 
     AppSettings m_settings;
     ScreenPicture m_picture;
+    CSerialPort m_Port;
+    uint32_t m_nTimer = 0;
+    std::vector<uint8_t> m_Capture;
+    uint32_t m_nIdle = 0;
+    int32_t m_nDecoded = 0;
+    // How far into the capture buffer the plotter's questions are answered.
+    std::size_t m_nPlotterAnswered = 0;
+    // Poll ticks since the idle count last went up (see CountIdleTick).
+    unsigned m_nIdleTicks = 0;
+    // How long and how large Ghostscript may run for a PostScript print
+    // (tests shorten it).
+    PostScriptLimits m_PostScriptLimits;
+    // The capture buffer is emptied when it reaches this size (tests lower it).
+    std::size_t m_nCaptureLimit = kCaptureLimit;
+    // The Get Screen waiting for its reply, the timer that reads it, and
+    // whether its port was opened for it alone.
+    std::optional<GrabSession> m_Grab;
+    uint32_t m_nGrabTimer = 0;
+    bool m_bGrabOwnsPort = false;
     LinkMode m_mode = LinkMode::Off;
     // The poll period of the mode that is on.
     unsigned m_nPollPeriodMs = kPollPeriodMs;

@@ -38,14 +38,14 @@ void CZorvikDoc::OnOpenDocument(const std::string& path) {
     std::vector<uint8_t> bytes = ReadPrintOut(path, m_app.Settings().m_bClassicPicture);
     m_app.StartNewPicture();
     if (!bytes.empty()) {
-        m_app.m_Capture.swap(bytes);
+        m_app.LoadCapture(std::move(bytes));
         m_app.DecodeCapture(CZorvikApp::CaptureEnd::Whole);
     }
     SetPathName(path);
 }
 
 void CZorvikDoc::OnSaveDocument(const std::string& path) {
-    WriteDumpDocument(path, m_app.m_Capture);
+    WriteDumpDocument(path, m_app.Capture());
     SetPathName(path);
 }
 

@@ -150,11 +150,11 @@ void SettingsDialog::OnSetAddress() {
     if (constexpr auto range = SettingsKeys::kGpibAddressRange; !range.Contains(address)) {
         said = QString("Not sent: a GPIB address is %1 to %2.").arg(range.min).arg(range.max);
     } else {
-        const std::string port = m_app.m_Port.IsOpen()
-                                     ? m_app.m_Port.Name()
+        const std::string port = m_app.Port().IsOpen()
+                                     ? m_app.Port().Name()
                                      : m_ui->m_comboPort->PortName().toStdString();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto sent = SetAdapterAddress(m_app.m_Port, port, address);
+        const auto sent = SetAdapterAddress(m_app.Port(), port, address);
         QGuiApplication::restoreOverrideCursor();
         said = sent ? QString("Sent \"%1\" to the adapter on %2.")
                           .arg(FromStd(AddressCommand(address)), FromStd(port))

@@ -36,7 +36,7 @@ ZorvikShell::~ZorvikShell() {
     // The application object outlives its host.
     if (m_app.Host() == m_host.get()) {
         m_app.SetHost(nullptr);
-        m_app.m_Port.SetWaitHook({});
+        m_app.Port().SetWaitHook({});
     }
     m_host.reset();
     m_frame.reset();
@@ -93,7 +93,7 @@ void ZorvikShell::CreateDocumentWindow() {
     m_app.SetHost(m_host.get());
     // Connecting to a LAN adapter can take seconds: the window goes on
     // painting meanwhile, while clicks and keys wait.
-    m_app.m_Port.SetWaitHook(
+    m_app.Port().SetWaitHook(
         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     m_frame->BuildCommands([this](int id) { RunCommand(id); }, [this] { UpdateCommandUi(); });
     connect(m_host.get(), &GuiHost::ticked, this, &ZorvikShell::UpdateCommandUi);

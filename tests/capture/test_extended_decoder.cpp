@@ -345,7 +345,7 @@ void TestExtendedDecoder::newSamples() {
     const QList<QByteArray> rows = SampleRows(bytes);
     QCOMPARE(rows.size(), size.height());
     CZorvikApp app;
-    app.m_Capture.assign(bytes.begin(), bytes.end());
+    app.LoadCapture({bytes.begin(), bytes.end()});
     app.DecodeCapture();
     QCOMPARE(app.Picture().m_nRows, uint32_t(size.height()));
     QCOMPARE(app.Picture().m_nWidth, size.width());

@@ -54,7 +54,7 @@ bool Black(const CZorvikApp& app, int row, int column) {
 }
 
 void Decode(CZorvikApp& app, const QByteArray& bytes) {
-    app.m_Capture.assign(bytes.begin(), bytes.end());
+    app.LoadCapture({bytes.begin(), bytes.end()});
     app.DecodeCapture();
 }
 
@@ -217,12 +217,12 @@ void TestRasterDecoder::grammar() {
         std::ranges::fill(app.Picture().m_Screen[r], uint8_t(kOld));
     app.Picture().m_nRows = oldRows;
     app.Picture().m_nWidth = kOldWidth;
-    app.m_nDecoded = kOldDecoded;
+    app.SetCaptureCounters(kOldDecoded, app.Idle());
 
     for (const QByteArray& bytes : decodes)
         Decode(app, bytes);
 
-    QCOMPARE(app.m_nDecoded, int32_t(decodes.last().size()));
+    QCOMPARE(app.Decoded(), int32_t(decodes.last().size()));
     QCOMPARE(host.m_repaints, int(decodes.size()));
     QCOMPARE(app.Picture().m_nRows, rows);
     QCOMPARE(app.Picture().m_nWidth, width);

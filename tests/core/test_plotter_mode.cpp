@@ -34,9 +34,9 @@ struct Rig : TestSupport::AppOnPty {
 
     // The instrument sends bytes and a tick reads them.
     bool SendAndTick(const QByteArray& bytes) {
-        const int before = TestSupport::BytesWaiting(app.m_Port.NativeHandle());
+        const int before = TestSupport::BytesWaiting(app.Port().NativeHandle());
         if (!pty.Write(bytes) ||
-            !TestSupport::WaitForBytes(app.m_Port.NativeHandle(), before + int(bytes.size())))
+            !TestSupport::WaitForBytes(app.Port().NativeHandle(), before + int(bytes.size())))
             return false;
         Tick();
         return true;
@@ -78,7 +78,7 @@ void TestPlotterMode::switchesOnAndOff() {
     rig.app.OnPlotter();
     QVERIFY(!rig.app.OnUpdatePlotter());
     QCOMPARE(rig.Wire(kOffBytes.size()), kOffBytes);
-    QVERIFY(!rig.app.m_Port.IsOpen());
+    QVERIFY(!rig.app.Port().IsOpen());
     QCOMPARE(rig.host.m_running, 0u);
 }
 
@@ -119,7 +119,7 @@ void TestPlotterMode::plotSavedAfterTheCaptureQuietTime() {
 
     rig.Tick(7 * 20 - 2);
     QVERIFY(rig.host.m_saved.empty());
-    QVERIFY(rig.app.m_Capture.empty()); // emptied at 12 s
+    QVERIFY(rig.app.Capture().empty()); // emptied at 12 s
     rig.Tick();
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     const QImage saved(rig.DumpPath(2));

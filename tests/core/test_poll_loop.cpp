@@ -87,9 +87,9 @@ struct Rig : TestSupport::AppOnPty {
     }
     // The instrument sends bytes; true once they wait on the port.
     bool Send(const QByteArray& bytes) {
-        const int before = TestSupport::BytesWaiting(app.m_Port.NativeHandle());
+        const int before = TestSupport::BytesWaiting(app.Port().NativeHandle());
         return pty.Write(bytes) &&
-               TestSupport::WaitForBytes(app.m_Port.NativeHandle(), before + int(bytes.size()));
+               TestSupport::WaitForBytes(app.Port().NativeHandle(), before + int(bytes.size()));
     }
     // A print larger than the terminal's buffer arrives over several ticks,
     // as a real one does; the last tick brought bytes (idle 1).
@@ -108,7 +108,7 @@ struct Rig : TestSupport::AppOnPty {
             texts << QString::fromStdString(text);
         return texts;
     }
-    QByteArray Capture() const { return TestSupport::ByteArray(app.m_Capture); }
+    QByteArray Capture() const { return TestSupport::ByteArray(app.Capture()); }
 };
 
 } // namespace
@@ -144,9 +144,8 @@ private slots:
 void TestPollLoop::switchOn() {
     Rig rig;
     QVERIFY(rig.pty.IsValid());
-    rig.app.m_Capture = {1, 2, 3};
-    rig.app.m_nDecoded = 3;
-    rig.app.m_nIdle = 4;
+    rig.app.LoadCapture({1, 2, 3});
+    rig.app.SetCaptureCounters(3, 4);
     rig.app.Picture().m_bNewPage = true;
 
     QVERIFY(rig.SwitchOn());
@@ -154,11 +153,11 @@ void TestPollLoop::switchOn() {
     QVERIFY(rig.app.OnUpdateComm());
     QCOMPARE(rig.host.m_periodMs, 2000u);
     QVERIFY(rig.host.m_running != 0);
-    QCOMPARE(rig.app.m_nTimer, rig.host.m_running);
-    QVERIFY(rig.app.m_Capture.empty());
-    QCOMPARE(rig.app.m_nDecoded, 0);
+    QCOMPARE(rig.app.TimerId(), rig.host.m_running);
+    QVERIFY(rig.app.Capture().empty());
+    QCOMPARE(rig.app.Decoded(), 0);
     // Left as they were.
-    QCOMPARE(rig.app.m_nIdle, 4u);
+    QCOMPARE(rig.app.Idle(), 4u);
     QVERIFY(rig.app.Picture().m_bNewPage);
     QCOMPARE(rig.app.Settings().m_nLastDump, 1);
 
@@ -188,8 +187,8 @@ void TestPollLoop::dumpCycle() {
     QVERIFY(rig.app.Picture().m_bNewPage);
 
     rig.Tick(5); // idle 2 to 6; the sixth empties the buffer
-    QVERIFY(rig.app.m_Capture.empty());
-    QCOMPARE(rig.app.m_nDecoded, 0);
+    QVERIFY(rig.app.Capture().empty());
+    QCOMPARE(rig.app.Decoded(), 0);
     QCOMPARE(rig.host.m_repaints, 2); // the emptied buffer is decoded once
     QVERIFY(rig.host.m_saved.empty());
     QCOMPARE(rig.app.Settings().m_nLastDump, 1);
@@ -235,11 +234,11 @@ void TestPollLoop::eachDumpStartsClean() {
             expected.Picture().m_Screen = {};
             expected.Picture().m_nRows = 0;
         }
-        expected.m_Capture.assign(prints[i].begin(), prints[i].end());
+        expected.LoadCapture({prints[i].begin(), prints[i].end()});
         expected.DecodeCapture();
         QVERIFY(rig.SendOverTicks(prints[i]));
         rig.Tick(5); // idle 2 to 6: the buffer is emptied, the picture stays
-        QVERIFY(rig.app.m_Capture.empty());
+        QVERIFY(rig.app.Capture().empty());
         QVERIFY(rig.app.Picture().m_Screen == expected.Picture().m_Screen);
         QCOMPARE(rig.app.Picture().m_nRows, expected.Picture().m_nRows);
         rig.Tick(); // idle 7: saved
@@ -256,7 +255,7 @@ void TestPollLoop::dumpWithoutPageNeverSaved() {
     QVERIFY(rig.Send(answer));
     rig.Tick(6);
     QCOMPARE(rig.StatusTexts().last(), Status(answer.size(), 6));
-    QVERIFY(rig.app.m_Capture.empty());
+    QVERIFY(rig.app.Capture().empty());
     rig.Tick(4);
     QVERIFY(!rig.app.Picture().m_bNewPage);
     QVERIFY(rig.host.m_saved.empty());
@@ -293,17 +292,17 @@ void TestPollLoop::switchOffKeepsBufferSwitchOnKeepsPicture() {
     rig.app.OnComm(); // off
     QVERIFY(!rig.app.OnUpdateComm());
     QVERIFY(!rig.app.OnUpdateComm());
-    QVERIFY(!rig.app.m_Port.IsOpen());
+    QVERIFY(!rig.app.Port().IsOpen());
     QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig.host.m_running, 0u);
     QCOMPARE(rig.Capture(), dump);
-    QCOMPARE(rig.app.m_nIdle, 2u);
+    QCOMPARE(rig.app.Idle(), 2u);
 
     QVERIFY(rig.SwitchOn());
-    QVERIFY(rig.app.m_Capture.empty());
+    QVERIFY(rig.app.Capture().empty());
     QCOMPARE(rig.app.Picture().m_nRows, 2u);
     QCOMPARE(rig.app.Picture().m_Screen[1][0], uint8_t(0x42));
-    QCOMPARE(rig.app.m_nIdle, 2u);
+    QCOMPARE(rig.app.Idle(), 2u);
     QVERIFY(rig.app.Picture().m_bNewPage);
 
     rig.Tick(4); // idle 3 to 6
@@ -329,9 +328,9 @@ void TestPollLoop::pendingPageSavedWhenIdleReachesSeven() {
     Rig rig;
     // A dump file loaded and decoded while the connection was off.
     const QByteArray page = Page("\x18");
-    rig.app.m_Capture.assign(page.begin(), page.end());
+    rig.app.LoadCapture({page.begin(), page.end()});
     rig.app.DecodeCapture();
-    rig.app.m_nIdle = idle;
+    rig.app.SetCaptureCounters(rig.app.Decoded(), idle);
     QVERIFY(rig.SwitchOn());
     int tick = 0;
     while (rig.host.m_saved.empty() && tick < 10) {
@@ -407,9 +406,9 @@ void TestPollLoop::portFailureDuringTick() {
                                       ": Input/output error"});
     QCOMPARE(rig->host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig->host.m_running, 0u);
-    QCOMPARE(rig->app.m_nTimer, 0u);
+    QCOMPARE(rig->app.TimerId(), 0u);
     QVERIFY(!rig->app.OnUpdateComm());
-    QVERIFY(!rig->app.m_Port.IsOpen());
+    QVERIFY(!rig->app.Port().IsOpen());
     QCOMPARE(rig->Capture(), QByteArray("\x1b*rA\x1b*b72W"));
 
     // The program runs on; ticks of the stopped timer do nothing.
@@ -492,12 +491,12 @@ void TestPollLoop::counterNotStoredIsReported() {
 // limit the page is saved and the buffer starts again.
 void TestPollLoop::fullCaptureBufferIsEmptied() {
     Rig rig;
-    rig.app.m_nCaptureLimit = 500;
+    rig.app.SetCaptureLimit(500);
     QVERIFY(rig.SwitchOn());
     const QByteArray page = Page(QByteArray(8, '\xF0')); // 8 rows of 78 bytes
     QVERIFY(rig.Send(page));
     rig.Tick();
-    QVERIFY(rig.app.m_Capture.size() < 500);
+    QVERIFY(rig.app.Capture().size() < 500);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     QCOMPARE(rig.StatusTexts().filter("Capture buffer full").size(), 1);
     QVERIFY(!rig.app.Picture().m_bNewPage);
@@ -512,7 +511,7 @@ void TestPollLoop::switchOffEndsWhenTheFlushFails() {
     // Off all the same: no timer, the port closed, Comm unchecked; the next
     // switch-on starts afresh.
     QVERIFY(!rig.app.OnUpdateComm());
-    QVERIFY(!rig.app.m_Port.IsOpen());
+    QVERIFY(!rig.app.Port().IsOpen());
     QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig.host.m_running, 0u);
 }
@@ -567,7 +566,9 @@ void TestPollLoop::unreadablePrintIsKeptAsItCame() {
         qputenv("PATH", noTools.path().toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
     Rig rig;
-    rig.app.m_PostScriptLimits.time = std::chrono::milliseconds(1000);
+    PostScriptLimits limits;
+    limits.time = std::chrono::milliseconds(1000);
+    rig.app.SetPostScriptLimits(limits);
     QVERIFY(rig.SwitchOn());
     QVERIFY(rig.Send(print));
     rig.Tick(7);

@@ -74,7 +74,7 @@ private slots:
         TestSupport::ChangeSettings(m_f->app,
                                     [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
         m_f->app.StartPolling({}, 10, LinkMode::Capture);
-        m_f->app.m_Port.Close();
+        m_f->app.Port().Close();
         m_f->shell.UpdateCommandUi();
         QVERIFY(Frame().Action(ID_COMM)->isChecked());
         QTRY_COMPARE(m_f->boxes.size(), 1);
@@ -151,12 +151,12 @@ private slots:
         // which this test never runs.
         const auto tick = [&](int n = 1) {
             for (int i = 0; i < n; ++i)
-                app.OnTimer(app.m_nTimer);
+                app.OnTimer(app.TimerId());
         };
         const auto send = [&](const QByteArray& bytes) {
-            const int before = TestSupport::BytesWaiting(app.m_Port.NativeHandle());
+            const int before = TestSupport::BytesWaiting(app.Port().NativeHandle());
             return pty.Write(bytes) &&
-                   TestSupport::WaitForBytes(app.m_Port.NativeHandle(), before + int(bytes.size()));
+                   TestSupport::WaitForBytes(app.Port().NativeHandle(), before + int(bytes.size()));
         };
         DumpPane& pane = Frame().DumpFeedback();
         QVERIFY(pane.isHidden());
@@ -210,7 +210,7 @@ private slots:
         {
             SystemDialogScope dialog;
             m_f->app.StartPolling({}, 10, LinkMode::Capture);
-            m_f->app.m_Port.Close();
+            m_f->app.Port().Close();
             QTest::qWait(100);
             QVERIFY(m_f->boxes.isEmpty());
             QVERIFY(m_f->app.OnUpdateComm());

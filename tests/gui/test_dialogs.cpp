@@ -533,7 +533,7 @@ void TestDialogs::settingsSetAddress() {
     const QString result = Child<QLabel>(dialog, "m_labelAddressResult")->text();
     QVERIFY2(result.startsWith(said.contains("%1") ? said.arg(port) : said), qPrintable(result));
     QCOMPARE(pty.Read(sent.size() + 1, 300), sent);
-    QVERIFY(!app.m_Port.IsOpen());
+    QVERIFY(!app.Port().IsOpen());
     QVERIFY(dialog.isVisible());            // the dialog stays open
     QCOMPARE(app.Settings().m_nGpibId, -7); // nothing is stored before Save
 }
@@ -654,7 +654,7 @@ void TestDialogs::sendCommand() {
     QCOMPARE(result->toPlainText(), QString("OK 7\n"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), QString("++addr 7"));
-    QVERIFY(!rig.app.m_Port.IsOpen());
+    QVERIFY(!rig.app.Port().IsOpen());
 
     // The next Send empties the area and says when nothing came back.
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
@@ -757,12 +757,12 @@ void TestDialogs::sendDuringDump() {
     QVERIFY(app.OnUpdateComm());
     // The poll runs until the print has begun to arrive.
     QDeadlineTimer deadline(10000);
-    while (app.m_Capture.size() < 2000 && !deadline.hasExpired()) {
+    while (app.Capture().size() < 2000 && !deadline.hasExpired()) {
         QTest::qWait(20);
         app.PollPort();
     }
-    QVERIFY(app.m_Capture.size() >= 2000);
-    QVERIFY(app.m_Capture.size() < 20000);
+    QVERIFY(app.Capture().size() >= 2000);
+    QVERIFY(app.Capture().size() < 20000);
 
     CommandTranslator translator;
     SendHistory history;

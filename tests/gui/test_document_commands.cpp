@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(m_f->shell.RecentFiles().Paths(), QStringList{second});
         QCOMPARE(Frame().windowTitle(), QStringLiteral("second.pcl - Zorvik"));
         const std::string secondBytes = "\x1b*b1WB";
-        QCOMPARE(m_f->app.m_Capture, std::vector<uint8_t>(secondBytes.begin(), secondBytes.end()));
+        QCOMPARE(m_f->app.Capture(), std::vector<uint8_t>(secondBytes.begin(), secondBytes.end()));
     }
 
     void saveOfANewDocumentProposesUntitled() {
@@ -92,7 +92,7 @@ private slots:
         const QString target = FilePath("saved");
         answerer.QueueFileName(target);
         QVERIFY(!Start());
-        m_f->app.m_Capture = {1, 2, 3};
+        m_f->app.LoadCapture({1, 2, 3});
         m_f->shell.RunCommand(ID_FILE_SAVE);
         QCOMPARE(answerer.fileDialogs.size(), 1);
         const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(saved.readAll(), QByteArray("\x03\x00\x01\x02\x03", 5));
         QCOMPARE(Frame().windowTitle(), QStringLiteral("saved - Zorvik"));
         // Save again writes under the same name without asking.
-        m_f->app.m_Capture = {9};
+        m_f->app.LoadCapture({9});
         m_f->shell.RunCommand(ID_FILE_SAVE);
         QCOMPARE(answerer.fileDialogs.size(), 1);
         saved.close();

@@ -141,7 +141,7 @@ private slots:
         // The mode is as it was; a port opened for the grab alone is closed.
         QCOMPARE(App().OnUpdateComm(), Mode(mode) == Mode::Comm);
         QCOMPARE(App().OnUpdatePlotter(), Mode(mode) == Mode::Plotter);
-        QCOMPARE(App().m_Port.IsOpen(), Mode(mode) != Mode::Off);
+        QCOMPARE(App().Port().IsOpen(), Mode(mode) != Mode::Off);
         QVERIFY(Enabled(ID_GET_SCREEN));
 
         // Shown and saved as a capture: the simulator's screen, dot for dot.
@@ -170,8 +170,8 @@ private slots:
         for (int id : {ID_GET_SCREEN, ID_IDENTIFY, ID_COMM, ID_PLOTTER, ID_SAVE_STATE,
                        ID_RESTORE_STATE, ID_SEND_COMMAND})
             QVERIFY2(!Enabled(id), FindCommand(id)->menuText);
-        QVERIFY(QTest::qWaitFor([&] { return App().m_Capture.size() > 100; }, 10000));
-        App().OnTimer(App().m_nTimer); // the Comm poll: the bytes stay the grab's
+        QVERIFY(QTest::qWaitFor([&] { return App().Capture().size() > 100; }, 10000));
+        App().OnTimer(App().TimerId()); // the Comm poll: the bytes stay the grab's
         QVERIFY(QTest::qWaitFor([&] { return !App().GrabRunning(); }, 60000));
         QCOMPARE(Frame().DumpFeedback().text(), QString("Saved: screen02.png"));
         QVERIFY(Enabled(ID_GET_SCREEN) && Enabled(ID_COMM) && App().OnUpdateComm());

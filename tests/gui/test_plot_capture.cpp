@@ -58,7 +58,7 @@ class TestPlotCapture : public QObject {
     bool TickUntilSaved(QStringList& paneTexts) {
         QDeadlineTimer deadline(30000);
         while (!Frame().DumpFeedback().text().startsWith("Saved: ") && !deadline.hasExpired()) {
-            m_f->app.OnTimer(m_f->app.m_nTimer);
+            m_f->app.OnTimer(m_f->app.TimerId());
             paneTexts << Frame().DumpFeedback().text();
             QTest::qWait(5);
         }

@@ -43,11 +43,11 @@ class TestStateCommands : public QObject {
         m_f->pty.ReadSettled(1);
         if (!m_f->pty.Write(answer))
             return false;
-        for (int i = 0; i < 100 && m_f->app.m_Capture.size() < std::size_t(answer.size()); ++i) {
+        for (int i = 0; i < 100 && m_f->app.Capture().size() < std::size_t(answer.size()); ++i) {
             QTest::qWait(20);
-            m_f->app.OnTimer(m_f->app.m_nTimer);
+            m_f->app.OnTimer(m_f->app.TimerId());
         }
-        return m_f->app.m_Capture.size() == std::size_t(answer.size());
+        return m_f->app.Capture().size() == std::size_t(answer.size());
     }
 
 private slots:
@@ -105,7 +105,7 @@ private slots:
     void restoreState() {
         m_f->shell.RunCommand(ID_RESTORE_STATE);
         QCOMPARE(OnlyDialog(), QString("Filename to restore (*.dat, *.bin) (*.dat *.bin)|open"));
-        QVERIFY(!m_f->app.m_Port.IsOpen());
+        QVERIFY(!m_f->app.Port().IsOpen());
         QCOMPARE(m_f->pty.ReadSettled(0), QByteArray());
 
         const QString path = FilePath("state.dat");
@@ -127,7 +127,7 @@ private slots:
         m_f->shell.RunCommand(ID_SAVE_STATE);
         QCOMPARE(OnlyDialog(), QString("Filename for save (*.dat) (*.dat)|save"));
         QCOMPARE(m_f->app.Mode(), LinkMode::Off);
-        QVERIFY(!m_f->app.m_Port.IsOpen());
+        QVERIFY(!m_f->app.Port().IsOpen());
         QVERIFY(QDir(m_f->files.path()).isEmpty());
 
         QVERIFY(CaptureAnswer(answer));

@@ -145,10 +145,10 @@ void TestSendExchange::opensAndClosesThePort() {
 
     AnsweringPeer peer(rig.pty, 5, answer);
     const std::string result =
-        RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming);
+        RunSendExchange(app.Port(), app.Settings().m_strPort, "ID;", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("ID;\r\n"));
     QCOMPARE(QString::fromStdString(result), shown);
-    QVERIFY(!app.m_Port.IsOpen());
+    QVERIFY(!app.Port().IsOpen());
     // Closed for real: another opener gets the port.
     CSerialPort other;
     other.Open(rig.pty.SlavePath());
@@ -162,17 +162,17 @@ void TestSendExchange::usesTheOpenConnection() {
     QVERIFY(rig.pty.IsValid());
     CZorvikApp& app = rig.app;
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/not-this-one"; });
-    app.m_Port.Open(rig.pty.SlavePath());
+    app.Port().Open(rig.pty.SlavePath());
 
     AnsweringPeer peer(rig.pty, 7, "OK\n");
     const std::string result =
-        RunSendExchange(app.m_Port, app.Settings().m_strPort, "++ver", kTestTiming);
+        RunSendExchange(app.Port(), app.Settings().m_strPort, "++ver", kTestTiming);
     QCOMPARE(peer.Received(), QByteArray("++ver\r\n"));
     QCOMPARE(result, std::string("OK\\x0A\n"));
-    QVERIFY(app.m_Port.IsOpen());
+    QVERIFY(app.Port().IsOpen());
     auto byte = std::make_shared<char>();
     auto got = std::make_shared<std::size_t>(99);
-    CSerialPort* port = &app.m_Port;
+    CSerialPort* port = &app.Port();
     QVERIFY(TestSupport::FinishesWithin([=] { *got = port->ReadAvailable(byte.get(), 1); }, 1000));
     QCOMPARE(*got, 0u);
 }
@@ -183,7 +183,7 @@ void TestSendExchange::answerCutAtLimit() {
     ExchangeTiming timing = kTestTiming;
     timing.maxBytes = 4;
     AnsweringPeer peer(rig.pty, 3, "abcdefgh");
-    QCOMPARE(RunSendExchange(rig.app.m_Port, rig.app.Settings().m_strPort, "X", timing),
+    QCOMPARE(RunSendExchange(rig.app.Port(), rig.app.Settings().m_strPort, "X", timing),
              std::string("abcd"));
 }
 
@@ -227,7 +227,7 @@ void TestSendExchange::waitsThroughAPrint() {
     {
         PacedPeer peer(pty, 5, pieces, 400);
         result =
-            RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", timing, std::ref(reader));
+            RunSendExchange(app.Port(), app.Settings().m_strPort, "ID;", timing, std::ref(reader));
     }
     QCOMPARE(QString::fromStdString(result), shown);
     QCOMPARE(reader.seen, seen);
@@ -239,18 +239,18 @@ void TestSendExchange::portFailures() {
     CZorvikApp& app = rig.app;
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = "/dev/does-not-exist"; });
     const std::string result =
-        RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming);
+        RunSendExchange(app.Port(), app.Settings().m_strPort, "ID;", kTestTiming);
     QVERIFY2(result.starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
              result.c_str());
-    QVERIFY(!app.m_Port.IsOpen());
+    QVERIFY(!app.Port().IsOpen());
 
     // The adapter vanished while the connection holds the port.
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = rig.pty.SlavePath(); });
-    app.m_Port.Open(rig.pty.SlavePath());
+    app.Port().Open(rig.pty.SlavePath());
     rig.pty.CloseMaster();
-    QCOMPARE(RunSendExchange(app.m_Port, app.Settings().m_strPort, "ID;", kTestTiming),
+    QCOMPARE(RunSendExchange(app.Port(), app.Settings().m_strPort, "ID;", kTestTiming),
              "Cannot write to " + rig.pty.SlavePath() + ": Input/output error");
-    QVERIFY(app.m_Port.IsOpen()); // the poll's next tick reports it and switches off
+    QVERIFY(app.Port().IsOpen()); // the poll's next tick reports it and switches off
 }
 
 void TestSendExchange::setAdapterAddress_data() {
@@ -267,17 +267,17 @@ void TestSendExchange::setAdapterAddress() {
     CZorvikApp app;
     TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_strPort = pty.SlavePath(); });
     if (connected)
-        app.m_Port.Open(pty.SlavePath());
+        app.Port().Open(pty.SlavePath());
 
-    const auto sent = SetAdapterAddress(app.m_Port, app.Settings().m_strPort, 7);
+    const auto sent = SetAdapterAddress(app.Port(), app.Settings().m_strPort, 7);
     QVERIFY2(sent, TestSupport::FailureText(sent));
     QCOMPARE(pty.Read(10), QByteArray("++addr 7\r\n"));
-    QCOMPARE(app.m_Port.IsOpen(), connected);
+    QCOMPARE(app.Port().IsOpen(), connected);
     if (connected) {
         // Still open for the poll, which reads what has arrived.
         auto byte = std::make_shared<char>();
         auto got = std::make_shared<std::size_t>(99);
-        CSerialPort* port = &app.m_Port;
+        CSerialPort* port = &app.Port();
         QVERIFY(
             TestSupport::FinishesWithin([=] { *got = port->ReadAvailable(byte.get(), 1); }, 1000));
         QCOMPARE(*got, 0u);
@@ -286,12 +286,12 @@ void TestSendExchange::setAdapterAddress() {
 
 void TestSendExchange::setAdapterAddressFails() {
     CZorvikApp app;
-    const auto sent = SetAdapterAddress(app.m_Port, "/dev/does-not-exist", 7);
+    const auto sent = SetAdapterAddress(app.Port(), "/dev/does-not-exist", 7);
     QVERIFY(!sent);
     QVERIFY2(
         sent.error().starts_with("Cannot open /dev/does-not-exist: No such file or directory. "),
         sent.error().c_str());
-    QVERIFY(!app.m_Port.IsOpen());
+    QVERIFY(!app.Port().IsOpen());
 }
 
 QTEST_APPLESS_MAIN(TestSendExchange)

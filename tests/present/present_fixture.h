@@ -44,7 +44,7 @@ inline QByteArray PictureStream() {
 }
 
 inline void Decode(CZorvikApp& app, const QByteArray& stream) {
-    app.m_Capture.assign(stream.begin(), stream.end());
+    app.LoadCapture({stream.begin(), stream.end()});
     app.DecodeCapture();
 }
 

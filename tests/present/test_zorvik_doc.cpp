@@ -90,7 +90,7 @@ void TestZorvikDoc::saveWritesCountThenBytes() {
     for (int i = 0; i < size; ++i)
         capture[i] = static_cast<char>(i * 31 + 7);
     CZorvikApp app;
-    app.m_Capture = ByteVector(capture);
+    app.LoadCapture(ByteVector(capture));
     CZorvikDoc doc(app);
     const QString path = m_dir.filePath(QString("saved%1.dmp").arg(size));
     doc.OnSaveDocument(path.toStdString());
@@ -105,8 +105,8 @@ void TestZorvikDoc::saveWritesCountThenBytes() {
     TestSupport::ChangeSettings(reader, [](AppSettings& s) { s.m_bClassicPicture = true; });
     CZorvikDoc reopened(reader);
     reopened.OnOpenDocument(path.toStdString());
-    QCOMPARE(reader.m_Capture, ByteVector(prefix + capture));
-    QCOMPARE(reader.m_nDecoded, static_cast<int32_t>(prefix.size() + size));
+    QCOMPARE(reader.Capture(), ByteVector(prefix + capture));
+    QCOMPARE(reader.Decoded(), static_cast<int32_t>(prefix.size() + size));
 }
 
 void TestZorvikDoc::printerStreamOpensAsItsBytes_data() {
@@ -128,10 +128,10 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     RecordingHost host;
     CZorvikApp app;
     app.SetHost(&host);
-    app.m_Capture = {1, 2, 3};
+    app.LoadCapture({1, 2, 3});
     CZorvikDoc doc(app);
     doc.OnOpenDocument(path.toStdString());
-    QCOMPARE(app.m_Capture, ByteVector(stream));
+    QCOMPARE(app.Capture(), ByteVector(stream));
     QCOMPARE(app.Picture().m_nRows, rows);
     QCOMPARE(app.Picture().m_nWidth, width);
     QVERIFY(app.Picture().m_bNewPage);
@@ -153,7 +153,7 @@ void TestZorvikDoc::savedPrintOfAnyLanguageReopens() {
         QVERIFY(screen.save(&buffer, "BMP"));
     }
     CZorvikApp app;
-    app.m_Capture = ByteVector(bmp);
+    app.LoadCapture(ByteVector(bmp));
     CZorvikDoc doc(app);
     const QString path = m_dir.filePath("saved-bmp.dmp");
     doc.OnSaveDocument(path.toStdString());
@@ -189,16 +189,16 @@ void TestZorvikDoc::emptyFileKeepsTheBuffer() {
         CZorvikApp app;
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
-        const auto capture = app.m_Capture;
+        const auto capture = app.Capture();
         const auto screen = app.Picture().m_Screen;
-        const int32_t decoded = app.m_nDecoded;
+        const int32_t decoded = app.Decoded();
         const QString path = m_dir.filePath("empty.dmp");
         WriteFile(path, {});
         CZorvikDoc doc(app);
         doc.OnOpenDocument(path.toStdString());
         QCOMPARE(doc.GetPathName(), path.toStdString());
-        QCOMPARE(app.m_Capture, capture);
-        QCOMPARE(app.m_nDecoded, decoded);
+        QCOMPARE(app.Capture(), capture);
+        QCOMPARE(app.Decoded(), decoded);
         QCOMPARE(app.Picture().m_Screen == screen, classic);
         QCOMPARE(app.Picture().m_nRows, classic ? 4u : 0u);
         QCOMPARE(app.Picture().m_bNewPage, classic);
@@ -212,13 +212,13 @@ void TestZorvikDoc::newDocumentKeepsTheBuffer() {
         CZorvikApp app;
         TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
         PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
-        const auto capture = app.m_Capture;
+        const auto capture = app.Capture();
         CZorvikDoc doc(app);
         doc.SetPathName("/somewhere/old.dmp");
         QVERIFY(doc.OnNewDocument());
         QCOMPARE(doc.GetPathName(), std::string());
         QCOMPARE(doc.GetTitle(), std::string("Untitled"));
-        QCOMPARE(app.m_Capture, capture);
+        QCOMPARE(app.Capture(), capture);
         QCOMPARE(app.Picture().m_nRows, classic ? 2u : 0u);
         QCOMPARE(app.Picture().m_nWidth, classic ? 576 : 0);
         QCOMPARE(app.Picture().m_Screen[1][0] != 0, classic);
@@ -305,11 +305,11 @@ void TestZorvikDoc::openErrorsLeaveEverything() {
     QFETCH(QString, message);
     CZorvikApp app;
     PresentFixture::Decode(app, PresentFixture::MakeStream(2, 72));
-    const auto capture = app.m_Capture;
+    const auto capture = app.Capture();
     CZorvikDoc doc(app);
     doc.SetPathName("/old/name.dmp");
     QCOMPARE(ThrownText([&] { doc.OnOpenDocument(path.toStdString()); }), message.toStdString());
-    QCOMPARE(app.m_Capture, capture);
+    QCOMPARE(app.Capture(), capture);
     QCOMPARE(doc.GetPathName(), std::string("/old/name.dmp"));
 }
 
@@ -355,15 +355,15 @@ void TestZorvikDoc::saveErrorsKeepTheOldFile() {
     }
     CZorvikApp app;
     // A small buffer fails in the last write, a large one at once.
-    app.m_Capture.assign(setup.endsWith("small") ? 3000 : 200000, 0x5A);
-    const auto capture = app.m_Capture;
+    app.LoadCapture(std::vector<uint8_t>(setup.endsWith("small") ? 3000 : 200000, 0x5A));
+    const auto capture = app.Capture();
     CZorvikDoc doc(app);
     {
         PresentFixture::FileSizeLimit limit(tooBig ? 1000 : RLIM_INFINITY);
         QCOMPARE(ThrownText([&] { doc.OnSaveDocument(path.toStdString()); }),
                  expected.toStdString());
     }
-    QCOMPARE(app.m_Capture, capture);
+    QCOMPARE(app.Capture(), capture);
     QCOMPARE(doc.GetPathName(), std::string());
     if (keepsOld)
         QCOMPARE(ReadFile(path), good);

@@ -75,7 +75,7 @@ private slots:
         CZorvikApp app;
         RecordingHost host;
         app.SetHost(&host);
-        app.m_Capture = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        app.LoadCapture({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
         const std::string path = Write("state.dat", file).toStdString();
 
         // Twice: the buffer is emptied before each load.
@@ -85,9 +85,9 @@ private slots:
         QCOMPARE(QString::fromStdString(CheckCrcMessage(*first)), message);
         QCOMPARE(CheckCrcMessage(*second), CheckCrcMessage(*first));
         QVERIFY(host.m_messages.empty()); // showing the figures is the caller's
-        QCOMPARE(ByteArray(app.m_Capture), file);
+        QCOMPARE(ByteArray(app.Capture()), file);
         QCOMPARE(host.m_repaints, 0);
-        QCOMPARE(app.m_nDecoded, 0);
+        QCOMPARE(app.Decoded(), 0);
     }
 
     void checkCrcBadFile_data() {
@@ -111,7 +111,7 @@ private slots:
         RecordingHost host;
         app.SetHost(&host);
         const std::vector<uint8_t> before = {9, 9, 9};
-        app.m_Capture = before;
+        app.LoadCapture(before);
         const QString path = missing ? m_dir.filePath("absent.dat") : Write("bad.dat", file);
 
         const auto check = app.CheckCrc(path.toStdString());
@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY(host.m_messages.empty() && host.m_errors.empty());
         // The bytes loaded stay; a file that never opened leaves the buffer.
-        QCOMPARE(ByteArray(app.m_Capture), missing ? ByteArray(before) : file);
+        QCOMPARE(ByteArray(app.Capture()), missing ? ByteArray(before) : file);
     }
 
     void escapeDataLine_data() {

@@ -35,7 +35,7 @@ QByteArray Trailer() {
 // Polls until the capture buffer holds count bytes (the pty delivers them
 // asynchronously), at most a few seconds.
 void PollUntil(TestSupport::AppOnPty& rig, std::size_t count) {
-    for (int i = 0; i < 100 && rig.app.m_Capture.size() < count; ++i) {
+    for (int i = 0; i < 100 && rig.app.Capture().size() < count; ++i) {
         QTest::qSleep(20);
         rig.Tick();
     }
@@ -58,19 +58,19 @@ class TestStateWire : public QObject {
 private slots:
     void saveStateFirstStep() {
         TestSupport::AppOnPty rig;
-        rig.app.m_Capture = {1, 2, 3};
-        rig.app.m_nDecoded = 3;
+        rig.app.LoadCapture({1, 2, 3});
+        rig.app.SetCaptureCounters(3, rig.app.Idle());
 
         rig.app.StartStateCapture();
         QCOMPARE(rig.pty.ReadSettled(32), kEoiOff + kEos3 + kAutoOn + kStateRequest);
         QCOMPARE(rig.app.Mode(), LinkMode::SavingState);
         QVERIFY(rig.app.OnUpdateSaveState());
-        QVERIFY(rig.app.m_Port.IsOpen());
+        QVERIFY(rig.app.Port().IsOpen());
         QCOMPARE(rig.host.m_periodMs, 2000u);
         QVERIFY(rig.host.m_running != 0);
-        QCOMPARE(rig.app.m_nTimer, rig.host.m_running);
-        QVERIFY(rig.app.m_Capture.empty());
-        QCOMPARE(rig.app.m_nDecoded, 0);
+        QCOMPARE(rig.app.TimerId(), rig.host.m_running);
+        QVERIFY(rig.app.Capture().empty());
+        QCOMPARE(rig.app.Decoded(), 0);
     }
 
     // The second step: the instrument's answer arrives through the poll and
@@ -98,7 +98,7 @@ private slots:
             answer += char(i * 7);
         QVERIFY(rig.pty.Write(answer));
         PollUntil(rig, std::size_t(answer.size()));
-        QCOMPARE(ByteArray(rig.app.m_Capture), answer);
+        QCOMPARE(ByteArray(rig.app.Capture()), answer);
 
         bool failed = false;
         try {
@@ -113,10 +113,10 @@ private slots:
         }
         QCOMPARE(failed, !written && !path.isEmpty());
         QCOMPARE(rig.app.Mode(), LinkMode::Off);
-        QVERIFY(!rig.app.m_Port.IsOpen());
+        QVERIFY(!rig.app.Port().IsOpen());
         QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
         QCOMPARE(rig.host.m_running, 0u);
-        QCOMPARE(ByteArray(rig.app.m_Capture), answer); // the buffer keeps the bytes
+        QCOMPARE(ByteArray(rig.app.Capture()), answer); // the buffer keeps the bytes
         if (!path.isEmpty())
             QCOMPARE(QFile::exists(path), written);
         if (written)
@@ -161,7 +161,7 @@ private slots:
 
         rig.app.EndPolling(); // dialog cancelled
         QCOMPARE(rig.app.Mode(), LinkMode::Off);
-        QVERIFY(!rig.app.m_Port.IsOpen());
+        QVERIFY(!rig.app.Port().IsOpen());
     }
 
     void saveStateFirstStepFails() {
@@ -183,7 +183,7 @@ private slots:
         TestSupport::AppOnPty rig;
         const QString path = m_dir.filePath("never.dat");
         rig.app.StartStateCapture();
-        rig.app.m_Port.Close(); // the port is gone before the second step
+        rig.app.Port().Close(); // the port is gone before the second step
 
         QVERIFY_THROWS_EXCEPTION(CSerialException, rig.app.FinishStateCapture(path.toStdString()));
         QCOMPARE(rig.app.Mode(), LinkMode::SavingState);
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(beforePause, kEoiOff + kClear + kReset);
         const QByteArray rest = kEoiOff + kEos3 + kAutoOn + dataLines + Trailer() + kLocal;
         QCOMPARE(rig.pty.ReadSettled(rest.size()), rest);
-        QVERIFY(rig.app.m_Port.IsOpen());
+        QVERIFY(rig.app.Port().IsOpen());
         QVERIFY(rig.host.m_errors.empty() && rig.host.m_messages.empty());
     }
 
@@ -249,7 +249,7 @@ private slots:
         // left waiting for a state that never comes.
         QCOMPARE(rig.pty.ReadSettled(0), QByteArray());
         QVERIFY(rig.host.m_pauses.empty());
-        QVERIFY(!rig.app.m_Port.IsOpen());
+        QVERIFY(!rig.app.Port().IsOpen());
     }
 
     void restoreStateToAFrozenInstrumentFails() {
@@ -258,7 +258,7 @@ private slots:
         // would leave behind.
         auto rig = std::make_shared<TestSupport::AppOnPty>();
         const std::string path = WriteFile("big.dat", QByteArray(256 * 1024, 'S')).toStdString();
-        rig->app.m_Port.SetStallLimit(std::chrono::milliseconds(300));
+        rig->app.Port().SetStallLimit(std::chrono::milliseconds(300));
         auto text = std::make_shared<std::string>();
         QVERIFY(TestSupport::FinishesWithin([rig, text, path] {
             try {
@@ -293,7 +293,7 @@ private slots:
         // The poll goes on, on the reopened port.
         QVERIFY(rig.pty.Write("xyz"));
         PollUntil(rig, 3);
-        QCOMPARE(ByteArray(rig.app.m_Capture), QByteArray("xyz"));
+        QCOMPARE(ByteArray(rig.app.Capture()), QByteArray("xyz"));
         QVERIFY(rig.host.m_errors.empty());
     }
 };

@@ -63,7 +63,7 @@ QImage SimPrintPicture(const QString& dir, int printNumber, const QString& langu
         return {};
     const QByteArray bytes = print.readAll();
     auto app = std::make_unique<CZorvikApp>();
-    app->m_Capture.assign(bytes.begin(), bytes.end());
+    app->LoadCapture({bytes.begin(), bytes.end()});
     app->DecodeCapture(CZorvikApp::CaptureEnd::Whole);
     return DotImage(app->ShownDots()).convertToFormat(QImage::Format_RGB32);
 }

@@ -21,6 +21,7 @@ const MemoryRange* RangeHolding(std::span<const MemoryRange> readable, uintptr_t
 
 uintptr_t ReadWord(uintptr_t address) {
     uintptr_t word;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the walk reads the stack by address
     std::memcpy(&word, reinterpret_cast<const void*>(address), sizeof word);
     return word;
 }
@@ -38,6 +39,7 @@ bool WriteFrameBytes(int fd, uintptr_t frame, uintptr_t next, const MemoryRange&
         count = 0;
     else if (count > range.high - first)
         count = range.high - first;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the frame is a checked address
     const auto* bytes = reinterpret_cast<const unsigned char*>(first);
     for (std::size_t i = 0; i < count; ++i)
         line.Hex(bytes[i], 2).Add(' ');

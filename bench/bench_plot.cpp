@@ -1,12 +1,14 @@
 // The HP-GL parser on a plot of 20,000 vectors, as an analyser plots a
 // dense screen: a scaled grid, four traces of short pen-down runs with
-// several pairs to a command, and a few labels.
+// several pairs to a command, and a few labels; and the trace data taken
+// from that plot (goal: under 20 ms).
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "capture/hpgl_parser.h"
+#include "capture/plot_trace.h"
 
 namespace {
 
@@ -51,5 +53,20 @@ void BM_ParseHpgl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plot.size()));
 }
 BENCHMARK(BM_ParseHpgl)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractTraces(benchmark::State& state) {
+    const std::string& text = DensePlot();
+    const Plot plot = ParseHpgl(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    std::size_t traces = 0;
+    for (auto _ : state) {
+        const PlotTraces found = ExtractTraces(plot);
+        traces = found.traces.size();
+        benchmark::DoNotOptimize(traces);
+    }
+    state.counters["vectors"] = static_cast<double>(plot.Vectors());
+    state.counters["traces"] = static_cast<double>(traces);
+}
+BENCHMARK(BM_ExtractTraces)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,8 @@
 // bounds; a plot's start lies inside the stream, and the detector says the
 // same fed in two pieces as whole; the parser draws the same fed in two
 // pieces as whole; each plotter question is met once, in order, inside the
-// stream, with an answer of bounded length.
+// stream, with an answer of bounded length; the trace data read from the
+// plot has finite points inside its graticule, and its CSV is written.
 
 #include <cmath>
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 #include "capture/hpgl_parser.h"
 #include "capture/plot_detector.h"
+#include "capture/plot_trace.h"
 
 namespace {
 
@@ -64,6 +66,21 @@ void CheckPlot(const Plot& plot) {
     Check(plot.unknownInstructions >= 0 && plot.missingGlyphs >= 0);
 }
 
+void CheckTraces(const PlotTraces& traces) {
+    Check(traces.graticule || traces.traces.empty());
+    if (traces.graticule) {
+        const Graticule& g = *traces.graticule;
+        Check(g.columns > 0 && g.rows > 0 && !g.box.Empty());
+        for (const std::vector<TracePoint>& trace : traces.traces) {
+            Check(trace.size() >= kMinTracePoints);
+            for (const TracePoint& p : trace)
+                Check(std::isfinite(p.xDiv) && std::isfinite(p.yDiv) && p.xDiv > -1 &&
+                      p.xDiv < g.columns + 1 && p.yDiv > -1 && p.yDiv < g.rows + 1);
+        }
+    }
+    Check(!TracesCsv(traces).empty());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -82,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         lastQuery = event.end;
     });
     CheckPlot(whole);
+    CheckTraces(ExtractTraces(whole));
 
     HpglParser split;
     split.Feed(stream.first(size / 3));

@@ -57,6 +57,12 @@ inline constexpr const char* kPlotHeight = "PlotHeight";
 inline constexpr int kDefaultPlotWidth = 1600;
 inline constexpr int kDefaultPlotHeight = 1200;
 inline constexpr ValueRange kPlotSideRange{16, 8192};
+// What a plot's picture shows: "paper" (the plotter's paper, grown to the
+// drawing when it reaches beyond) or "drawing" (what was drawn alone).
+inline constexpr const char* kPlotFit = "PlotFit";
+inline constexpr const char* kPlotFitPaper = "paper";
+inline constexpr const char* kPlotFitDrawing = "drawing";
+inline constexpr const char* kDefaultPlotFit = kPlotFitPaper;
 
 // The instrument profile Get Screen runs: a profile's name, or empty for
 // the one that matches the instrument (remembered per GPIB address in the

@@ -23,6 +23,11 @@ struct Piece {
 // How far apart lines on one level may be and still be one line, and how
 // far from axis-aligned a line may lean, in plotter units.
 constexpr double kLevelTolerance = 3;
+// The work is bounded whatever a plot holds: the longest lines each way
+// that may frame or divide a graticule (a real plot has a few dozen), and
+// the frames whose ticks are counted.
+constexpr std::size_t kMaxGridLines = 4096;
+constexpr int kMaxTickCounts = 64;
 
 double PaperSize(const Plot& plot) {
     return std::max(plot.hardClipMax.x - plot.hardClipMin.x,
@@ -68,6 +73,17 @@ std::vector<Line> JoinPieces(std::vector<Piece> pieces, double gap, double minLe
         }
         finish();
         i = end;
+    }
+    return lines;
+}
+
+// The longest lines, at most kMaxGridLines of them.
+std::vector<Line> Longest(std::vector<Line> lines) {
+    if (lines.size() > kMaxGridLines) {
+        std::nth_element(
+            lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kMaxGridLines), lines.end(),
+            [](const Line& a, const Line& b) { return a.to - a.from > b.to - b.from; });
+        lines.resize(kMaxGridLines);
     }
     return lines;
 }
@@ -211,8 +227,11 @@ std::optional<Graticule> FindGraticule(const Plot& plot) {
                 vertical.push_back({(a.x + b.x) / 2, std::min(a.y, b.y), std::max(a.y, b.y)});
         }
     }
-    const std::vector<SpanGroup> rows = GroupBySpan(JoinPieces(horizontal, gap, minLength));
-    const std::vector<SpanGroup> columns = GroupBySpan(JoinPieces(vertical, gap, minLength));
+    const std::vector<SpanGroup> rows =
+        GroupBySpan(Longest(JoinPieces(horizontal, gap, minLength)));
+    const std::vector<SpanGroup> columns =
+        GroupBySpan(Longest(JoinPieces(vertical, gap, minLength)));
+    int tickCounts = 0;
 
     std::optional<Graticule> best;
     for (const SpanGroup& h : rows)
@@ -233,6 +252,11 @@ std::optional<Graticule> FindGraticule(const Plot& plot) {
                 continue;
             g.columns = across.steps;
             g.rows = up.steps;
+            // Ticks are counted only for a frame that would be the largest.
+            if (best && width * height <= best->box.Width() * best->box.Height())
+                continue;
+            if ((g.columns == 0 || g.rows == 0) && ++tickCounts > kMaxTickCounts)
+                continue;
             if (g.columns == 0)
                 g.columns = EqualSteps(Ticks(vertical, g.box.min.y, g.box.max.y, g.box.min.x,
                                              g.box.max.x, 0.1 * height));
@@ -241,8 +265,7 @@ std::optional<Graticule> FindGraticule(const Plot& plot) {
                                           g.box.max.y, 0.1 * width));
             if (g.columns == 0 || g.rows == 0)
                 continue;
-            if (!best || width * height > best->box.Width() * best->box.Height())
-                best = g;
+            best = g;
         }
     return best;
 }
@@ -279,10 +302,9 @@ std::vector<std::vector<PlotPoint>> JoinedLines(const Plot& plot) {
 // The parts of a line inside the box whose x advances, each a trace
 // candidate: a step back in x, or a point outside the box, ends a part.
 std::vector<std::vector<PlotPoint>> AdvancingParts(const std::vector<PlotPoint>& line,
-                                                   const PlotRect& box) {
+                                                   const PlotRect& box, double slack) {
     std::vector<std::vector<PlotPoint>> parts;
     std::vector<PlotPoint> part;
-    const double slack = kLevelTolerance;
     auto inside = [&](PlotPoint p) {
         return p.x >= box.min.x - slack && p.x <= box.max.x + slack && p.y >= box.min.y - slack &&
                p.y <= box.max.y + slack;
@@ -315,8 +337,11 @@ PlotTraces ExtractTraces(const Plot& plot) {
         return result;
     const Graticule& g = *result.graticule;
     const double stepX = g.box.Width() / g.columns, stepY = g.box.Height() / g.rows;
+    // A point on the edge may stray from it as a grid line may, but by no
+    // more than a part of a division.
+    const double slack = std::min(kLevelTolerance, 0.25 * std::min(stepX, stepY));
     for (const std::vector<PlotPoint>& line : JoinedLines(plot))
-        for (const std::vector<PlotPoint>& part : AdvancingParts(line, g.box)) {
+        for (const std::vector<PlotPoint>& part : AdvancingParts(line, g.box, slack)) {
             if (part.size() < kMinTracePoints || Straight(part))
                 continue;
             std::vector<TracePoint> trace;

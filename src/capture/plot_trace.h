@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,18 @@ std::optional<TraceMarker> ReadTraceMarker(const std::vector<std::string>& lines
 
 // The traces as CSV: a comment line saying where the scale came from (or
 // that there was none), the header
-// trace,x_div,y_div[,frequency_Hz][,level_<unit>], and a row per point,
-// the traces numbered from firstTrace. name heads the comment when several
-// plots go to one file.
-std::string TracesCsv(const PlotTraces& traces, const std::string& name = {}, int firstTrace = 1);
+// trace,x_div,y_div[,frequency_Hz][,level_<unit>], and a row per point.
+std::string TracesCsv(const PlotTraces& traces);
+
+// The traces of several plots in one CSV: a comment line for each plot,
+// headed by its name and the numbers its traces take, then one header
+// with every column any plot needs, and the rows of every trace, numbered
+// on from plot to plot. A column a plot has no value for is left empty.
+struct NamedTraces {
+    std::string name;
+    PlotTraces traces;
+};
+std::string TracesCsv(std::span<const NamedTraces> plots);
 
 // The frequency and level of a point, when the scale gives them.
 std::optional<double> TraceFrequency(const PlotTraces& traces, const TracePoint& point);

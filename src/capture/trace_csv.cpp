@@ -1,5 +1,6 @@
 // The traces as CSV, and their points in frequency and level.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "capture/plot_trace.h"
@@ -25,6 +26,28 @@ std::string ScaleNote(const PlotTraces& traces) {
     return note;
 }
 
+bool HasFrequency(const PlotTraces& traces) {
+    return traces.graticule && traces.scale.HasX();
+}
+
+bool HasLevel(const PlotTraces& traces) {
+    return traces.graticule && traces.scale.HasY();
+}
+
+// A named plot's name and the numbers its traces take, before its note.
+std::string Heading(const NamedTraces& plot, int first) {
+    if (plot.name.empty())
+        return {};
+    const std::size_t count = plot.traces.traces.size();
+    std::string numbers;
+    if (count == 1)
+        numbers = " (trace " + std::to_string(first) + ")";
+    else if (count > 1)
+        numbers = " (traces " + std::to_string(first) + "-" +
+                  std::to_string(first + static_cast<int>(count) - 1) + ")";
+    return plot.name + numbers + ": ";
+}
+
 } // namespace
 
 std::optional<double> TraceFrequency(const PlotTraces& traces, const TracePoint& point) {
@@ -41,29 +64,56 @@ std::optional<double> TraceLevel(const PlotTraces& traces, const TracePoint& poi
            (traces.graticule->rows - point.yDiv) * *traces.scale.levelPerDivision;
 }
 
-std::string TracesCsv(const PlotTraces& traces, const std::string& name, int firstTrace) {
-    std::string csv =
-        "# " + (name.empty() ? std::string() : name + ": ") + ScaleNote(traces) + "\n";
-    const bool x = traces.graticule && traces.scale.HasX();
-    const bool y = traces.graticule && traces.scale.HasY();
+std::string TracesCsv(std::span<const NamedTraces> plots) {
+    // The columns every plot needs: the frequency when any gives one, a
+    // level column for each unit the plots' levels are in.
+    bool frequency = false;
+    std::vector<std::string> units;
+    for (const NamedTraces& plot : plots) {
+        frequency = frequency || HasFrequency(plot.traces);
+        if (HasLevel(plot.traces) &&
+            std::find(units.begin(), units.end(), plot.traces.scale.levelUnit) == units.end())
+            units.push_back(plot.traces.scale.levelUnit);
+    }
+    std::string csv;
+    int number = 1;
+    for (const NamedTraces& plot : plots) {
+        csv += "# " + Heading(plot, number) + ScaleNote(plot.traces) + "\n";
+        number += static_cast<int>(plot.traces.traces.size());
+    }
     csv += "trace,x_div,y_div";
-    if (x)
+    if (frequency)
         csv += ",frequency_Hz";
-    if (y)
-        csv += ",level_" + traces.scale.levelUnit;
+    for (const std::string& unit : units)
+        csv += ",level_" + unit;
     csv += '\n';
-    int number = firstTrace;
-    for (const std::vector<TracePoint>& trace : traces.traces) {
-        for (const TracePoint& p : trace) {
-            csv += std::to_string(number) + ',' + Format("%.4f", p.xDiv) + ',' +
-                   Format("%.4f", p.yDiv);
-            if (x)
-                csv += ',' + Format("%.1f", *TraceFrequency(traces, p));
-            if (y)
-                csv += ',' + Format("%.3f", *TraceLevel(traces, p));
-            csv += '\n';
+    number = 1;
+    for (const NamedTraces& plot : plots) {
+        const PlotTraces& traces = plot.traces;
+        for (const std::vector<TracePoint>& trace : traces.traces) {
+            for (const TracePoint& p : trace) {
+                csv += std::to_string(number) + ',' + Format("%.4f", p.xDiv) + ',' +
+                       Format("%.4f", p.yDiv);
+                if (frequency) {
+                    csv += ',';
+                    if (const auto hz = TraceFrequency(traces, p))
+                        csv += Format("%.1f", *hz);
+                }
+                for (const std::string& unit : units) {
+                    csv += ',';
+                    if (const auto level = TraceLevel(traces, p);
+                        level && unit == traces.scale.levelUnit)
+                        csv += Format("%.3f", *level);
+                }
+                csv += '\n';
+            }
+            ++number;
         }
-        ++number;
     }
     return csv;
+}
+
+std::string TracesCsv(const PlotTraces& traces) {
+    const NamedTraces one{{}, traces};
+    return TracesCsv(std::span<const NamedTraces>(&one, 1));
 }

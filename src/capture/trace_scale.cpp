@@ -196,6 +196,12 @@ std::vector<std::string> PlotLabelLines(const Plot& plot) {
         std::string text;
         double reach = 0;
         for (const PlotLabel* label : row) {
+            // No printed line is longer: a row of labels past it goes on
+            // as a line of its own.
+            if (text.size() > kMaxLabelLength) {
+                lines.push_back(std::move(text));
+                text.clear();
+            }
             if (!text.empty() && label->start.x - reach > 0.5 * std::abs(label->advance))
                 text += ' ';
             text += label->text;

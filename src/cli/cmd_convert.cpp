@@ -97,6 +97,7 @@ int RunConvert(const QStringList& args) {
     options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
     options.printedAspect = settings.m_bPrintedAspect;
     options.monochromePrints = settings.m_bMonochromePrints;
+    options.plots = settings.m_PlotSettings;
     int workers = std::max(1, QThread::idealThreadCount());
     if (const auto read = ReadConvertOptions(parser, options, workers); !read)
         return UsageError(QString::fromStdString(read.error()));

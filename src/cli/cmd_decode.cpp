@@ -7,14 +7,16 @@
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "present/image_export.h"
+#include "present/plot_frame.h"
 
 // zorvik-cli decode FILE... [-o OUT] [--classic] [--rotate DEG]
 // [--printed-aspect]: each file replaces the capture buffer and is decoded,
 // as opening them in turn would, in the printer language it is in. The
 // picture settings are the stored ones; the options choose the classic
-// picture, the turn and the paper's aspect for this run. What the decoders
-// warn of goes to stderr; the decode line of the last file is the last line
-// on stdout.
+// picture, the turn (plots included: a quarter turn draws the plot on a
+// turned picture) and the paper's aspect for this run. What the decoders
+// warn of, and how a plot is drawn, goes to stderr; the decode line of the
+// last file is the last line on stdout.
 int RunDecode(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString("Decodes dump files into the screen picture.\n") +
@@ -57,6 +59,10 @@ int RunDecode(const QStringList& args) {
             std::fprintf(stderr, "zorvik-cli: %s: %s\n", file.c_str(), warning.c_str());
         if (!app.PictureError().empty())
             return Fail(file + ": " + app.PictureError());
+        // How a plot is drawn, beside the decode line, which keeps its form.
+        if (const std::optional<Plot>& plot = app.CapturedPlot())
+            for (const std::string& notice : PlotNotices(*plot))
+                std::fprintf(stderr, "%s\n", notice.c_str());
     }
     std::printf("%s\n", DecodeLine(app.Picture(), true).c_str());
     std::fflush(stdout);

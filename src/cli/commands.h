@@ -20,6 +20,7 @@ int RunSaveState(const QStringList& args);
 int RunRestoreState(const QStringList& args);
 int RunIdentify(const QStringList& args);
 int RunGrab(const QStringList& args);
+int RunTrace(const QStringList& args);
 
 struct AppSettings;
 class QCommandLineOption;

@@ -26,6 +26,7 @@ constexpr CliCommand kCommands[] = {
     {"restore-state", "restore-state [--port P] FILE", RunRestoreState},
     {"identify", "identify [--port P]", RunIdentify},
     {"grab", "grab [--port P] [--profile NAME] [-o FILE]", RunGrab},
+    {"trace", "trace FILE... [-o OUT.csv]", RunTrace},
 };
 
 int PrintUsage(FILE* to) {

@@ -79,6 +79,20 @@ public:
         return turn;
     }
 
+    // "paper" or "drawing", in any case; anything else is the paper, and
+    // says so.
+    PlotFit Fit() {
+        const QVariant value = Stored(kPlotFit);
+        if (!value.isValid())
+            return PlotFit::Paper;
+        const QString text = value.toString();
+        if (text.compare(QLatin1String(kPlotFitDrawing), Qt::CaseInsensitive) == 0)
+            return PlotFit::Drawing;
+        if (text.compare(QLatin1String(kPlotFitPaper), Qt::CaseInsensitive) != 0)
+            Replaced(kPlotFit, value, "is neither paper nor drawing", kPlotFitPaper);
+        return PlotFit::Paper;
+    }
+
     QColor Colour(const char* key, const QColor& fallback) {
         const QVariant value = Stored(key);
         if (!value.isValid())
@@ -151,6 +165,7 @@ std::vector<std::string> AppSettings::Read() {
     m_PlotSettings.colours.monochrome = reader.Bool(kPlotMonochrome, kDefaultPlotMonochrome);
     m_PlotSettings.size = QSize(reader.Bounded(kPlotWidth, kDefaultPlotWidth, kPlotSideRange),
                                 reader.Bounded(kPlotHeight, kDefaultPlotHeight, kPlotSideRange));
+    m_PlotSettings.fit = reader.Fit();
     return corrections;
 }
 
@@ -177,6 +192,9 @@ tl::expected<void, std::string> AppSettings::Write() const {
                                    &why));
     note(Profile::WriteProfileInt(kSection, kPlotWidth, m_PlotSettings.size.width(), &why));
     note(Profile::WriteProfileInt(kSection, kPlotHeight, m_PlotSettings.size.height(), &why));
+    note(Profile::WriteProfileString(
+        kSection, kPlotFit,
+        m_PlotSettings.fit == PlotFit::Drawing ? kPlotFitDrawing : kPlotFitPaper, &why));
     return result.Result();
 }
 

@@ -11,11 +11,12 @@
 #include "present/plot_export.h"
 #include "present/plot_render.h"
 
-// How plots are drawn: the pens' colours (with the monochrome option) and
-// the size of plots written as raster images.
+// How plots are drawn: the pens' colours (with the monochrome option), the
+// size of plots written as raster images and what their picture fits.
 struct PlotSettings {
     PenColours colours;
     QSize size = kDefaultPlotImageSize;
+    PlotFit fit = PlotFit::Paper;
 
     bool operator==(const PlotSettings&) const = default;
 };
@@ -70,10 +71,15 @@ struct AppSettings {
     PageOptions PrintedPage(std::string caption) const {
         return {std::move(caption), m_bPrintOneDotPerPixel};
     }
-    // How a plot is written: the colours and size of the plot settings,
-    // and the page as PrintedPage says.
+    // How a plot is written: the colours, size and fit of the plot
+    // settings, the picture's turn, and the page as PrintedPage says.
     PlotImageOptions PlotOptions(std::string caption) const {
-        return {m_PlotSettings.colours, m_PlotSettings.size, PrintedPage(std::move(caption))};
+        return {m_PlotSettings.colours, m_PlotSettings.size, PrintedPage(std::move(caption)),
+                m_nRotation, m_PlotSettings.fit};
+    }
+    // How a plot is drawn on screen: as PlotOptions writes it.
+    PlotStyle PlotDrawing() const {
+        return {m_PlotSettings.colours, m_nRotation, m_PlotSettings.fit};
     }
 
     bool operator==(const AppSettings&) const = default;

@@ -98,6 +98,7 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     settings.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
     settings.m_bPrintedAspect = options.printedAspect;
     settings.m_bMonochromePrints = options.monochromePrints;
+    settings.m_PlotSettings = options.plots;
     item.done = true;
     ScreenPicture picture;
     try {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_settings.h"
+
 // Many dump files converted to pictures at once, each on its own: a fresh
 // raster per file, so nothing of one picture shows in the next.
 
@@ -19,6 +21,7 @@ struct ConvertOptions {
     bool printOneDotPerPixel = false;
     bool printedAspect = false;    // the paper's aspect in place of the dot grid
     bool monochromePrints = false; // every ink black
+    PlotSettings plots;            // how plots are drawn
 };
 
 // One file's conversion: planned, then done.

@@ -54,12 +54,14 @@ void CZorvikApp::EndPolling() {
     }
 }
 
-// Stops the poll, says that no dump is arriving any more, sends the closing
-// lines and closes the port, even when a line or the flush fails.
+// Stops the poll, reports the plots still being saved once they are
+// written, says that no dump is arriving any more, sends the closing lines
+// and closes the port, even when a line or the flush fails.
 void CZorvikApp::CloseLink(std::span<const AdapterLine> closingLines) {
     if (m_pHost)
         m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
+    ReportFinishedSaves(true);
     if (m_pHost)
         m_pHost->DumpArrivalEnded();
     try {

@@ -24,6 +24,7 @@ std::string StatusText(std::size_t size, uint32_t idle) {
 } // namespace
 
 void CZorvikApp::PollPort() {
+    ReportFinishedSaves();
     std::array<uint8_t, kReadChunk> chunk;
     bool arrived = false;
     // Drains what has arrived; a line that has hung up raises once nothing
@@ -117,16 +118,31 @@ void CZorvikApp::SaveDump() {
     const std::optional<std::string> name = TakeDumpName();
     if (!name)
         return;
-    const std::optional<Plot>& plot = CapturedPlot();
-    const auto saved = plot ? SaveDumpPlot(*plot, *name, PlotOptions(CaptureCaption()))
-                            : SaveDumpPicture(ShownDots(), *name, PrintedPage(CaptureCaption()));
+    if (const std::optional<Plot>& plot = CapturedPlot()) {
+        // A plot may take long to draw: it is drawn and written apart, so
+        // that no tick waits for it.
+        m_PlotSaves.Start(m_settings.m_nLastDump,
+                          [drawn = *plot, path = *name, options = PlotOptions(CaptureCaption())] {
+                              return SaveDumpPlot(drawn, path, options);
+                          });
+        return;
+    }
+    ReportSave(m_settings.m_nLastDump,
+               SaveDumpPicture(ShownDots(), *name, PrintedPage(CaptureCaption())));
+}
+
+void CZorvikApp::ReportSave(int number, const tl::expected<std::string, std::string>& saved) {
     if (!m_pHost)
         return;
     if (saved)
         m_pHost->DumpSaved(*saved);
     else
-        m_pHost->DumpNotSaved("Dump " + std::to_string(m_settings.m_nLastDump) +
-                              " not saved: " + saved.error());
+        m_pHost->DumpNotSaved("Dump " + std::to_string(number) + " not saved: " + saved.error());
+}
+
+void CZorvikApp::ReportFinishedSaves(bool wait) {
+    for (const BackgroundSaves::Finished& save : m_PlotSaves.Collect(wait))
+        ReportSave(save.number, save.result);
 }
 
 // A print that could not become a picture (PostScript with no Ghostscript,
@@ -184,6 +200,7 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     m_nTimer = 0;
     m_Port.Close();
     m_mode = LinkMode::Off;
+    ReportFinishedSaves(true);
     if (!m_pHost)
         return;
     m_pHost->DumpArrivalEnded();

@@ -17,6 +17,7 @@
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
 #include "core/app_settings.h"
+#include "core/background_saves.h"
 #include "core/grab_session.h"
 #include "core/link_mode.h"
 #include "core/screen_picture.h"
@@ -105,6 +106,12 @@ public:
     std::string DumpFileName(int number) const;
     // The pattern's date, time and address for the dump in hand.
     DumpNameFields DumpFields() const;
+    // Reports the automatic saves of plots that have ended (they are drawn
+    // and written on a thread of their own, so that no tick waits for
+    // them) as DumpSaved or DumpNotSaved; with wait, every one, waiting for
+    // those still running. Each tick reports those that have ended, and
+    // switching off waits for the rest.
+    void ReportFinishedSaves(bool wait = false);
     // The screen raster as the picture is drawn from it.
     RasterView Raster() const { return m_picture.Raster(m_settings); }
     // Appends bytes read from the port, by the poll or by a Send while
@@ -133,6 +140,8 @@ public:
     PlotImageOptions PlotOptions(std::string caption) const {
         return m_settings.PlotOptions(std::move(caption));
     }
+    // How a plot is drawn on screen: as PlotOptions writes it.
+    PlotStyle PlotDrawing() const { return m_settings.PlotDrawing(); }
     // The plot the capture holds when it is HP-GL rather than a raster
     // (DecodeCapture tells them apart); empty for a raster.
     const std::optional<Plot>& CapturedPlot() const { return m_picture.CapturedPlot(); }
@@ -282,6 +291,7 @@ private:
     std::optional<std::string> TakeDumpName();
     void SaveDump();
     void KeepUnreadDump();
+    void ReportSave(int number, const tl::expected<std::string, std::string>& saved);
     void EmptyFullCapture();
     void StopAfterTickFailure(const CException& error);
     void Pause(unsigned ms);
@@ -321,6 +331,8 @@ private:
     std::optional<GrabSession> m_Grab;
     uint32_t m_nGrabTimer = 0;
     bool m_bGrabOwnsPort = false;
+    // The automatic saves of plots still being drawn or written.
+    BackgroundSaves m_PlotSaves;
     LinkMode m_mode = LinkMode::Off;
     // The poll period of the mode that is on.
     unsigned m_nPollPeriodMs = kPollPeriodMs;

@@ -53,6 +53,9 @@ void RecentFile(CommandTargets& t) {
 void SaveImage(CommandTargets& t) {
     t.view.OnFileSaveImageAs(*t.shell.Host());
 }
+void ExportTrace(CommandTargets& t) {
+    t.view.OnFileExportTraceData(*t.shell.Host());
+}
 void Print(CommandTargets& t) {
     t.view.OnFilePrint(t.shell.Printer());
 }
@@ -172,10 +175,9 @@ bool NotSavingState(const CommandTargets& t) {
 bool PictureShown(const CommandTargets& t) {
     return t.view.ShowsPicture();
 }
-// A plot is always fitted to the window and never turned (plotter paper is
-// landscape): zoom and turn are for rasters.
-bool RasterShown(const CommandTargets& t) {
-    return t.view.ShowsPicture() && t.view.ShownPlot() == nullptr;
+// Trace data comes from plots.
+bool PlotShown(const CommandTargets& t) {
+    return t.view.ShownPlot() != nullptr;
 }
 bool SaveStateChecked(const CommandTargets& t) {
     return t.app.OnUpdateSaveState();
@@ -200,6 +202,7 @@ const CommandSpec kCommands[] = {
     {ID_SAVE_IMAGE,        "Save &Image as…",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      SaveImage,     nullptr},
     {ID_OPEN_DUMP_FOLDER,  "Open &Dump Folder",   {kNoKey, kNoKey},                      "Open the folder of the dump images in the file manager", "Open Dump Folder", nullptr,  Owner::Application, OpenDumpFolder, nullptr},
     {ID_CONVERT_DUMPS,     "Convert D&umps…",     {kNoKey, kNoKey},                      "Convert dump files to pictures, many at once",       "Convert Dumps",    nullptr,           Owner::Application, ConvertDumps, nullptr},
+    {ID_EXPORT_TRACE,      "&Export Trace Data…", {kNoKey, kNoKey},                      "Save the traces of the plot as numbers in a CSV file", "Export Trace Data", nullptr,         Owner::View,      ExportTrace,   nullptr},
     {ID_FILE_PRINT,        "&Print...",          {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
     {ID_FILE_PRINT_DIRECT, "",                   {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      PrintDirect,   nullptr},
     {ID_FILE_PRINT_PREVIEW,"Print Previe&w…",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
@@ -248,25 +251,38 @@ const EnableRule kEnableRules[] = {
     {ID_SAVE_IMAGE, PictureShown},
     {ID_FILE_PRINT, PictureShown},
     {ID_FILE_PRINT_PREVIEW, PictureShown},
-    {ID_VIEW_ZOOM_FIT, RasterShown},
-    {ID_VIEW_ACTUAL_SIZE, RasterShown},
-    {ID_VIEW_ZOOM_IN, RasterShown},
-    {ID_VIEW_ZOOM_OUT, RasterShown},
-    {ID_VIEW_ROTATE_LEFT, RasterShown},
-    {ID_VIEW_ROTATE_RIGHT, RasterShown},
+    {ID_EXPORT_TRACE, PlotShown},
+    {ID_VIEW_ZOOM_FIT, PictureShown},
+    {ID_VIEW_ACTUAL_SIZE, PictureShown},
+    {ID_VIEW_ZOOM_IN, PictureShown},
+    {ID_VIEW_ZOOM_OUT, PictureShown},
+    {ID_VIEW_ROTATE_LEFT, PictureShown},
+    {ID_VIEW_ROTATE_RIGHT, PictureShown},
 };
 
-constexpr int kFileMenu[] = {ID_FILE_NEW,         ID_FILE_OPEN,
-                             ID_FILE_SAVE,        ID_FILE_SAVE_AS,
-                             ID_SAVE_IMAGE,       ID_OPEN_DUMP_FOLDER,
-                             ID_CONVERT_DUMPS,    kSeparator,
-                             ID_FILE_PRINT,       ID_FILE_PRINT_PREVIEW,
-                             ID_FILE_PRINT_SETUP, kSeparator,
-                             ID_FILE_MRU_FILE1,   kSeparator,
-                             ID_SETTINGS,         ID_COMM,
-                             ID_PLOTTER,          ID_GET_SCREEN,
-                             ID_SEND_COMMAND,     ID_SAVE_STATE,
-                             ID_RESTORE_STATE,    kSeparator,
+constexpr int kFileMenu[] = {ID_FILE_NEW,
+                             ID_FILE_OPEN,
+                             ID_FILE_SAVE,
+                             ID_FILE_SAVE_AS,
+                             ID_SAVE_IMAGE,
+                             ID_OPEN_DUMP_FOLDER,
+                             ID_CONVERT_DUMPS,
+                             ID_EXPORT_TRACE,
+                             kSeparator,
+                             ID_FILE_PRINT,
+                             ID_FILE_PRINT_PREVIEW,
+                             ID_FILE_PRINT_SETUP,
+                             kSeparator,
+                             ID_FILE_MRU_FILE1,
+                             kSeparator,
+                             ID_SETTINGS,
+                             ID_COMM,
+                             ID_PLOTTER,
+                             ID_GET_SCREEN,
+                             ID_SEND_COMMAND,
+                             ID_SAVE_STATE,
+                             ID_RESTORE_STATE,
+                             kSeparator,
                              ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 constexpr int kViewMenu[] = {

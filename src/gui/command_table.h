@@ -29,6 +29,7 @@ enum CommandId : int {
     ID_PLOTTER = 32791,
     ID_GET_SCREEN = 32792,
     ID_IDENTIFY = 32793,
+    ID_EXPORT_TRACE = 32796,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_SAVE = 57603,

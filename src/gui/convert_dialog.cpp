@@ -124,6 +124,7 @@ void ConvertDialog::Start() {
     options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
     options.printedAspect = settings.m_bPrintedAspect;
     options.monochromePrints = settings.m_bMonochromePrints;
+    options.plots = settings.m_PlotSettings;
     std::vector<std::string> inputs;
     inputs.reserve(static_cast<std::size_t>(m_files->count()));
     for (int row = 0; row < m_files->count(); ++row)

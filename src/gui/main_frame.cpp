@@ -23,13 +23,12 @@
 #include "gui/lock_keys.h"
 #include "gui/warning_pane.h"
 #include "gui/zorvik_view.h"
+#include "present/plot_frame.h"
 
 namespace {
 
 constexpr const char* kWindowTitle = "Zorvik";
 constexpr const char* kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
-// The commands that act on a raster's zoom and turn: a plot is always
-// fitted to the window, and plotter paper is always landscape.
 QString SkippedText(int count) {
     return QStringLiteral("Plot: %1 unknown instruction%2 skipped")
         .arg(count)
@@ -160,8 +159,8 @@ void CMainFrame::MakeStatusBar() {
     statusBar()->addPermanentWidget(m_dumpPane);
     m_plotPane = new QLabel;
     m_plotPane->setObjectName(QStringLiteral("m_plotPane"));
-    m_plotPane->setToolTip(tr("Instructions of the plot that Zorvik does not know were "
-                              "passed over; the rest of the plot is drawn"));
+    m_plotPane->setToolTip(tr("How the plot is drawn: instructions Zorvik does not know are "
+                              "passed over, and a plot beyond its paper is drawn whole"));
     m_plotPane->hide();
     statusBar()->addPermanentWidget(m_plotPane);
     m_warnings = new WarningPane;
@@ -236,12 +235,18 @@ void CMainFrame::RepaintView() {
 
 void CMainFrame::FollowPictureKind() {
     const Plot* plot = m_view->ShownPlot();
-    // Zoom and turn are for rasters: the command states follow the kind.
+    // The commands that need a plot follow the kind.
     if (m_updateCommands)
         m_updateCommands();
-    const int skipped = plot ? plot->unknownInstructions : 0;
-    m_plotPane->setText(skipped > 0 ? SkippedText(skipped) : QString());
-    m_plotPane->setVisible(skipped > 0);
+    QStringList texts;
+    if (plot) {
+        for (const std::string& notice : PlotNotices(*plot))
+            texts << QString::fromStdString(notice);
+        if (plot->unknownInstructions > 0)
+            texts << SkippedText(plot->unknownInstructions);
+    }
+    m_plotPane->setText(texts.join(QStringLiteral("  ")));
+    m_plotPane->setVisible(!texts.isEmpty());
 }
 
 QString CMainFrame::PlotPaneText() const {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,19 @@ PlotSettingsGroup::PlotSettingsGroup(QWidget* parent) : QGroupBox(tr("Plots"), p
     grid->addWidget(new QLabel(tr("Image size:")), 2, 0);
     grid->addLayout(size, 2, 1);
 
+    m_fit = new QComboBox;
+    m_fit->setObjectName(QStringLiteral("m_comboPlotFit"));
+    m_fit->addItem(tr("The plotter's paper"), static_cast<int>(PlotFit::Paper));
+    m_fit->addItem(tr("What was drawn"), static_cast<int>(PlotFit::Drawing));
+    m_fit->setToolTip(tr("What a plot's picture shows: the whole paper (grown to the drawing when "
+                         "it reaches beyond), or only what was drawn, so that a small or "
+                         "portrait plot fills the picture"));
+    auto* fit = new QHBoxLayout;
+    fit->addWidget(m_fit);
+    fit->addStretch();
+    grid->addWidget(new QLabel(tr("Picture fits:")), 3, 0);
+    grid->addLayout(fit, 3, 1);
+
     m_plotterAddress = new QSpinBox;
     m_plotterAddress->setObjectName(QStringLiteral("m_spinPlotterAddress"));
     m_plotterAddress->setRange(SettingsKeys::kGpibAddressRange.min,
@@ -66,8 +80,8 @@ PlotSettingsGroup::PlotSettingsGroup(QWidget* parent) : QGroupBox(tr("Plots"), p
     auto* address = new QHBoxLayout;
     address->addWidget(m_plotterAddress);
     address->addStretch();
-    grid->addWidget(new QLabel(tr("Plotter address:")), 3, 0);
-    grid->addLayout(address, 3, 1);
+    grid->addWidget(new QLabel(tr("Plotter address:")), 4, 0);
+    grid->addLayout(address, 4, 1);
 }
 
 void PlotSettingsGroup::SetValues(const PlotSettings& settings, int plotterAddress) {
@@ -77,6 +91,7 @@ void PlotSettingsGroup::SetValues(const PlotSettings& settings, int plotterAddre
     m_monochrome->setChecked(settings.colours.monochrome);
     m_width->setValue(settings.size.width());
     m_height->setValue(settings.size.height());
+    m_fit->setCurrentIndex(m_fit->findData(static_cast<int>(settings.fit)));
     m_plotterAddress->setValue(plotterAddress);
 }
 
@@ -85,6 +100,7 @@ PlotSettings PlotSettingsGroup::Values() const {
     settings.colours.pens = m_penColours;
     settings.colours.monochrome = m_monochrome->isChecked();
     settings.size = QSize(m_width->value(), m_height->value());
+    settings.fit = static_cast<PlotFit>(m_fit->currentData().toInt());
     return settings;
 }
 

@@ -6,12 +6,14 @@
 #include "core/app_settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 class QSpinBox;
 
 // The Settings dialog's "Plots" group: a colour button for each of the
 // eight pens (a click opens the colour dialog), "Monochrome", the width and
-// height of plot images, and the GPIB address the Plotter mode takes.
+// height of plot images, what the picture fits (the plotter's paper or the
+// drawing), and the GPIB address the Plotter mode takes.
 class PlotSettingsGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -30,5 +32,6 @@ private:
     QCheckBox* m_monochrome = nullptr;
     QSpinBox* m_width = nullptr;
     QSpinBox* m_height = nullptr;
+    QComboBox* m_fit = nullptr;
     QSpinBox* m_plotterAddress = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -15,8 +16,11 @@
 #include <cmath>
 
 #include "base/exception.h"
+#include "base/file_io.h"
+#include "capture/plot_trace.h"
 #include "capture/screen_raster.h"
 #include "core/app_host.h"
+#include "core/trace_export.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "gui/gui_host.h"
@@ -36,6 +40,7 @@ constexpr const char* kImageFilterLabel =
 constexpr const char* kImageExtensionsHint =
     "Image names end in .png, .gif, .jpeg, .jpg, .bmp, .svg or .pdf, which chooses the format.";
 constexpr const char* kSvgMimeType = "image/svg+xml";
+constexpr const char* kTraceFilterLabel = "Trace data (*.csv)";
 
 // The widest a plot asks the view to be, in logical pixels.
 constexpr int kMaxViewHint = 4096;
@@ -107,19 +112,27 @@ QImage CZorvikView::WholePicture(QColor paper) const {
     return DotImage(shown, paper.rgb() & 0xFFFFFFu);
 }
 
+QSize CZorvikView::PictureSize() const {
+    if (ShownPlot())
+        return PlotPictureSize(m_app.Settings().m_PlotSettings.size,
+                               NormalizedRotation(m_app.Settings().m_nRotation));
+    return Picture().size();
+}
+
 QSize CZorvikView::ShownSize() const {
-    return ViewZoom::Scaled(Picture().size(), Zoom());
+    return ViewZoom::Scaled(PictureSize(), Zoom());
 }
 
 double CZorvikView::Zoom() const {
-    return m_fit ? ViewZoom::FitScale(Picture().size(), maximumViewportSize()) : m_scale;
+    return m_fit ? ViewZoom::FitScale(PictureSize(), maximumViewportSize()) : m_scale;
 }
 
 QSize CZorvikView::sizeHint() const {
-    if (const Plot* plot = ShownPlot()) {
-        // The raster's first height, as wide as the plot's aspect asks.
-        const QRectF placed = PlotPlacement(*plot, QRectF(0, 0, kMaxViewHint, kScreenRows));
-        return {std::max(kFirstViewWidth, static_cast<int>(std::ceil(placed.width()))),
+    if (ShownPlot()) {
+        // The raster's first height, as wide as the plot's picture asks.
+        const QSize picture = PictureSize();
+        const double width = double(picture.width()) * kScreenRows / picture.height();
+        return {std::clamp(static_cast<int>(std::ceil(width)), kFirstViewWidth, kMaxViewHint),
                 kScreenRows};
     }
     const bool classic = m_app.Settings().m_bClassicPicture;
@@ -152,7 +165,7 @@ void CZorvikView::ShowNewDocument() {
 void CZorvikView::ApplyAutomaticZoom() {
     if (!m_automaticZoom)
         return;
-    const QSize picture = Picture().size();
+    const QSize picture = PictureSize();
     m_fit = !picture.isEmpty() && (picture.width() > maximumViewportSize().width() ||
                                    picture.height() > maximumViewportSize().height());
     if (!m_fit)
@@ -197,12 +210,6 @@ void CZorvikView::ZoomAbout(double scale, QPointF anchor) {
 // The scroll ranges for the picture at the zoom: a picture that fits the
 // whole viewport needs no bars; otherwise the bars take their room.
 void CZorvikView::UpdateScrollBars() {
-    if (ShownPlot()) {
-        // A plot always fits the window.
-        horizontalScrollBar()->setRange(0, 0);
-        verticalScrollBar()->setRange(0, 0);
-        return;
-    }
     const QSize shown = ShownSize();
     const QSize whole = maximumViewportSize();
     const QSize area = shown.width() <= whole.width() && shown.height() <= whole.height()
@@ -224,7 +231,7 @@ QPoint CZorvikView::PictureOrigin() const {
 void CZorvikView::resizeEvent(QResizeEvent*) {
     ApplyAutomaticZoom();
     UpdateScrollBars();
-    if (m_fit || ShownPlot())
+    if (m_fit)
         viewport()->update();
 }
 
@@ -238,9 +245,6 @@ void CZorvikView::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
-    // A plot is always fitted to the window; the raster's zoom stays.
-    if (ShownPlot())
-        return;
     m_wheelTurn += event->angleDelta().y();
     for (; m_wheelTurn >= QWheelEvent::DefaultDeltasPerStep;
          m_wheelTurn -= QWheelEvent::DefaultDeltasPerStep)
@@ -258,19 +262,21 @@ const Plot* CZorvikView::ShownPlot() const {
     return m_pDocument && m_app.CapturedPlot() ? &*m_app.CapturedPlot() : nullptr;
 }
 
-// The plot on white paper fitted into the whole viewport, drawn as
-// vectors at the window's own resolution, so it stays sharp at any size.
-void CZorvikView::PaintShownPlot(const Plot& plot) {
+// The plot's picture on white paper at the zoom, drawn as vectors at the
+// screen's own resolution, so it stays sharp at any zoom; only the exposed
+// part is inked.
+void CZorvikView::PaintShownPlot(const Plot& plot, const QRect& exposed) {
     QPainter painter(viewport());
-    const QRectF area(viewport()->rect());
-    painter.fillRect(PlotPlacement(plot, area), Qt::white);
+    painter.setClipRect(exposed);
+    const QRectF picture{QPointF(PictureOrigin()), QSizeF(ShownSize())};
+    painter.fillRect(picture, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    PaintPlot(painter, plot, m_app.Settings().m_PlotSettings.colours, area);
+    PaintPlot(painter, plot, m_app.PlotDrawing(), picture);
 }
 
 void CZorvikView::paintEvent(QPaintEvent* event) {
     if (const Plot* plot = ShownPlot()) {
-        PaintShownPlot(*plot);
+        PaintShownPlot(*plot, event->rect());
         emit painted();
         return;
     }
@@ -313,10 +319,10 @@ void CZorvikView::CopyToClipboard() {
     // those that take SVG.
     const PlotSettings& settings = m_app.Settings().m_PlotSettings;
     auto mime = std::make_unique<QMimeData>();
-    mime->setImageData(RenderPlotImage(*plot, settings.colours, settings.size));
+    mime->setImageData(RenderPlotImage(*plot, m_app.PlotDrawing(), settings.size));
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
-    if (WritePlotSvg(*plot, settings.colours, settings.size, svg))
+    if (WritePlotSvg(*plot, m_app.PlotDrawing(), settings.size, svg))
         mime->setData(QString::fromLatin1(kSvgMimeType), svg.data());
     QGuiApplication::clipboard()->setMimeData(mime.release());
 }
@@ -336,6 +342,34 @@ void CZorvikView::OnFileSaveImageAs(GuiHost& host) {
     if (saved.error().find(".png") == std::string::npos)
         text += std::string("\n") + kImageExtensionsHint;
     throw CMessageException(text);
+}
+
+void CZorvikView::OnFileExportTraceData(GuiHost& host) {
+    const Plot* plot = ShownPlot();
+    if (!plot)
+        return;
+    const PlotTraces traces = ExtractTraces(*plot);
+    if (traces.traces.empty())
+        throw CMessageException(
+            traces.graticule ? "The plot holds no trace: no line in its graticule runs from left "
+                               "to right over at least 50 points."
+                             : "The plot holds no trace: it has no graticule, no rectangle "
+                               "divided by grid lines or ticks.");
+    const std::string document = m_pDocument ? m_pDocument->GetPathName() : std::string();
+    const std::string proposed = document.empty() ? std::string("trace.csv")
+                                                  : QFileInfo(QString::fromStdString(document))
+                                                        .completeBaseName()
+                                                        .append(QStringLiteral(".csv"))
+                                                        .toStdString();
+    const std::optional<std::string> name =
+        host.AskSaveFileName({kTraceFilterLabel, {"*.csv"}, proposed});
+    if (!name || name->empty())
+        return;
+    std::string path = *name;
+    if (PathExtension(path).empty())
+        path += ".csv";
+    if (const auto saved = SaveTraceCsv(path, TracesCsv(traces)); !saved)
+        throw CMessageException("The trace data was not saved to " + path + ":\n" + saved.error());
 }
 
 void CZorvikView::OnFilePrint(QPrinter& printer) {
@@ -370,7 +404,7 @@ QImage CZorvikView::PrintImage() const {
 
 void CZorvikView::PaintPrintedPage(QPainter& painter) const {
     if (const Plot* plot = ShownPlot())
-        PaintPlotPage(painter, *plot, m_app.Settings().m_PlotSettings.colours, PrintOptions());
+        PaintPlotPage(painter, *plot, m_app.PlotDrawing(), PrintOptions());
     else
         PaintPicturePage(painter, PrintImage(), PrintOptions());
 }

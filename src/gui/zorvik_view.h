@@ -26,11 +26,12 @@ struct Plot;
 // covers, so thin strokes and dithered areas keep their weight. A picture
 // larger than the window scrolls, and only the part in sight is painted.
 // It draws nothing while it has no document.
-// A plot (an HP-GL capture) is drawn instead as vectors, fitted to the
-// window keeping its aspect, on white paper; it neither zooms nor turns.
-// It also prints that picture, copies it to the clipboard and saves it as
-// an image file or a PDF page. It asks for the picture's width when the
-// window is first sized; after that the picture fits the window.
+// A plot (an HP-GL capture) is drawn instead as vectors on white paper, as
+// a picture of the plot settings' image size (turned as the Rotation
+// setting says) that zooms, scrolls and fits as a raster does, sharp at
+// every zoom. It also prints that picture, copies it to the clipboard and
+// saves it as an image file or a PDF page. It asks for the picture's width
+// when the window is first sized; after that the picture fits the window.
 class CZorvikView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -65,6 +66,12 @@ public:
     // the name's extension (".pdf": the printed page). Cancel saves nothing; a failed
     // save says why.
     void OnFileSaveImageAs(GuiHost& host);
+
+    // "Export Trace Data…": the traces of the plot shown, as CSV (see
+    // plot_trace.h). A plot without a trace says so and asks for no name;
+    // otherwise it asks for a name (".csv" added when the name has no
+    // extension) and writes the file, saying why when it cannot.
+    void OnFileExportTraceData(GuiHost& host);
 
     // Print with the print dialog, direct print to the given printer, and
     // the print preview. Each prints one page (picture_page.h): the picture
@@ -153,6 +160,9 @@ private:
     // The picture the clipboard and printing take, on paper of the colour
     // given: 1 x 1 paper when there is none.
     QImage WholePicture(QColor paper) const;
+    // The picture's size at the actual size: the raster's, or a plot's
+    // image size, turned.
+    QSize PictureSize() const;
     QSize ShownSize() const;
     // Sets the zoom (fitting off), keeping the picture's point under
     // anchor, in viewport pixels, in its place.
@@ -164,7 +174,7 @@ private:
     // The picture reduced to deviceSize by area averaging, kept until the
     // picture or the size changes.
     const QImage& ReducedPicture(QSize deviceSize) const;
-    void PaintShownPlot(const Plot& plot);
+    void PaintShownPlot(const Plot& plot, const QRect& exposed);
 
     CZorvikApp& m_app;
     CZorvikDoc* m_pDocument = nullptr;

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "present/large_image.h"
 #include "present/mono_qimage.h"
 #include "present/plot_dashes.h"
 #include "present/stroke_font.h"
@@ -425,8 +426,9 @@ void PaintPlot(QPainter& painter, const Plot& plot, const PlotStyle& style, cons
 
 QImage RenderPlotImage(const Plot& plot, const PlotStyle& style, QSize size) {
     const QSize picture = PlotPictureSize(size, style.rotation);
-    QImage image(picture, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = NewLargeImage(picture, QImage::Format_RGB32, qRgb(255, 255, 255));
+    if (image.isNull())
+        return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     PaintPlot(painter, plot, style, QRectF(QPointF(0, 0), QSizeF(picture)));
@@ -435,8 +437,9 @@ QImage RenderPlotImage(const Plot& plot, const PlotStyle& style, QSize size) {
 
 MonoPicture RenderPlotMono(const Plot& plot, const PlotStyle& style, QSize size) {
     const QSize picture = PlotPictureSize(size, style.rotation);
-    QImage image(picture, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = NewLargeImage(picture, QImage::Format_RGB32, qRgb(255, 255, 255));
+    if (image.isNull())
+        return {};
     {
         QPainter painter(&image);
         PlotStyle black = style;

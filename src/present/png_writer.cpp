@@ -45,18 +45,6 @@ template <typename Colours> Bytes Palette(const Colours& colours) {
     return plte;
 }
 
-// The rows as PNG wants them: a filter byte (none) and the row's bits,
-// most significant bit leftmost as in the picture.
-Bytes RawRows(const MonoPicture& mono) {
-    Bytes raw;
-    raw.reserve(static_cast<std::size_t>(mono.height) * (mono.stride + 1));
-    for (int y = 0; y < mono.height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), mono.Row(y), mono.Row(y) + mono.stride);
-    }
-    return raw;
-}
-
 // The pHYs chunk of a picture whose dots are square at a known dpi: PNG
 // states a resolution in pixels a metre.
 void PutResolution(Bytes& out, Dpi dpi) {
@@ -72,35 +60,77 @@ void PutResolution(Bytes& out, Dpi dpi) {
 
 constexpr const char* kDeflateFailed = "zlib could not compress the picture";
 
-bool Deflate(const Bytes& raw, Bytes& out, int level = Z_DEFAULT_COMPRESSION) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    out.resize(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
-        return false;
-    out.resize(size);
-    return true;
-}
+// The rows as PNG wants them, each a filter byte (none) and the row's
+// bytes, compressed as one zlib stream as they are read: no copy of the
+// picture is made, and the output grows only by what it holds.
+class RowDeflater {
+public:
+    RowDeflater(int level, int strategy) {
+        m_ok = deflateInit2(&m_stream, level, Z_DEFLATED, MAX_WBITS, 8, strategy) == Z_OK;
+    }
+    ~RowDeflater() { deflateEnd(&m_stream); }
+    RowDeflater(const RowDeflater&) = delete;
+    RowDeflater& operator=(const RowDeflater&) = delete;
+
+    void Row(const uint8_t* bytes, std::size_t size) {
+        static const uint8_t kNoFilter = 0;
+        Put(&kNoFilter, 1, Z_NO_FLUSH);
+        Put(bytes, size, Z_NO_FLUSH);
+    }
+    // The whole stream, or nothing when zlib failed.
+    std::optional<Bytes> Finish() {
+        Put(nullptr, 0, Z_FINISH);
+        if (!m_ok)
+            return std::nullopt;
+        return std::move(m_out);
+    }
+
+private:
+    void Put(const uint8_t* bytes, std::size_t size, int flush) {
+        m_stream.next_in = const_cast<Bytef*>(bytes); // zlib's API is not const-correct
+        m_stream.avail_in = static_cast<uInt>(size);
+        while (m_ok) {
+            m_stream.next_out = m_chunk;
+            m_stream.avail_out = sizeof m_chunk;
+            const int result = deflate(&m_stream, flush);
+            if (result == Z_STREAM_ERROR) {
+                m_ok = false;
+                return;
+            }
+            m_out.insert(m_out.end(), m_chunk, m_chunk + (sizeof m_chunk - m_stream.avail_out));
+            if (flush == Z_FINISH ? result == Z_STREAM_END
+                                  : m_stream.avail_in == 0 && m_stream.avail_out != 0)
+                return;
+        }
+    }
+
+    z_stream m_stream{};
+    bool m_ok = false;
+    uint8_t m_chunk[64 * 1024];
+    Bytes m_out;
+};
 
 // An RGB picture as 8-bit true colour.
 tl::expected<Bytes, std::string> EncodeRgbPng(const DotPicture& picture) {
     const auto width = static_cast<std::size_t>(picture.width);
-    Bytes raw;
-    raw.reserve(static_cast<std::size_t>(picture.height) * (3 * width + 1));
+    RowDeflater deflater(Z_BEST_SPEED, Z_DEFAULT_STRATEGY);
+    Bytes row(3 * width);
     for (int y = 0; y < picture.height; ++y) {
-        raw.push_back(0);
-        const uint32_t* row = picture.RgbRow(y);
-        for (std::size_t x = 0; x < width; ++x)
-            raw.insert(raw.end(),
-                       {static_cast<uint8_t>(row[x] >> 16), static_cast<uint8_t>(row[x] >> 8),
-                        static_cast<uint8_t>(row[x])});
+        const uint32_t* pixels = picture.RgbRow(y);
+        for (std::size_t x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(pixels[x] >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(pixels[x] >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(pixels[x]);
+        }
+        deflater.Row(row.data(), row.size());
     }
-    Bytes idat;
-    if (!Deflate(raw, idat, Z_BEST_SPEED))
+    const std::optional<Bytes> idat = deflater.Finish();
+    if (!idat)
         return tl::unexpected<std::string>(kDeflateFailed);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(picture.width, picture.height, 8, kTrueColour));
     PutResolution(png, picture.dpi);
-    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IDAT", *idat);
     PutChunk(png, "IEND", {});
     return png;
 }
@@ -110,14 +140,17 @@ tl::expected<Bytes, std::string> EncodeRgbPng(const DotPicture& picture) {
 tl::expected<Bytes, std::string> EncodeMonoPng(const MonoPicture& mono) {
     if (mono.IsNull())
         return tl::unexpected<std::string>("the picture is empty");
-    Bytes idat;
-    if (!Deflate(RawRows(mono), idat))
+    RowDeflater deflater(Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY);
+    for (int y = 0; y < mono.height; ++y)
+        deflater.Row(mono.Row(y), mono.stride);
+    const std::optional<Bytes> idat = deflater.Finish();
+    if (!idat)
         return tl::unexpected<std::string>(kDeflateFailed);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(mono.width, mono.height, 1));
     PutChunk(png, "PLTE", Palette(mono.colours));
     PutResolution(png, mono.dpi);
-    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IDAT", *idat);
     PutChunk(png, "IEND", {});
     return png;
 }
@@ -127,21 +160,17 @@ tl::expected<Bytes, std::string> EncodePalettePng(const PalettePicture& picture)
         return tl::unexpected<std::string>(
             "the picture is empty or its pixels do not match its size");
     const auto width = static_cast<std::size_t>(picture.width);
-    Bytes raw;
-    raw.reserve(static_cast<std::size_t>(picture.height) * (width + 1));
-    for (int y = 0; y < picture.height; ++y) {
-        raw.push_back(0);
-        const auto row = picture.indices.begin() + static_cast<std::ptrdiff_t>(width * y);
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(width));
-    }
-    Bytes idat;
-    if (!Deflate(raw, idat, Z_BEST_SPEED))
+    RowDeflater deflater(Z_BEST_SPEED, Z_RLE);
+    for (int y = 0; y < picture.height; ++y)
+        deflater.Row(picture.indices.data() + width * static_cast<std::size_t>(y), width);
+    const std::optional<Bytes> idat = deflater.Finish();
+    if (!idat)
         return tl::unexpected<std::string>(kDeflateFailed);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(picture.width, picture.height, 8));
     PutChunk(png, "PLTE", Palette(picture.palette));
     PutResolution(png, picture.dpi);
-    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IDAT", *idat);
     PutChunk(png, "IEND", {});
     return png;
 }

@@ -56,8 +56,10 @@ private slots:
     void markers();
     void spectrum();
     void csvWithoutScale();
+    void csvOfSeveralPlots();
     void traceJoinedAcrossPenLifts();
     void realPlot();
+    void manyLinesAndLabels();
 };
 
 void TestPlotTrace::graticules_data() {
@@ -208,16 +210,44 @@ void TestPlotTrace::spectrum() {
 
 void TestPlotTrace::csvWithoutScale() {
     const PlotTraces traces = ExtractTraces(PlotText::Parse(AnalyserPlot({"TRACE A"})));
-    const QStringList csv = QString::fromStdString(TracesCsv(traces, "a.hpgl", 3)).split('\n');
-    QCOMPARE(csv[0],
-             "# a.hpgl: no scale in the plot's labels: x and y in graticule divisions only");
+    const QStringList csv = QString::fromStdString(TracesCsv(traces)).split('\n');
+    QCOMPARE(csv[0], "# no scale in the plot's labels: x and y in graticule divisions only");
     QCOMPARE(csv[1], "trace,x_div,y_div");
-    QCOMPARE(csv[2], "3,0.0000,1.0000");
+    QCOMPARE(csv[2], "1,0.0000,1.0000");
 
     const PlotTraces none = ExtractTraces(PlotText::Parse("IN;SP1;PD100,100;"));
     QVERIFY(!none.graticule);
     QCOMPARE(QString::fromStdString(TracesCsv(none)),
              "# no graticule in the plot: no traces\ntrace,x_div,y_div\n");
+}
+
+// Plots with and without a scale, and in another level unit, share one
+// header; each plot's columns are filled where it has values, and its
+// traces are numbered on from the last plot's.
+void TestPlotTrace::csvOfSeveralPlots() {
+    const auto traces = [](const QStringList& labels) {
+        return ExtractTraces(PlotText::Parse(AnalyserPlot(labels)));
+    };
+    const std::vector<NamedTraces> plots{
+        {"a.hpgl", traces({"START 1 MHZ", "STOP 2 MHZ", "RL 0dBm", "10 DB/"})},
+        {"b.hpgl", traces({"TRACE A"})},
+        {"c.hpgl", traces({"REF 97.0 dBuV", "10 dB/"})},
+        {"d.hpgl", ExtractTraces(PlotText::Parse("IN;SP1;PD100,100;"))},
+    };
+    const QStringList csv = QString::fromStdString(TracesCsv(plots)).split('\n');
+    QCOMPARE(
+        csv.mid(0, 5),
+        (QStringList{"# a.hpgl (trace 1): x from START 1 MHZ STOP 2 MHZ; y from RL 0dBm 10 DB/",
+                     "# b.hpgl (trace 2): no scale in the plot's labels: x and y in "
+                     "graticule divisions only",
+                     "# c.hpgl (trace 3): no frequency scale in the plot's labels; y from "
+                     "REF 97.0 dBuV 10 dB/",
+                     "# d.hpgl: no graticule in the plot: no traces",
+                     "trace,x_div,y_div,frequency_Hz,level_dBm,level_dBuV"}));
+    QCOMPARE(csv[5], "1,0.0000,1.0000,1000000.0,-70.000,");
+    QCOMPARE(csv[5 + 401], "2,0.0000,1.0000,,,");
+    QCOMPARE(csv[5 + 802], "3,0.0000,1.0000,,,27.000");
+    QCOMPARE(csv.size(), 5 + 3 * 401 + 1);
 }
 
 // A trace drawn in pieces, the pen lifted between them, is one trace; a
@@ -263,6 +293,36 @@ void TestPlotTrace::realPlot() {
     QCOMPARE(traces.traces.size(), std::size_t(1));
     QVERIFY(traces.traces[0].size() > 1000);
     QVERIFY(!traces.scale.HasX() && !traces.scale.HasY());
+}
+
+// A plot of 100,000 long lines each way, every one of its own span, and
+// 100,000 labels on one baseline: the graticule is still found among the
+// longest lines, and the labels make lines of printed length.
+void TestPlotTrace::manyLinesAndLabels() {
+    Plot plot = PlotText::Parse(AnalyserPlot({"CENTER 1.500 GHZ", "SPAN 200.0 MHZ"}));
+    for (int i = 0; i < 100'000; ++i) {
+        const double from = (i % 300) * 13.0, to = from + 600 + (i / 300) * 13.0;
+        PlotStroke h, v;
+        h.points = {{from, 8000.0 + i * 4}, {to, 8000.0 + i * 4}};
+        v.points = {{10000.0 + i * 4, from}, {10000.0 + i * 4, to}};
+        plot.strokes.push_back(std::move(h));
+        plot.strokes.push_back(std::move(v));
+        PlotLabel label;
+        label.text = "LEVEL";
+        label.start = {i * 100.0, 50};
+        label.charWidth = 50;
+        label.charHeight = 70;
+        label.advance = 20;
+        plot.labels.push_back(label);
+    }
+    const PlotTraces traces = ExtractTraces(plot);
+    QVERIFY(traces.graticule);
+    QCOMPARE(traces.graticule->columns, 10);
+    QCOMPARE(traces.graticule->rows, 8);
+    QCOMPARE(traces.traces.size(), std::size_t(1));
+    QVERIFY(traces.scale.HasX());
+    for (const std::string& line : PlotLabelLines(plot))
+        QVERIFY(line.size() <= kMaxLabelLength + 5);
 }
 
 QTEST_APPLESS_MAIN(TestPlotTrace)

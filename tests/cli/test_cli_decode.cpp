@@ -34,6 +34,9 @@ private slots:
     void cliDecodeClassic();
     void cliDecodePlot();
     void cliDecodeRotate();
+    void cliDecodeTurnsAPlot_data();
+    void cliDecodeTurnsAPlot();
+    void cliDecodePlotBeyondItsPaper();
 
 private:
     CZorvikApp m_app;
@@ -244,6 +247,89 @@ void TestCliDecode::cliDecodePlot() {
     const QString svg = m_dir.filePath("plot.svg");
     QCOMPARE(RunCli({"decode", plot, "-o", svg}, {}, 30000).status, 0);
     QVERIFY(TestSupport::ReadFile(svg).contains("<svg"));
+}
+
+// A plot turned by --rotate is drawn again on a turned picture: a line
+// along the paper's bottom edge ends up along the picture's left, top or
+// right edge; the stored turn and PlotFit are read, and --rotate does not
+// change the stored turn.
+void TestCliDecode::cliDecodeTurnsAPlot_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("edge"); // where the line is: bottom, left, top, right
+
+    QTest::newRow("upright") << QStringList{} << QSize(1600, 1200) << "bottom";
+    QTest::newRow("90") << QStringList{"--rotate", "90"} << QSize(1200, 1600) << "left";
+    QTest::newRow("180") << QStringList{"--rotate", "180"} << QSize(1600, 1200) << "top";
+    QTest::newRow("270") << QStringList{"--rotate", "270"} << QSize(1200, 1600) << "right";
+    QTest::newRow("stored turn") << QStringList{"stored"} << QSize(1200, 1600) << "left";
+}
+
+void TestCliDecode::cliDecodeTurnsAPlot() {
+    QFETCH(QStringList, options);
+    QFETCH(QSize, size);
+    QFETCH(QString, edge);
+    using namespace SettingsKeys;
+    const QString plot = m_dir.filePath("edge.hpgl");
+    // The paper's bottom edge, and a short tick up from its left end.
+    TestSupport::WriteFile(plot, "IN;SP1;PA0,0;PD10900,0;PU;PA0,0;PD0,1000;");
+    const QString png = m_dir.filePath("edge.png");
+    const auto forget = qScopeGuard([] {
+        QSettings(Profile::OpenSettingsStore()).remove(QString("%1/%2").arg(kSection, kRotation));
+    });
+    if (options == QStringList{"stored"}) {
+        Profile::WriteProfileInt(kSection, kRotation, 90);
+        options.clear();
+    }
+    const CliRun run = RunCli(QStringList{"decode", plot, "-o", png} + options, {}, 30000);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray("plot vectors=2 labels=0\n"));
+    const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), size);
+    // The ink's bounds: a thin band along one edge.
+    const QRect ink = TestSupport::InkBounds(image);
+    const QRect band = edge == "bottom" ? QRect(0, size.height() - 250, size.width(), 250)
+                       : edge == "top"  ? QRect(0, 0, size.width(), 250)
+                       : edge == "left" ? QRect(0, 0, 250, size.height())
+                                        : QRect(size.width() - 250, 0, 250, size.height());
+    QVERIFY2(band.contains(ink), qPrintable(QString("ink %1,%2 %3x%4")
+                                                .arg(ink.x())
+                                                .arg(ink.y())
+                                                .arg(ink.width())
+                                                .arg(ink.height())));
+    QVERIFY(std::max(ink.width(), ink.height()) > 1000);
+    QCOMPARE(Profile::GetProfileInt(kSection, kRotation, 0),
+             options.isEmpty() && edge == "left" ? 90 : 0);
+}
+
+// A plot that reaches beyond its paper is drawn whole and says so on
+// stderr, the decode line as ever; PlotFit "drawing" fits a portrait
+// drawing's height.
+void TestCliDecode::cliDecodePlotBeyondItsPaper() {
+    using namespace SettingsKeys;
+    const QString plot = m_dir.filePath("beyond.hpgl");
+    TestSupport::WriteFile(plot, "IN;SP1;PA0,0;PD14466,11507;");
+    const QString png = m_dir.filePath("beyond.png");
+    CliRun run = RunCli({"decode", plot, "-o", png}, {}, 30000);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray("plot vectors=1 labels=0\n"));
+    QCOMPARE(run.err,
+             QByteArray("The plot reaches beyond the plotter's paper; it is drawn whole.\n"));
+    // The whole line, corner to corner of the drawing's extent.
+    const QRect ink = TestSupport::InkBounds(QImage(png).convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(ink.height() > 1150, qPrintable(QString::number(ink.height())));
+
+    const QString portrait = m_dir.filePath("portrait.hpgl");
+    TestSupport::WriteFile(portrait,
+                           "IN;SP1;PA1000,1000;PD2000,1000,2000,4000,1000,4000,1000,1000;");
+    Profile::WriteProfileString(kSection, kPlotFit, "drawing");
+    const auto forget = qScopeGuard([] {
+        QSettings(Profile::OpenSettingsStore()).remove(QString("%1/%2").arg(kSection, kPlotFit));
+    });
+    run = RunCli({"decode", portrait, "-o", png}, {}, 30000);
+    QVERIFY2(run.status == 0 && run.err.isEmpty(), run.err.constData());
+    QVERIFY(TestSupport::InkBounds(QImage(png).convertToFormat(QImage::Format_RGB32)).height() >
+            1100);
 }
 
 QTEST_MAIN(TestCliDecode)

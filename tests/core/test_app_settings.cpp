@@ -36,6 +36,8 @@ QString Field(const AppSettings& settings, const QString& key) {
         return QString::number(settings.m_nLastDump);
     if (key == "PlotPen3")
         return settings.m_PlotSettings.colours.pens[2].name();
+    if (key == kPlotFit)
+        return settings.m_PlotSettings.fit == PlotFit::Drawing ? kPlotFitDrawing : kPlotFitPaper;
     return {};
 }
 
@@ -76,6 +78,8 @@ private slots:
         QTest::newRow("pen colour") << "PlotPen3" << QVariant("#123456") << "#123456" << false;
         QTest::newRow("pen no colour") << "PlotPen3" << QVariant("no colour") << "#009600" << true;
         // The instrument's address is only shown and stored: any number stays.
+        QTest::newRow("plot fit") << kPlotFit << QVariant("Drawing") << "drawing" << false;
+        QTest::newRow("plot fit unknown") << kPlotFit << QVariant("page") << "paper" << true;
         QTest::newRow("instrument address negative") << kId << QVariant(-5) << "-5" << false;
         QTest::newRow("instrument address no number") << kId << QVariant("x") << "20" << true;
         QTest::newRow("dump counter no number") << kLastDump << QVariant("many") << "1" << true;
@@ -111,6 +115,7 @@ private slots:
         settings.m_nPlotterAddress = 9;
         settings.m_PlotSettings.colours.pens[7] = QColor(1, 2, 3);
         settings.m_PlotSettings.size = QSize(640, 480);
+        settings.m_PlotSettings.fit = PlotFit::Drawing;
         settings.m_nLastDump = 41;
         settings.m_nRotation = 180;
         QVERIFY(settings.Write().has_value());

@@ -121,6 +121,8 @@ void TestPlotterMode::plotSavedAfterTheCaptureQuietTime() {
     QVERIFY(rig.host.m_saved.empty());
     QVERIFY(rig.app.Capture().empty()); // emptied at 12 s
     rig.Tick();
+    // Drawn and written apart: the tick does not wait for it.
+    rig.app.ReportFinishedSaves(true);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     const QImage saved(rig.DumpPath(2));
     QCOMPARE(saved.size(), QSize(1600, 1200));

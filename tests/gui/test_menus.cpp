@@ -24,6 +24,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "Save &Image as…",
       "Open &Dump Folder",
       "Convert D&umps…",
+      "&Export Trace Data…",
       "-",
       "&Print...\tCtrl+P",
       "Print Previe&w…",
@@ -89,11 +90,11 @@ private slots:
         QCOMPARE(bar.size(), kExpectedMenus.size());
         // With nothing on screen, nothing to copy, save, print, zoom or turn.
         const QStringList disabled = {
-            "Recent &File",         "&Undo\tCtrl+Z",        "Cu&t\tCtrl+X",
-            "&Paste\tCtrl+V",       "&Copy\tCtrl+C",        "Save &Image as…",
-            "&Print...\tCtrl+P",    "Print Previe&w…",      "Zoom to &Fit\tF",
-            "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",     "Zoom &Out\tCtrl+-",
-            "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
+            "Recent &File",      "&Undo\tCtrl+Z",        "Cu&t\tCtrl+X",
+            "&Paste\tCtrl+V",    "&Copy\tCtrl+C",        "Save &Image as…",
+            "&Print...\tCtrl+P", "Print Previe&w…",      "&Export Trace Data…",
+            "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
+            "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
         const QStringList checkable = {"&Comm\tF5", "P&lotter",    "Sa&ve State",
                                        "&Toolbar",  "&Status Bar", "Zoom to &Fit\tF"};
         for (int m = 0; m < bar.size(); ++m) {

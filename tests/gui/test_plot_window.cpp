@@ -1,11 +1,12 @@
 // A plot (an HP-GL dump) in the desktop program: drawn in the view as
-// vectors fitted to the window, the raster-only commands disabled, skipped
-// instructions counted in the status bar, and the plot copied, saved and
-// printed to a real PDF read back.
+// vectors that zoom and turn, skipped instructions counted in the status
+// bar, its trace exported, and the plot copied, saved and printed to a real
+// PDF read back.
 #include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QtTest>
@@ -33,16 +34,24 @@ constexpr char kPlotStream[] = "IN;SP2;PU500,500;PD10400,500,10400,7150,500,7150
                                "SP0;";
 constexpr double kFrameAspect = 9900.0 / 6650.0;
 
-// The bounds of the pixels close to colour.
+// The bounds of the pixels inked in colour: close to it, or to it blended
+// with the white paper as an antialiased thin line is (at least a third
+// of the way from white).
 QRect InkOf(const QImage& image, QColor colour) {
     QRect bounds;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const double ink[3] = {255.0 - colour.red(), 255.0 - colour.green(), 255.0 - colour.blue()};
+    const double length2 = ink[0] * ink[0] + ink[1] * ink[1] + ink[2] * ink[2];
     for (int y = 0; y < rgb.height(); ++y)
         for (int x = 0; x < rgb.width(); ++x) {
             const QColor pixel = rgb.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 40 &&
-                std::abs(pixel.green() - colour.green()) < 40 &&
-                std::abs(pixel.blue() - colour.blue()) < 40)
+            const double away[3] = {255.0 - pixel.red(), 255.0 - pixel.green(),
+                                    255.0 - pixel.blue()};
+            const double t = (away[0] * ink[0] + away[1] * ink[1] + away[2] * ink[2]) / length2;
+            double off = 0;
+            for (int c = 0; c < 3; ++c)
+                off += std::pow(away[c] - std::min(t, 1.0) * ink[c], 2);
+            if (t > 0.33 && std::sqrt(off) < 40)
                 bounds |= QRect(x, y, 1, 1);
         }
     return bounds;
@@ -55,6 +64,27 @@ QRect DarkInk(const QImage& image) {
             if (qGray(image.pixel(x, y)) < 160)
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
+}
+
+// A spectrum analyser's plot: a 10 x 8 grid of 800 x 750 units, a trace
+// of 101 points rising from the centre line, and the labels that give the
+// scale.
+QByteArray AnalyserPlot() {
+    QByteArray out = "IN;SP1;PU1000,1000;PD1000,7000,9000,7000,9000,1000,1000,1000;";
+    for (int i = 1; i < 10; ++i)
+        out += QString("PU%1,1000;PD%1,7000;").arg(1000 + i * 800).toLatin1();
+    for (int i = 1; i < 8; ++i)
+        out += QString("PU1000,%1;PD9000,%1;").arg(1000 + i * 750).toLatin1();
+    out += "PU;SP2;PA1000,4000;PD";
+    for (int i = 1; i <= 100; ++i)
+        out += QString("%1,%2%3")
+                   .arg(1000 + i * 80)
+                   .arg(4000 + i * 10)
+                   .arg(i < 100 ? "," : ";")
+                   .toLatin1();
+    out += "PU;SP1;PA1000,7200;LBSTART 1 MHZ\x03PA6000,7200;LBSTOP 2 MHZ\x03"
+           "PA1000,7500;LBRL 0dBm\x03PA6000,7500;LB10 DB/\x03";
+    return out;
 }
 
 double Aspect(const QRect& r) {
@@ -98,38 +128,85 @@ private slots:
     void init() { m_f = std::make_unique<Fixture>(); }
     void cleanup() { m_f.reset(); }
 
-    // Drawn in the pens' colours, fitted whole into windows of either
-    // shape with the plot's aspect kept; zoom and turn are off while a plot
-    // is shown, the skipped instructions are counted, and a new document
-    // brings the raster's commands back.
-    void viewShowsThePlotFitted() {
+    // Drawn in the pens' colours as a picture of the plot settings' size,
+    // fitted at first (it is larger than the window) with the plot's aspect
+    // kept; it zooms and scrolls like a raster, turns by being drawn again
+    // on the turned picture, and the status bar counts the skipped
+    // instructions.
+    void viewShowsThePlotAsAPicture() {
         StartOnPlot();
         for (const QSize frame : {QSize(1100, 500), QSize(520, 900)}) {
             const QImage shown = Grab(frame);
+            QVERIFY(View().IsZoomToFit());
             const QRect red = InkOf(shown, Pen(2));
             QVERIFY2(!red.isEmpty(), "pen 2 draws in its colour");
             QVERIFY(!InkOf(shown, Pen(4)).isEmpty());
             QVERIFY(shown.rect().contains(red));
             QVERIFY2(std::abs(Aspect(red) - kFrameAspect) < 0.03,
                      qPrintable(QString::number(Aspect(red))));
-            // Fitted: the frame reaches nearly across the limiting side.
             const double fill = std::max(double(red.width()) / shown.width(),
                                          double(red.height()) / shown.height());
-            QVERIFY2(fill > 0.85, qPrintable(QString::number(fill)));
+            QVERIFY2(fill > 0.75, qPrintable(QString::number(fill)));
         }
-        for (int id :
-             {ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_FIT})
-            QVERIFY(!Frame().Action(id)->isEnabled());
-        QCOMPARE(m_f->app.CapturedPlot()->unknownInstructions, 2);
+        for (int id : {ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_FIT,
+                       ID_EXPORT_TRACE})
+            QVERIFY(Frame().Action(id)->isEnabled());
         QCOMPARE(Frame().PlotPaneText(), QStringLiteral("Plot: 2 unknown instructions skipped"));
+
+        // At the actual size the 1600 x 1200 picture scrolls; the frame
+        // spans 9900 of the paper's 10900 units across it.
+        m_f->shell.RunCommand(ID_VIEW_ACTUAL_SIZE);
+        QImage shown = Grab(QSize(1100, 500));
+        QCOMPARE(View().Zoom(), 1.0);
+        QVERIFY(View().horizontalScrollBar()->maximum() > 0);
+        QRect red = InkOf(shown, Pen(2));
+        QVERIFY2(std::abs(red.left() - 500 * 1600.0 / 10900) < 3,
+                 qPrintable(QString::number(red.left())));
+        m_f->shell.RunCommand(ID_VIEW_ZOOM_IN);
+        QVERIFY(View().Zoom() > 1.0);
+
+        // A quarter turn: portrait, drawn again.
+        m_f->shell.RunCommand(ID_VIEW_ZOOM_FIT);
+        m_f->shell.RunCommand(ID_VIEW_ROTATE_RIGHT);
+        QCOMPARE(m_f->app.Settings().m_nRotation, 90);
+        shown = Grab(QSize(520, 900));
+        red = InkOf(shown, Pen(2));
+        QVERIFY2(std::abs(Aspect(red) - 1 / kFrameAspect) < 0.03,
+                 qPrintable(QString::number(Aspect(red))));
+        m_f->shell.RunCommand(ID_VIEW_ROTATE_LEFT);
 
         m_f->shell.RunCommand(ID_FILE_NEW);
         QVERIFY(!View().ShownPlot());
-        m_f->app.Picture().m_nRows = 2;
-        m_f->app.Picture().m_nWidth = 16;
-        m_f->shell.Host()->Repaint();
-        QVERIFY(Frame().Action(ID_VIEW_ROTATE_LEFT)->isEnabled());
+        QVERIFY(!Frame().Action(ID_EXPORT_TRACE)->isEnabled());
         QVERIFY(Frame().PlotPaneText().isEmpty());
+    }
+
+    // Export Trace Data: the plot's trace with its frequency and level as
+    // CSV, ".csv" added to a name without extension; a plot without a
+    // graticule says so and asks for no name.
+    void exportTraceData() {
+        ModalAnswerer answerer;
+        const QString plot = FilePath("analyser.hpgl");
+        TestSupport::WriteFile(plot, AnalyserPlot());
+        QVERIFY(!m_f->shell.InitInstance({"zorvik", plot}));
+        answerer.QueueFileName(FilePath("trace"));
+        m_f->shell.RunCommand(ID_EXPORT_TRACE);
+        QVERIFY2(answerer.boxTexts.isEmpty(), qPrintable(answerer.boxTexts.join('\n')));
+        QCOMPARE(answerer.fileDialogs.size(), 1);
+        QCOMPARE(QFileInfo(answerer.fileDialogs[0].proposed).fileName(), "analyser.csv");
+        const QStringList csv =
+            QString::fromLatin1(TestSupport::ReadFile(FilePath("trace.csv"))).split('\n');
+        QCOMPARE(csv[0], "# x from START 1 MHZ STOP 2 MHZ; y from RL 0dBm 10 DB/");
+        QCOMPARE(csv[1], "trace,x_div,y_div,frequency_Hz,level_dBm");
+        QCOMPARE(csv[2], "1,0.0000,4.0000,1000000.0,-40.000");
+        QCOMPARE(csv.size(), 2 + 101 + 1);
+
+        TestSupport::WriteFile(plot, "IN;SP1;PA0,0;PD1000,1000;");
+        m_f->shell.OpenDocumentFile(plot);
+        m_f->shell.RunCommand(ID_EXPORT_TRACE);
+        QCOMPARE(answerer.fileDialogs.size(), 1);
+        QCOMPARE(answerer.boxTexts.size(), 1);
+        QVERIFY(answerer.boxTexts[0].startsWith("The plot holds no trace: it has no graticule"));
     }
 
     // Copy: the image at the settings' size and the SVG document.

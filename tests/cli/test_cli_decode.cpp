@@ -12,6 +12,7 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "present/present_fixture.h"
+#include "support/ink.h"
 #include "support/run_cli.h"
 #include "support/test_support.h"
 

@@ -135,7 +135,8 @@ private slots:
 
         QVERIFY(GetScreen());
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
-        QCOMPARE(Frame().DumpFeedback().text(), QString("Saved: screen02.png"));
+        // A plot is saved apart from the poll and reported on a later tick.
+        QTRY_COMPARE(Frame().DumpFeedback().text(), QString("Saved: screen02.png"));
         QVERIFY2(WireShows(wire), Wire().constData());
 
         // The mode is as it was; a port opened for the grab alone is closed.
@@ -173,7 +174,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return App().Capture().size() > 100; }, 10000));
         App().OnTimer(App().TimerId()); // the Comm poll: the bytes stay the grab's
         QVERIFY(QTest::qWaitFor([&] { return !App().GrabRunning(); }, 60000));
-        QCOMPARE(Frame().DumpFeedback().text(), QString("Saved: screen02.png"));
+        // A plot is saved apart from the poll and reported on a later tick.
+        QTRY_COMPARE(Frame().DumpFeedback().text(), QString("Saved: screen02.png"));
         QVERIFY(Enabled(ID_GET_SCREEN) && Enabled(ID_COMM) && App().OnUpdateComm());
     }
 

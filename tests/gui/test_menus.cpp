@@ -22,9 +22,9 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "&Save\tCtrl+S",
       "Save &As...",
       "Save &Image as…",
-      "Open &Dump Folder",
+      "Open Dump &Folder",
       "Convert D&umps…",
-      "&Export Trace Data…",
+      "Export Trace &Data…",
       "-",
       "&Print...\tCtrl+P",
       "Print Previe&w…",
@@ -92,7 +92,7 @@ private slots:
         const QStringList disabled = {
             "Recent &File",      "&Undo\tCtrl+Z",        "Cu&t\tCtrl+X",
             "&Paste\tCtrl+V",    "&Copy\tCtrl+C",        "Save &Image as…",
-            "&Print...\tCtrl+P", "Print Previe&w…",      "&Export Trace Data…",
+            "&Print...\tCtrl+P", "Print Previe&w…",      "Export Trace &Data…",
             "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
             "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
         const QStringList checkable = {"&Comm\tF5", "P&lotter",    "Sa&ve State",

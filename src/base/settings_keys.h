@@ -41,6 +41,13 @@ inline constexpr bool kDefaultPrintOneDotPerPixel = false;
 // The turn of the picture, clockwise: 0, 90, 180 or 270.
 inline constexpr const char* kRotation = "Rotation";
 inline constexpr int kDefaultRotation = 0;
+// Every ink of a colour print shown black ("Monochrome prints"), and the
+// picture shown in the paper's proportions in place of the printer's dot
+// grid, its coarser axis scaled up.
+inline constexpr const char* kMonochromePrints = "MonochromePrints";
+inline constexpr bool kDefaultMonochromePrints = false;
+inline constexpr const char* kPrintedAspect = "PrintedAspect";
+inline constexpr bool kDefaultPrintedAspect = false;
 // The GPIB address at which the Plotter mode listens as a plotter.
 inline constexpr const char* kPlotterAddress = "PlotterAddress";
 inline constexpr int kDefaultPlotterAddress = 5;

@@ -154,6 +154,8 @@ std::vector<std::string> AppSettings::Read() {
     m_bClassicPicture = reader.Bool(kClassicPicture, kDefaultClassicPicture);
     m_bPrintOneDotPerPixel = reader.Bool(kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
     m_nRotation = reader.Rotation();
+    m_bMonochromePrints = reader.Bool(kMonochromePrints, kDefaultMonochromePrints);
+    m_bPrintedAspect = reader.Bool(kPrintedAspect, kDefaultPrintedAspect);
     m_strInstrumentProfile = reader.String(kInstrumentProfile, "");
     m_nPlotterAddress = reader.InRange(kPlotterAddress, kDefaultPlotterAddress, kGpibAddressRange);
 
@@ -181,6 +183,8 @@ tl::expected<void, std::string> AppSettings::Write() const {
     note(Profile::WriteProfileString(kSection, kDumpFile, m_strDumpFile, &why));
     note(Profile::WriteProfileBool(kSection, kPrintOneDotPerPixel, m_bPrintOneDotPerPixel, &why));
     note(Profile::WriteProfileBool(kSection, kClassicPicture, m_bClassicPicture, &why));
+    note(Profile::WriteProfileBool(kSection, kMonochromePrints, m_bMonochromePrints, &why));
+    note(Profile::WriteProfileBool(kSection, kPrintedAspect, m_bPrintedAspect, &why));
     note(Profile::WriteProfileString(kSection, kInstrumentProfile, m_strInstrumentProfile, &why));
     note(Profile::WriteProfileInt(kSection, kPlotterAddress, m_nPlotterAddress, &why));
     for (int pen = 1; pen <= kPlotPenCount; ++pen)
@@ -209,5 +213,13 @@ tl::expected<void, std::string> AppSettings::WriteRotation() const {
     WriteResult result;
     std::string why;
     result.Note(Profile::WriteProfileInt(kSection, kRotation, m_nRotation, &why), why);
+    return result.Result();
+}
+
+tl::expected<void, std::string> AppSettings::WriteMonochromePrints() const {
+    WriteResult result;
+    std::string why;
+    result.Note(Profile::WriteProfileBool(kSection, kMonochromePrints, m_bMonochromePrints, &why),
+                why);
     return result.Result();
 }

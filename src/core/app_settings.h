@@ -38,10 +38,9 @@ struct AppSettings {
     // The turn of the picture, clockwise (0, 90, 180 or 270).
     int m_nRotation = SettingsKeys::kDefaultRotation;
     // Every ink black ("Monochrome prints"), and the paper's aspect in place
-    // of the dot grid. Set for a run (zorvik-cli --printed-aspect); not
-    // stored.
-    bool m_bMonochromePrints = false;
-    bool m_bPrintedAspect = false;
+    // of the dot grid (zorvik-cli --printed-aspect sets it for a run).
+    bool m_bMonochromePrints = SettingsKeys::kDefaultMonochromePrints;
+    bool m_bPrintedAspect = SettingsKeys::kDefaultPrintedAspect;
     // The instrument profile Get Screen runs: a profile's name, or empty for
     // the one that matches the instrument ("Automatic").
     std::string m_strInstrumentProfile;
@@ -63,6 +62,8 @@ struct AppSettings {
     tl::expected<void, std::string> Write() const;
     tl::expected<void, std::string> WriteLastDump() const;
     tl::expected<void, std::string> WriteRotation() const;
+    // "Monochrome prints" alone, as the View menu switches it.
+    tl::expected<void, std::string> WriteMonochromePrints() const;
 
     // How the picture is shown: the turn and the picture settings.
     PictureLook Look() const { return {m_nRotation, m_bPrintedAspect, m_bMonochromePrints}; }

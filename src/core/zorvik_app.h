@@ -214,6 +214,9 @@ public:
     // and repaints the view. When the setting cannot be written the turn
     // still holds for this run, and a warning says why.
     void Rotate(int degrees);
+    // View > Monochrome prints: shows every ink of a colour print black, or
+    // the print's colours again; stored at once and repainted as Rotate is.
+    void SetMonochromePrints(bool on);
 
     // --- instrument state ---
     // Save State, first step: the mode that is on is ended, the adapter set

@@ -88,6 +88,10 @@ void RotateLeft(CommandTargets& t) {
 void RotateRight(CommandTargets& t) {
     t.app.Rotate(90);
 }
+// Every ink black, or the print's colours again; stored at once.
+void MonochromePrints(CommandTargets& t) {
+    t.app.SetMonochromePrints(!t.app.Settings().m_bMonochromePrints);
+}
 
 void Settings(CommandTargets& t) {
     ShowSettingsDialog(t.app, &t.frame);
@@ -191,6 +195,9 @@ bool ToolbarChecked(const CommandTargets& t) {
 bool StatusBarChecked(const CommandTargets& t) {
     return t.frame.IsStatusBarShown();
 }
+bool MonochromePrintsChecked(const CommandTargets& t) {
+    return t.app.Settings().m_bMonochromePrints;
+}
 
 // clang-format off
 const CommandSpec kCommands[] = {
@@ -233,6 +240,7 @@ const CommandSpec kCommands[] = {
     {ID_VIEW_ZOOM_OUT,     "Zoom &Out",          {Ctrl(Qt::Key_Minus), kNoKey},         "Reduce the picture",                                 "Zoom Out",         nullptr,           Owner::View,      ZoomOut,       nullptr},
     {ID_VIEW_ROTATE_LEFT,  "Rotate &Left",       {Ctrl(Qt::Key_L), kNoKey},             "Turn the picture a quarter turn anticlockwise",      "Rotate Left",      nullptr,           Owner::Application, RotateLeft, nullptr},
     {ID_VIEW_ROTATE_RIGHT, "&Rotate Right",      {Ctrl(Qt::Key_R), kNoKey},             "Turn the picture a quarter turn clockwise",          "Rotate Right",     nullptr,           Owner::Application, RotateRight, nullptr},
+    {ID_VIEW_MONOCHROME_PRINTS, "&Monochrome prints", {kNoKey, kNoKey},                    "Show every ink of a colour print in black",          "Monochrome prints", nullptr,          Owner::Application, MonochromePrints, MonochromePrintsChecked},
     {ID_CHECK_CRC,         "&Check CRC…",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
     {ID_IDENTIFY,          "&Identify Instrument", {kNoKey, kNoKey},                    "Ask the instrument who it is and name the profile that matches it", "Identify Instrument", nullptr, Owner::Application, Identify, nullptr},
     {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
@@ -285,9 +293,10 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,
                              kSeparator,
                              ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
-constexpr int kViewMenu[] = {
-    ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, kSeparator, ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
-    ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT,   kSeparator, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT};
+constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,  kSeparator,
+                             ID_VIEW_ZOOM_FIT,     ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_IN,
+                             ID_VIEW_ZOOM_OUT,     kSeparator,          ID_VIEW_ROTATE_LEFT,
+                             ID_VIEW_ROTATE_RIGHT, kSeparator,          ID_VIEW_MONOCHROME_PRINTS};
 constexpr int kToolsMenu[] = {ID_CHECK_CRC, ID_IDENTIFY};
 constexpr int kHelpMenu[] = {ID_APP_ABOUT};
 

@@ -101,12 +101,14 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     FillProfiles(*m_ui->m_comboProfile, LoadProfiles(), settings.m_strInstrumentProfile);
     m_ui->m_checkClassicPicture->setChecked(settings.m_bClassicPicture);
     m_ui->m_checkPrintOneDotPerPixel->setChecked(settings.m_bPrintOneDotPerPixel);
+    m_ui->m_checkMonochromePrints->setChecked(settings.m_bMonochromePrints);
+    m_ui->m_checkPrintedAspect->setChecked(settings.m_bPrintedAspect);
     m_plots = new PlotSettingsGroup(this);
     m_plots->SetValues(settings.m_PlotSettings, settings.m_nPlotterAddress);
     auto* grid = static_cast<QGridLayout*>(layout());
     grid->addWidget(m_plots, grid->rowCount(), 0, 1, grid->columnCount());
     // The group's fields come after the checkboxes, before Save.
-    QWidget* previous = m_ui->m_checkPrintOneDotPerPixel;
+    QWidget* previous = m_ui->m_checkPrintedAspect;
     for (QWidget* field : m_plots->findChildren<QWidget*>())
         if (field->focusPolicy() & Qt::TabFocus) {
             setTabOrder(previous, field);
@@ -132,6 +134,8 @@ void SettingsDialog::OnSave() {
     edited.m_strInstrumentProfile = m_ui->m_comboProfile->currentData().toString().toStdString();
     edited.m_bClassicPicture = m_ui->m_checkClassicPicture->isChecked();
     edited.m_bPrintOneDotPerPixel = m_ui->m_checkPrintOneDotPerPixel->isChecked();
+    edited.m_bMonochromePrints = m_ui->m_checkMonochromePrints->isChecked();
+    edited.m_bPrintedAspect = m_ui->m_checkPrintedAspect->isChecked();
     edited.m_nPlotterAddress = m_plots->PlotterAddress();
     edited.m_PlotSettings = m_plots->Values();
     const auto written = m_app.ApplySettings(edited);

@@ -14,10 +14,11 @@ class SettingsDialog;
 // "Settings": the port, the instrument's GPIB address, the dump name
 // pattern, the instrument profile Get Screen runs ("Automatic": the one
 // that matches the instrument), the picture's settings (the classic
-// picture, one printer dot per pixel) and the plots' (pen colours,
-// monochrome, image size, the plotter address). Filled from the
-// application's settings when it opens; Save applies the edited settings
-// and writes them to the settings store at once; Cancel changes nothing.
+// picture, one printer dot per pixel, monochrome prints, the printed
+// aspect) and the plots' (pen colours, monochrome, image size, the plotter
+// address). Filled from the application's settings when it opens; Save
+// applies the edited settings and writes them to the settings store at
+// once; Cancel changes nothing.
 //
 // The port is chosen from the serial ports that exist or typed. "Set on
 // adapter" sends the address to the adapter at once. Below the pattern the

@@ -112,6 +112,9 @@ private slots:
         settings.m_nGpibId = 7;
         settings.m_strDumpFile = "/tmp/d%03d.gif";
         settings.m_bClassicPicture = true;
+        settings.m_bMonochromePrints = true;
+        settings.m_bPrintedAspect = true;
+        settings.m_strInstrumentProfile = "hp8753-plot";
         settings.m_nPlotterAddress = 9;
         settings.m_PlotSettings.colours.pens[7] = QColor(1, 2, 3);
         settings.m_PlotSettings.size = QSize(640, 480);
@@ -140,8 +143,8 @@ private slots:
         const QString file = Profile::OpenSettingsStore().fileName();
         QVERIFY(QDir().mkpath(file)); // a folder where the file should be
         const AppSettings settings;
-        for (const auto& result :
-             {settings.Write(), settings.WriteLastDump(), settings.WriteRotation()}) {
+        for (const auto& result : {settings.Write(), settings.WriteLastDump(),
+                                   settings.WriteRotation(), settings.WriteMonochromePrints()}) {
             QVERIFY(!result.has_value());
             QVERIFY2(QString::fromStdString(result.error()).contains(file), result.error().c_str());
         }

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
+#include <tuple>
 
 #include "base/profile.h"
 #include "base/settings_keys.h"
@@ -236,40 +237,51 @@ void TestDialogs::settingsSaveThatCannotBeStored() {
              qPrintable(said));
 }
 
-// The two picture settings: checkboxes at the end of the form, filled from
-// the application; Save stores them and redraws the picture when the
-// classic one was switched; a fresh start reads them back.
+// The picture settings: checkboxes at the end of the form, in order,
+// filled from the application; Save stores them and redraws the picture
+// when one was switched; a fresh start reads them back.
 void TestDialogs::settingsPictureCheckboxes() {
     TestSupport::IsolatedSettings isolated;
     RecordingHost host;
     CZorvikApp app;
     app.SetHost(&host);
-    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+        s.m_bClassicPicture = true;
+        s.m_bMonochromePrints = true;
+    });
     SettingsDialog dialog(app);
     dialog.show();
-    auto* classic = Child<QCheckBox>(dialog, "m_checkClassicPicture");
-    auto* oneDot = Child<QCheckBox>(dialog, "m_checkPrintOneDotPerPixel");
-    QCOMPARE(classic->text(), QString("Classic 576-column picture"));
-    QCOMPARE(oneDot->text(), QString("One printer dot per pixel"));
-    QVERIFY(classic->isChecked());
-    QVERIFY(!oneDot->isChecked());
-    QVERIFY(oneDot->y() > classic->y());
-    QVERIFY(classic->y() > Child<QLineEdit>(dialog, "m_editDumpFile")->y());
-
-    // On the box itself: a checkbox spanning a wide column takes clicks on
-    // its box and label only.
-    for (QCheckBox* box : {classic, oneDot})
+    // Each box, its label and whether it starts checked.
+    const QList<std::tuple<QCheckBox*, QString, bool>> boxes = {
+        {Child<QCheckBox>(dialog, "m_checkClassicPicture"), "Classic 576-column picture", true},
+        {Child<QCheckBox>(dialog, "m_checkPrintOneDotPerPixel"), "One printer dot per pixel",
+         false},
+        {Child<QCheckBox>(dialog, "m_checkMonochromePrints"), "Monochrome prints", true},
+        {Child<QCheckBox>(dialog, "m_checkPrintedAspect"), "Printed aspect", false}};
+    int above = Child<QLineEdit>(dialog, "m_editDumpFile")->y();
+    for (const auto& [box, text, checked] : boxes) {
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->isChecked(), checked);
+        QVERIFY(box->y() > above);
+        above = box->y();
+        // On the box itself: a checkbox spanning a wide column takes clicks
+        // on its box and label only.
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    }
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSave"), Qt::LeftButton);
-    QVERIFY(!app.Settings().m_bClassicPicture);
-    QVERIFY(app.Settings().m_bPrintOneDotPerPixel);
     QCOMPARE(host.m_repaints, 1);
-    QCOMPARE(Stored(SettingsKeys::kClassicPicture), QVariant(false));
-    QCOMPARE(Stored(SettingsKeys::kPrintOneDotPerPixel), QVariant(true));
     CZorvikApp restarted;
     restarted.ReadSettings();
-    QVERIFY(!restarted.Settings().m_bClassicPicture);
-    QVERIFY(restarted.Settings().m_bPrintOneDotPerPixel);
+    for (const AppSettings* settings : {&app.Settings(), &restarted.Settings()}) {
+        QVERIFY(!settings->m_bClassicPicture);
+        QVERIFY(settings->m_bPrintOneDotPerPixel);
+        QVERIFY(!settings->m_bMonochromePrints);
+        QVERIFY(settings->m_bPrintedAspect);
+    }
+    QCOMPARE(Stored(SettingsKeys::kClassicPicture), QVariant(false));
+    QCOMPARE(Stored(SettingsKeys::kPrintOneDotPerPixel), QVariant(true));
+    QCOMPARE(Stored(SettingsKeys::kMonochromePrints), QVariant(false));
+    QCOMPARE(Stored(SettingsKeys::kPrintedAspect), QVariant(true));
 
     // Saved again unchanged: nothing to redraw.
     SettingsDialog again(app);

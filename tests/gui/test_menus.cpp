@@ -44,7 +44,8 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
     {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
     {"&View",
      {"&Toolbar", "&Status Bar", "-", "Zoom to &Fit\tF", "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
-      "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"}},
+      "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R", "-",
+      "&Monochrome prints"}},
     {"&Tools", {"&Check CRC…", "&Identify Instrument"}},
     {"&Help", {"&About Zorvik..."}},
 };
@@ -95,8 +96,9 @@ private slots:
             "&Print...\tCtrl+P", "Print Previe&w…",      "Export Trace &Data…",
             "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
             "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
-        const QStringList checkable = {"&Comm\tF5", "P&lotter",    "Sa&ve State",
-                                       "&Toolbar",  "&Status Bar", "Zoom to &Fit\tF"};
+        const QStringList checkable = {"&Comm\tF5",         "P&lotter",    "Sa&ve State",
+                                       "&Toolbar",          "&Status Bar", "Zoom to &Fit\tF",
+                                       "&Monochrome prints"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;

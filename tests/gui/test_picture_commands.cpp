@@ -1,5 +1,6 @@
 // The commands on the picture shown: copy (Ctrl+Insert too), turn, the
 // zoom keys, Save Image as, Print Setup and the paper printing takes.
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "gui/zorvik_view.h"
 #include "main_window_rig.h"
 #include "modal_answerer.h"
+#include "support/bytes.h"
 #include "support/test_support.h"
 
 class TestPictureCommands : public MainWindowTest {
@@ -86,6 +88,47 @@ private slots:
         ZorvikShell restarted(next);
         QVERIFY(!restarted.InitInstance({"zorvik"}));
         QCOMPARE(next.Settings().m_nRotation, 270);
+        restarted.ExitInstance();
+        QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    // View > Monochrome prints shows a colour print's every ink black, its
+    // check mark following, is stored at once and is taken up by the next
+    // start; switched off, the colours come back.
+    void monochromePrintsIsRemembered() {
+        QVERIFY(!Start());
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        // A colour screen sent as an image file: one red dot on white.
+        QImage screen(4, 1, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        screen.setPixel(1, 0, qRgb(255, 0, 0));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(screen.save(&buffer, "BMP"));
+        m_f->app.LoadCapture(TestSupport::ByteVector(bmp));
+        m_f->app.DecodeCapture(CZorvikApp::CaptureEnd::Whole);
+        m_f->shell.Host()->Repaint();
+        QAction* item = Frame().Action(ID_VIEW_MONOCHROME_PRINTS);
+        for (const bool on : {true, false, true}) {
+            m_f->shell.RunCommand(ID_VIEW_MONOCHROME_PRINTS);
+            QCOMPARE(m_f->app.Settings().m_bMonochromePrints, on);
+            QCOMPARE(Profile::GetProfileBool(SettingsKeys::kSection,
+                                             SettingsKeys::kMonochromePrints, !on),
+                     on);
+            m_f->shell.UpdateCommandUi();
+            QCOMPARE(item->isChecked(), on);
+            m_f->shell.RunCommand(ID_EDIT_COPY);
+            const QImage copied = QGuiApplication::clipboard()->image();
+            QCOMPARE(copied.size(), QSize(4, 1));
+            QCOMPARE(copied.pixel(1, 0) & 0xFFFFFFu, on ? 0u : 0xFF0000u);
+        }
+        m_f->shell.ExitInstance();
+
+        CZorvikApp next;
+        ZorvikShell restarted(next);
+        QVERIFY(!restarted.InitInstance({"zorvik"}));
+        QVERIFY(next.Settings().m_bMonochromePrints);
         restarted.ExitInstance();
         QVERIFY(m_f->boxes.isEmpty());
     }

@@ -92,12 +92,7 @@ int RunConvert(const QStringList& args) {
 
     const AppSettings settings = StoredSettings();
     ConvertOptions options;
-    options.classic = settings.m_bClassicPicture;
-    options.rotation = settings.m_nRotation;
-    options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
-    options.printedAspect = settings.m_bPrintedAspect;
-    options.monochromePrints = settings.m_bMonochromePrints;
-    options.plots = settings.m_PlotSettings;
+    UsePictureSettings(options, settings);
     int workers = std::max(1, QThread::idealThreadCount());
     if (const auto read = ReadConvertOptions(parser, options, workers); !read)
         return UsageError(QString::fromStdString(read.error()));

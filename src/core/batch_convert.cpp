@@ -91,7 +91,20 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
     return plan;
 }
 
-void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
+void UsePictureSettings(ConvertOptions& options, const AppSettings& settings) {
+    options.classic = settings.m_bClassicPicture;
+    options.rotation = settings.m_nRotation;
+    options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
+    options.printedAspect = settings.m_bPrintedAspect;
+    options.monochromePrints = settings.m_bMonochromePrints;
+    options.plots = settings.m_PlotSettings;
+}
+
+namespace {
+
+// The settings each file is decoded and drawn with: the conversion's
+// picture settings on the defaults.
+AppSettings PictureSettingsOf(const ConvertOptions& options) {
     AppSettings settings;
     settings.m_bClassicPicture = options.classic;
     settings.m_nRotation = options.rotation;
@@ -99,6 +112,13 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     settings.m_bPrintedAspect = options.printedAspect;
     settings.m_bMonochromePrints = options.monochromePrints;
     settings.m_PlotSettings = options.plots;
+    return settings;
+}
+
+} // namespace
+
+void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
+    const AppSettings settings = PictureSettingsOf(options);
     item.done = true;
     ScreenPicture picture;
     try {

@@ -24,6 +24,11 @@ struct ConvertOptions {
     PlotSettings plots;            // how plots are drawn
 };
 
+// Takes the picture settings (classic, turn, printing, aspect, monochrome,
+// plots) of a conversion from the program's settings, so that converted
+// pictures look as the shown ones do.
+void UsePictureSettings(ConvertOptions& options, const AppSettings& settings);
+
 // One file's conversion: planned, then done.
 struct ConvertItem {
     std::string input;

@@ -118,13 +118,7 @@ void ConvertDialog::Start() {
     ConvertOptions options;
     options.folder = m_folder->text().trimmed().toStdString();
     options.format = m_format->currentText().toStdString();
-    const AppSettings& settings = m_app.Settings();
-    options.classic = settings.m_bClassicPicture;
-    options.rotation = settings.m_nRotation;
-    options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
-    options.printedAspect = settings.m_bPrintedAspect;
-    options.monochromePrints = settings.m_bMonochromePrints;
-    options.plots = settings.m_PlotSettings;
+    UsePictureSettings(options, m_app.Settings());
     std::vector<std::string> inputs;
     inputs.reserve(static_cast<std::size_t>(m_files->count()));
     for (int row = 0; row < m_files->count(); ++row)

@@ -24,7 +24,7 @@ void Put16(QByteArray& b, int at, int value) {
 
 // What a PCX file holds: its layout and each dot's value (a palette index,
 // or 0xRRGGBB for 24-bit files).
-struct PcxSpec {
+struct PcxLayout {
     int width = 8;
     int height = 2;
     int bits = 1;
@@ -55,7 +55,7 @@ QByteArray Code(const QByteArray& row, bool runLength) {
     return out;
 }
 
-QByteArray WritePcx(const PcxSpec& s) {
+QByteArray WritePcx(const PcxLayout& s) {
     QByteArray file(128, '\0');
     file[0] = 0x0A;
     file[1] = char(s.version);
@@ -102,7 +102,7 @@ QByteArray WritePcx(const PcxSpec& s) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(PcxSpec)
+Q_DECLARE_METATYPE(PcxLayout)
 
 namespace {
 
@@ -124,56 +124,56 @@ private slots:
 };
 
 void TestPcxReader::layouts_data() {
-    QTest::addColumn<PcxSpec>("spec");
+    QTest::addColumn<PcxLayout>("layout");
     QTest::addColumn<bool>("colour");
 
     const auto checker = [](int x, int y) { return uint32_t((x * 7 + y * 3) % 5 == 0); };
-    PcxSpec mono;
+    PcxLayout mono;
     mono.width = 21;
     mono.height = 9;
     mono.palette16 = {0x000000, 0xFFFFFF};
     mono.dot = checker;
     QTest::newRow("1 bit, black on white, odd width") << mono << false;
-    PcxSpec inverted = mono;
+    PcxLayout inverted = mono;
     inverted.palette16 = {0xFFFFFF, 0x000000};
     inverted.runLength = false;
     QTest::newRow("1 bit, white index 0, raw") << inverted << false;
-    PcxSpec noPalette = mono;
+    PcxLayout noPalette = mono;
     noPalette.palette16 = {};
     QTest::newRow("1 bit, no palette: black on white") << noPalette << false;
-    PcxSpec ega = mono;
+    PcxLayout ega = mono;
     ega.planes = 4;
     ega.palette16 = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     ega.dot = [](int x, int y) { return uint32_t((x + 3 * y) % 16); };
     QTest::newRow("1 bit, 4 planes, 16 colours") << ega << true;
-    PcxSpec three = ega;
+    PcxLayout three = ega;
     three.planes = 3;
     three.dot = [](int x, int y) { return uint32_t((x + y) % 8); };
     QTest::newRow("1 bit, 3 planes, 8 colours") << three << true;
-    PcxSpec nibbles = ega;
+    PcxLayout nibbles = ega;
     nibbles.planes = 1;
     nibbles.bits = 4;
     QTest::newRow("4 bits, one plane") << nibbles << true;
-    PcxSpec pairs = ega;
+    PcxLayout pairs = ega;
     pairs.planes = 1;
     pairs.bits = 2;
     pairs.palette16 = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x000000};
     pairs.dot = [](int x, int y) { return uint32_t((x + y) % 4); };
     QTest::newRow("2 bits, one plane") << pairs << true;
-    PcxSpec bytes = mono;
+    PcxLayout bytes = mono;
     bytes.bits = 8;
     bytes.width = 300;
     for (uint32_t i = 0; i < 256; ++i)
         bytes.palette256.push_back((i * 0x9E3779B1u) & 0xFFFFFF);
     bytes.dot = [](int x, int y) { return uint32_t((x * 5 + y * 11) % 256); };
     QTest::newRow("8 bits with its palette") << bytes << true;
-    PcxSpec greys = bytes;
+    PcxLayout greys = bytes;
     greys.palette256.clear();
     greys.version = 3;
     QTest::newRow("8 bits, no palette: grey steps") << greys << true;
-    PcxSpec rgb = mono;
+    PcxLayout rgb = mono;
     rgb.bits = 8;
     rgb.planes = 3;
     rgb.width = 33;
@@ -182,29 +182,29 @@ void TestPcxReader::layouts_data() {
 }
 
 void TestPcxReader::layouts() {
-    QFETCH(PcxSpec, spec);
+    QFETCH(PcxLayout, layout);
     QFETCH(bool, colour);
-    const QByteArray file = WritePcx(spec);
+    const QByteArray file = WritePcx(layout);
     QVERIFY(IsPcx(Span(file)));
     QCOMPARE(PcxLength(Span(file)), std::optional<std::size_t>(std::size_t(file.size())));
     const DecodedPrint print = DecodePcx(Span(file));
     const DotPicture& p = print.picture;
-    QCOMPARE(QSize(p.width, p.height), QSize(spec.width, spec.height));
+    QCOMPARE(QSize(p.width, p.height), QSize(layout.width, layout.height));
     QCOMPARE(p.IsColour(), colour);
     QVERIFY(print.warnings.empty());
 
     const auto expected = [&](int x, int y) -> uint32_t {
-        const uint32_t v = spec.dot(x, y);
-        if (spec.bits == 8 && spec.planes >= 3)
+        const uint32_t v = layout.dot(x, y);
+        if (layout.bits == 8 && layout.planes >= 3)
             return v;
-        if (spec.bits == 8)
-            return spec.palette256.empty() ? Grey(v) : spec.palette256[v];
-        if (spec.palette16.empty())
+        if (layout.bits == 8)
+            return layout.palette256.empty() ? Grey(v) : layout.palette256[v];
+        if (layout.palette16.empty())
             return v ? 0xFFFFFF : 0x000000;
-        return spec.palette16[v];
+        return layout.palette16[v];
     };
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x)
             if (p.Colour(x, y) != expected(x, y))
                 QFAIL(qPrintable(QString("dot (%1, %2): %3, not %4")
                                      .arg(x)
@@ -246,12 +246,12 @@ void TestPcxReader::sample() {
 }
 
 void TestPcxReader::cutOffFile() {
-    PcxSpec spec;
-    spec.width = 16;
-    spec.height = 10;
-    spec.palette16 = {0x000000, 0xFFFFFF};
-    spec.dot = [](int, int) { return 0u; }; // all black
-    const QByteArray file = WritePcx(spec);
+    PcxLayout layout;
+    layout.width = 16;
+    layout.height = 10;
+    layout.palette16 = {0x000000, 0xFFFFFF};
+    layout.dot = [](int, int) { return 0u; }; // all black
+    const QByteArray file = WritePcx(layout);
     const QByteArray cut = file.left(128 + 2 * 4); // four rows of 0xC2 0x00
     QCOMPARE(PcxLength(Span(cut)), std::nullopt);
     const DecodedPrint print = DecodePcx(Span(cut));
@@ -264,19 +264,19 @@ void TestPcxReader::cutOffFile() {
 }
 
 void TestPcxReader::lengthAndDpi() {
-    PcxSpec spec;
-    spec.bits = 8;
-    spec.palette256.assign(256, 0x123456);
-    spec.dot = [](int x, int) { return uint32_t(x); };
-    spec.dpi = {300, 150};
-    const QByteArray file = WritePcx(spec);
+    PcxLayout layout;
+    layout.bits = 8;
+    layout.palette256.assign(256, 0x123456);
+    layout.dot = [](int x, int) { return uint32_t(x); };
+    layout.dpi = {300, 150};
+    const QByteArray file = WritePcx(layout);
     // The length takes in the palette; without it there the file is not
     // over yet.
     QCOMPARE(PcxLength(Span(file + "next")), std::optional<std::size_t>(std::size_t(file.size())));
     QCOMPARE(PcxLength(Span(file.left(file.size() - 100))), std::nullopt);
     QCOMPARE(DecodePcx(Span(file)).picture.dpi, (Dpi{300, 150}));
-    spec.dpi = {8, 2}; // the picture's own size: a screen mode
-    QCOMPARE(DecodePcx(Span(WritePcx(spec))).picture.dpi, Dpi{});
+    layout.dpi = {8, 2}; // the picture's own size: a screen mode
+    QCOMPARE(DecodePcx(Span(WritePcx(layout))).picture.dpi, Dpi{});
 }
 
 QTEST_GUILESS_MAIN(TestPcxReader)

@@ -1,19 +1,19 @@
-// libFuzzer target: the print framers on arbitrary bytes, fed the way a
-// capture feeds them, in runs of whatever size the line gives. The first
-// byte picks the run length. Every print the stream framer cuts off holds
-// at least one byte and no byte not yet fed (a cut of nothing would never
-// end); each framer alone gives the same cut and end whole and in pieces,
-// and its cut never lies past the bytes fed.
+// libFuzzer target: the print framers of every language on arbitrary bytes,
+// fed the way a capture feeds them, in runs of whatever size the line
+// gives. The first byte picks the run length. Every print the stream framer
+// cuts off holds at least one byte and no byte not yet fed (a cut of
+// nothing would never end); each framer alone gives the same cut and end
+// whole and in pieces, and its cut never lies past the bytes fed.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 
-#include "capture/hpgl_framer.h"
-#include "capture/pcl_framer.h"
+#include "capture/languages.h"
 #include "capture/stream_framer.h"
 
 namespace {
@@ -31,9 +31,10 @@ void Stream(std::span<const uint8_t> data, std::size_t run) {
     }
 }
 
-template <class Framer>
-std::pair<std::optional<std::size_t>, bool> One(std::span<const uint8_t> data, std::size_t run) {
-    Framer framer;
+std::pair<std::optional<std::size_t>, bool> One(const PrinterLanguage& language,
+                                                std::span<const uint8_t> data, std::size_t run) {
+    const std::unique_ptr<PrintFramer> made = language.frame();
+    PrintFramer& framer = *made;
     std::size_t fed = 0;
     for (std::size_t at = 0; at < data.size(); at += run) {
         const auto piece = data.subspan(at, std::min(run, data.size() - at));
@@ -47,8 +48,8 @@ std::pair<std::optional<std::size_t>, bool> One(std::span<const uint8_t> data, s
     return {std::nullopt, framer.Ended()};
 }
 
-template <class Framer> void Compare(std::span<const uint8_t> data, std::size_t run) {
-    if (One<Framer>(data, data.size() + 1) != One<Framer>(data, run))
+void Compare(const PrinterLanguage& language, std::span<const uint8_t> data, std::size_t run) {
+    if (One(language, data, data.size() + 1) != One(language, data, run))
         std::abort();
 }
 
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     Stream(stream, stream.size() + 1);
     Stream(stream, run);
-    Compare<PclFramer>(stream, run);
-    Compare<HpglFramer>(stream, run);
+    for (const PrinterLanguage& language : PrinterLanguages())
+        if (language.frame)
+            Compare(language, stream, run);
     return 0;
 }

@@ -68,6 +68,33 @@ unsigned EpsonColumnBytes(unsigned mode, EpsonDialect dialect) {
     return m ? m->bytes : 0;
 }
 
+namespace {
+
+// How far ESC . 1 run-length data goes to make `total` bytes: the data
+// bytes used (past the end of data when its last run is cut short) and the
+// bytes made.
+struct RunWalk {
+    std::size_t used = 0;
+    std::size_t made = 0;
+};
+
+RunWalk WalkRuns(std::span<const uint8_t> data, std::size_t total) {
+    RunWalk walk;
+    while (walk.made < total && walk.used < data.size()) {
+        const unsigned counter = data[walk.used];
+        if (counter < 128) {
+            walk.used += 1 + counter + 1;
+            walk.made += counter + 1;
+        } else {
+            walk.used += 2;
+            walk.made += 257 - counter;
+        }
+    }
+    return walk;
+}
+
+} // namespace
+
 std::size_t EpsonRasterLength(unsigned compression, unsigned rows, unsigned dots,
                               std::span<const uint8_t> data) {
     const std::size_t total = std::size_t{rows} * ((std::size_t{dots} + 7) / 8);
@@ -75,18 +102,7 @@ std::size_t EpsonRasterLength(unsigned compression, unsigned rows, unsigned dots
         return std::min(total, data.size());
     if (compression != 1)
         return 0;
-    std::size_t at = 0, made = 0;
-    while (made < total && at < data.size()) {
-        const unsigned counter = data[at];
-        if (counter < 128) {
-            at += 1 + counter + 1;
-            made += counter + 1;
-        } else {
-            at += 2;
-            made += 257 - counter;
-        }
-    }
-    return std::min(at, data.size());
+    return std::min(WalkRuns(data, total).used, data.size());
 }
 
 std::size_t ExpandEpsonRuns(std::span<const uint8_t> data, std::span<uint8_t> out) {
@@ -162,17 +178,16 @@ void EpsonReader::TakeUserCharacters(EpsonCommand& command) {
         return;
     const unsigned first = command.Byte(1), last = command.Byte(2);
     const std::size_t from = m_at;
-    for (unsigned c = first; c <= last && m_at < m_bytes.size(); ++c) {
-        if (m_dialect == EpsonDialect::Pins9) {
-            m_at = std::min(m_bytes.size(), m_at + 12);
-        } else {
-            if (m_bytes.size() - m_at < 3) {
-                m_at = m_bytes.size();
-                break;
-            }
-            const std::size_t columns = m_bytes[m_at + 1];
-            m_at = std::min(m_bytes.size(), m_at + 3 + 3 * columns);
+    for (unsigned c = first; c <= last; ++c) {
+        std::size_t size = 12;
+        if (m_dialect != EpsonDialect::Pins9)
+            size = m_bytes.size() - m_at < 3 ? 3 : 3 + 3 * std::size_t{m_bytes[m_at + 1]};
+        if (m_bytes.size() - m_at < size) {
+            m_at = m_bytes.size();
+            command.cut = true;
+            break;
         }
+        m_at += size;
     }
     command.data = m_bytes.subspan(from, m_at - from);
 }
@@ -223,9 +238,14 @@ EpsonCommand EpsonReader::Escape(std::size_t start) {
         const std::size_t length =
             EpsonRasterLength(compression, command.Byte(3), command.Word(4), rest);
         TakeData(command, length);
-        if (compression == 0)
-            command.cut = command.data.size() <
-                          std::size_t{command.Byte(3)} * ((std::size_t{command.Word(4)} + 7) / 8);
+        const std::size_t total =
+            std::size_t{command.Byte(3)} * ((std::size_t{command.Word(4)} + 7) / 8);
+        if (compression == 0) {
+            command.cut = command.data.size() < total;
+        } else if (compression == 1) {
+            const RunWalk walk = WalkRuns(rest, total);
+            command.cut = walk.made < total || walk.used > rest.size();
+        }
         return command;
     }
     case '(':
@@ -303,7 +323,12 @@ EpsonKind ClassifyEpson(std::span<const uint8_t> bytes) {
         case '.':
             return EpsonKind::Escp2;
         case '^':
-            return SixteenDotColumns(c.data) ? EpsonKind::Dpu : EpsonKind::Escp;
+            if (SixteenDotColumns(c.data))
+                return EpsonKind::Dpu;
+            // Columns still to come may show the DPU's 16 dots.
+            if (c.cut && bytes.size() < kEpsonScanBytes)
+                return EpsonKind::None;
+            return EpsonKind::Escp;
         case 'K':
         case 'L':
         case 'Y':

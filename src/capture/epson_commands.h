@@ -79,7 +79,8 @@ std::size_t ExpandEpsonRuns(std::span<const uint8_t> data, std::span<uint8_t> ou
 
 // Which printer of the family a stream is for, from its first commands: none
 // when an escape sequence no Epson printer knows comes before any graphics
-// (a PCL stream, say), or no graphics come in the first kEpsonScanBytes.
+// (a PCL stream, say), no graphics come in the first kEpsonScanBytes, or the
+// bytes end inside a first ESC ^ whose columns so far do not tell.
 // - Dpu: the first bit image is an ESC ^ whose columns use bits of their
 //   second byte other than the top one (an Epson 9-pin ESC ^ uses only that
 //   one), or an ESC * in mode 17, which no Epson printer has.

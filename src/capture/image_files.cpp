@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/file_framers.h"
+
 namespace {
 
 bool StartsWith(std::span<const uint8_t> bytes, std::string_view prefix) {
@@ -191,86 +193,59 @@ bool IsPostScript(std::span<const uint8_t> bytes) {
            PostScriptStart(bytes).has_value();
 }
 
+namespace {
+
+// The end a framer finds in bytes fed to it whole.
+template <class Framer> std::optional<std::size_t> EndOf(std::span<const uint8_t> bytes) {
+    Framer framer;
+    framer.Feed(bytes);
+    return framer.FileEnd();
+}
+
+} // namespace
+
 std::optional<std::size_t> PngLength(std::span<const uint8_t> bytes) {
-    if (!IsPng(bytes))
-        return std::nullopt;
-    std::size_t at = kPngSignature.size();
-    while (at + 12 <= bytes.size()) {
-        const uint64_t end = uint64_t{at} + 12 + Be32(bytes, at);
-        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0)
-            return end <= bytes.size() ? std::optional<std::size_t>(end) : std::nullopt;
-        if (end > bytes.size())
-            return std::nullopt;
-        at = static_cast<std::size_t>(end);
-    }
-    return std::nullopt;
+    return EndOf<PngFramer>(bytes);
 }
 
 std::optional<std::size_t> GifLength(std::span<const uint8_t> bytes) {
-    if (!IsGif(bytes) || bytes.size() < 13)
-        return std::nullopt;
-    std::size_t at = 13;
-    const auto colourTable = [](uint8_t flags) -> std::size_t {
-        return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0;
-    };
-    at += colourTable(bytes[10]);
-    // Sub-blocks: a length byte and that many bytes, until a zero length.
-    const auto skipBlocks = [&]() {
-        while (at < bytes.size()) {
-            const std::size_t n = bytes[at++];
-            if (n == 0)
-                return true;
-            at += n;
-        }
-        return false;
-    };
-    while (at < bytes.size()) {
-        const uint8_t kind = bytes[at++];
-        if (kind == 0x3B)
-            return at;
-        if (kind == 0x21) {
-            ++at; // the extension's label
-            if (!skipBlocks())
-                return std::nullopt;
-        } else if (kind == 0x2C) {
-            if (at + 9 > bytes.size())
-                return std::nullopt;
-            at += 9 + colourTable(bytes[at + 8]);
-            ++at; // the LZW code size
-            if (!skipBlocks())
-                return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return EndOf<GifFramer>(bytes);
 }
 
-std::optional<std::size_t> BmpLength(std::span<const uint8_t> bytes) {
-    if (!IsBmp(bytes) || bytes.size() < 30)
+std::optional<uint64_t> BmpFileEnd(std::span<const uint8_t> header) {
+    if (!IsBmp(header) || header.size() < 14 + uint64_t{Le32(header, 14)})
         return std::nullopt;
-    const uint32_t offset = Le32(bytes, 10), info = Le32(bytes, 14);
+    const uint32_t offset = Le32(header, 10), info = Le32(header, 14);
     uint64_t width = 0, height = 0, bits = 0, compression = 0, imageBytes = 0;
     if (info == 12) {
-        width = Le16(bytes, 18);
-        height = Le16(bytes, 20);
-        bits = Le16(bytes, 24);
+        width = Le16(header, 18);
+        height = Le16(header, 20);
+        bits = Le16(header, 24);
     } else {
-        if (bytes.size() < 38)
-            return std::nullopt;
-        width = Magnitude(Le32(bytes, 18));
-        height = Magnitude(Le32(bytes, 22)); // negative for rows top down
-        bits = Le16(bytes, 28);
-        compression = Le32(bytes, 30);
-        imageBytes = Le32(bytes, 34);
+        width = Magnitude(Le32(header, 18));
+        height = Magnitude(Le32(header, 22)); // negative for rows top down
+        bits = Le16(header, 28);
+        compression = Le32(header, 30);
+        imageBytes = Le32(header, 34);
     }
     // Uncompressed rows (and bit fields) have their size from the picture;
     // compressed ones only from the header.
-    const uint64_t rows = height * (((width * bits + 31) / 32) * 4);
-    const uint64_t end = offset + ((compression == 0 || compression == 3) ? rows : imageBytes);
-    if (end > bytes.size())
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed && imageBytes == 0)
         return std::nullopt;
+    uint64_t end = offset + (uncompressed ? height * (((width * bits + 31) / 32) * 4) : imageBytes);
+    // A colour profile embedded ('MBED') after the pixels, at an offset
+    // from the info header.
+    if (info >= 124 && Le32(header, 70) == 0x4D424544)
+        end = std::max<uint64_t>(end, 14 + uint64_t{Le32(header, 126)} + Le32(header, 130));
     return end;
+}
+
+std::optional<std::size_t> BmpLength(std::span<const uint8_t> bytes) {
+    const std::optional<uint64_t> end = BmpFileEnd(bytes);
+    if (!end || *end > bytes.size())
+        return std::nullopt;
+    return static_cast<std::size_t>(*end);
 }
 
 std::optional<std::size_t> TiffLength(std::span<const uint8_t> bytes) {
@@ -280,34 +255,9 @@ std::optional<std::size_t> TiffLength(std::span<const uint8_t> bytes) {
 }
 
 std::optional<std::size_t> PostScriptLength(std::span<const uint8_t> bytes) {
-    if (bytes.size() >= 30 && std::equal(kEpsBinary.begin(), kEpsBinary.end(), bytes.begin())) {
-        uint64_t end = 30;
-        for (std::size_t at = 4; at < 28; at += 8)
-            if (Le32(bytes, at + 4) != 0)
-                end = std::max<uint64_t>(end, uint64_t{Le32(bytes, at)} + Le32(bytes, at + 4));
-        if (end > bytes.size())
-            return std::nullopt;
-        return end;
-    }
-    const std::optional<std::size_t> start = PostScriptStart(bytes);
-    if (!start)
+    if (!IsPostScript(bytes))
         return std::nullopt;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    for (std::size_t at = *start; at < text.size(); ++at) {
-        if (text[at] == 0x04)
-            return at + 1;
-        if (text[at] == '%' && text.compare(at, 5, "%%EOF") == 0 &&
-            (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r')) {
-            std::size_t end = at + 5;
-            if (end == text.size())
-                return std::nullopt; // its line end (or more) may follow
-            while (end < text.size() &&
-                   (text[end] == '\r' || text[end] == '\n' || text[end] == 0x04))
-                ++end;
-            return end;
-        }
-    }
-    return std::nullopt;
+    return EndOf<PostScriptFramer>(bytes);
 }
 
 std::span<const uint8_t> PostScriptPart(std::span<const uint8_t> bytes) {

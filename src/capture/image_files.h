@@ -36,6 +36,12 @@ std::optional<std::size_t> GifLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> BmpLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> TiffLength(std::span<const uint8_t> bytes);
 std::optional<std::size_t> PostScriptLength(std::span<const uint8_t> bytes);
+// Where a BMP file ends by its header (the file header and the whole info
+// header): the end of its pixel data (uncompressed rows measured from the
+// picture, compressed ones from the info header's image size) or of an
+// embedded colour profile after them. nullopt for a header too short, or a
+// compressed file that does not give its image size.
+std::optional<uint64_t> BmpFileEnd(std::span<const uint8_t> header);
 // The length of whichever of these files bytes starts with; nullopt as above,
 // and for bytes that start no such file.
 std::optional<std::size_t> FileLength(std::span<const uint8_t> bytes);

@@ -5,7 +5,9 @@
 
 #include "capture/dpu_decoder.h"
 #include "capture/epson_commands.h"
+#include "capture/epson_framer.h"
 #include "capture/escp_decoder.h"
+#include "capture/file_framers.h"
 #include "capture/hpgl_framer.h"
 #include "capture/image_files.h"
 #include "capture/pcl_framer.h"
@@ -78,16 +80,37 @@ template <class Framer> std::unique_ptr<PrintFramer> MakeFramer() {
     return std::make_unique<Framer>();
 }
 
+template <EpsonKind Kind> std::unique_ptr<PrintFramer> MakeEpsonFramer() {
+    return std::make_unique<EpsonFramer>(Kind);
+}
+
+// What ends a print in each language, by its framer:
+// - png: the IEND chunk; gif: the trailer; bmp: the end of the pixels the
+//   info header gives; tiff: the furthest data its directories point at;
+//   pcx: the run-length rows the header gives, and a 256-colour palette;
+// - eps: the "%%EOF" line outside embedded documents, a Ctrl-D, or the
+//   sections of a binary EPS header;
+// - dpu: the tear-off feed after the last band;
+// - escp2: a form feed or the job's closing ESC @ after graphics;
+// - escp: a form feed or an ESC @ after graphics; paper fed twice after the
+//   last graphics (as 24-pin prints end) ends it only if no byte follows;
+// - pcl: the end of raster graphics, a form feed or a reset after rows;
+// - hpgl: PG, or IN after drawing.
+// Each falls back to the quiet time when its print does not say its end:
+// an ESC/P or ESC/P2 print with no form feed, reset or feeds after its
+// graphics, PostScript with no "%%EOF", a plot with no PG, a file whose
+// header does not give its size (a compressed BMP without its image size).
 const std::array<PrinterLanguage, 11> kLanguages = {{
-    {"png", AfterAnswer<IsPng>, Picture::ImageFile, nullptr, nullptr},
-    {"gif", AfterAnswer<IsGif>, Picture::ImageFile, nullptr, nullptr},
-    {"bmp", AfterAnswer<IsBmp>, Picture::ImageFile, nullptr, nullptr},
-    {"tiff", AfterAnswer<IsTiff>, Picture::ImageFile, nullptr, nullptr},
-    {"pcx", AfterAnswer<IsPcx>, Picture::Dots, DecodePcx, nullptr},
-    {"eps", AfterAnswer<IsPostScript>, Picture::PostScript, nullptr, nullptr},
-    {"dpu", Epson<EpsonKind::Dpu>, Picture::Dots, DecodeDpu, nullptr},
-    {"escp2", Epson<EpsonKind::Escp2>, Picture::Dots, DecodeEscp, nullptr},
-    {"escp", Epson<EpsonKind::Escp>, Picture::Dots, DecodeEscp, nullptr},
+    {"png", AfterAnswer<IsPng>, Picture::ImageFile, nullptr, MakeFramer<PngFramer>},
+    {"gif", AfterAnswer<IsGif>, Picture::ImageFile, nullptr, MakeFramer<GifFramer>},
+    {"bmp", AfterAnswer<IsBmp>, Picture::ImageFile, nullptr, MakeFramer<BmpFramer>},
+    {"tiff", AfterAnswer<IsTiff>, Picture::ImageFile, nullptr, MakeFramer<TiffFramer>},
+    {"pcx", AfterAnswer<IsPcx>, Picture::Dots, DecodePcx, MakeFramer<PcxFramer>},
+    {"eps", AfterAnswer<IsPostScript>, Picture::PostScript, nullptr, MakeFramer<PostScriptFramer>},
+    {"dpu", Epson<EpsonKind::Dpu>, Picture::Dots, DecodeDpu, MakeEpsonFramer<EpsonKind::Dpu>},
+    {"escp2", Epson<EpsonKind::Escp2>, Picture::Dots, DecodeEscp,
+     MakeEpsonFramer<EpsonKind::Escp2>},
+    {"escp", Epson<EpsonKind::Escp>, Picture::Dots, DecodeEscp, MakeEpsonFramer<EpsonKind::Escp>},
     {"pcl", RecognisePcl, Picture::Dots, DecodePcl, MakeFramer<PclFramer>},
     {"hpgl", FindPlotStart, Picture::Plot, nullptr, MakeFramer<HpglFramer>},
 }};

@@ -31,7 +31,8 @@ struct PrinterLanguage {
     // The decoder of a Dots language; null for the others.
     DecodedPrint (*decode)(std::span<const uint8_t> bytes);
     // A framer for one print in this language, which says where the print
-    // ends and the next begins; null where the quiet time ends a print.
+    // ends and the next begins; null where only the quiet time ends a
+    // print.
     std::unique_ptr<PrintFramer> (*frame)() = nullptr;
 };
 

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "capture/dot_sheet.h"
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 128;
-constexpr std::size_t kPaletteBytes = 769; // 0x0C, then 256 x RGB
-constexpr uint8_t kPaletteMark = 0x0C;
+constexpr std::size_t kHeaderBytes = kPcxHeaderBytes;
+constexpr std::size_t kPaletteBytes = kPcxPaletteBytes;
+constexpr uint8_t kPaletteMark = kPcxPaletteMark;
 
 // The 16 colours of an EGA screen, for files that carry no palette.
 constexpr std::array<uint32_t, 16> kEgaColours = {
@@ -217,6 +218,23 @@ std::optional<std::size_t> RowsEnd(const Header& h, std::span<const uint8_t> byt
 
 bool IsPcx(std::span<const uint8_t> bytes) {
     return ReadHeader(bytes).has_value();
+}
+
+bool MayBeginPcx(std::span<const uint8_t> first) {
+    const auto oneOf = [&](std::size_t at, std::initializer_list<uint8_t> values) {
+        return at >= first.size() ||
+               std::find(values.begin(), values.end(), first[at]) != values.end();
+    };
+    return !first.empty() && first[0] == 0x0A && oneOf(1, {0, 2, 3, 4, 5}) && oneOf(2, {0, 1}) &&
+           oneOf(3, {1, 2, 4, 8});
+}
+
+std::optional<PcxExtent> ReadPcxExtent(std::span<const uint8_t> header) {
+    const std::optional<Header> h = ReadHeader(header);
+    if (!h)
+        return std::nullopt;
+    return PcxExtent{uint64_t{h->LineBytes()} * static_cast<uint64_t>(h->height), h->runLength,
+                     h->Indexed256() && h->version == 5};
 }
 
 std::optional<std::size_t> PcxLength(std::span<const uint8_t> bytes) {

@@ -21,8 +21,27 @@
 // The header's resolution is taken as the dpi unless it is the picture's own
 // size in dots (the screen mode, as many writers store it) or 0.
 
+inline constexpr std::size_t kPcxHeaderBytes = 128;
+inline constexpr std::size_t kPcxPaletteBytes = 769; // 0x0C, then 256 x RGB
+inline constexpr uint8_t kPcxPaletteMark = 0x0C;
+
 // The header at the start of bytes is a PCX header this reader takes.
 bool IsPcx(std::span<const uint8_t> bytes);
+
+// The bytes (one to four) may be the first of a PCX header: its mark (0x0A,
+// which is also a line feed), a version, an encoding and a dot size.
+bool MayBeginPcx(std::span<const uint8_t> first);
+
+// What a PCX header says of the bytes after it: the bytes its rows make
+// once expanded, whether they are run-length coded, and whether a
+// 256-colour palette may follow them. nullopt for a header IsPcx does not
+// take.
+struct PcxExtent {
+    uint64_t rowBytes;
+    bool runLength;
+    bool palette256;
+};
+std::optional<PcxExtent> ReadPcxExtent(std::span<const uint8_t> header);
 
 // Where the PCX file that starts bytes ends: after the run-length bytes its
 // rows need and, for 256 colours, the palette that follows them. nullopt

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "capture/pcx_reader.h"
+
 namespace {
 
 // A new try to recognise a dump comes when it has doubled, or grown by
@@ -20,7 +22,17 @@ std::optional<std::size_t> StreamFramer::Update(std::span<const uint8_t> dump) {
     const std::optional<std::size_t> cut = m_framer->Feed(fresh);
     if (!cut)
         return std::nullopt;
-    const std::size_t length = m_framerStart + *cut;
+    std::size_t length = m_framerStart + *cut;
+    // Framers keep line feeds after a print's end, but a PCX file begins
+    // with the byte of one: when the next print begins a PCX header, its
+    // mark (and any version or encoding byte read as white space) is its.
+    for (std::size_t back = 1; back <= 3 && length > back + m_framerStart; ++back) {
+        if (dump[length - back] == 0x0A && length < dump.size() &&
+            MayBeginPcx(dump.subspan(length - back, back + 1))) {
+            length -= back;
+            break;
+        }
+    }
     Reset();
     return length;
 }

@@ -10,9 +10,13 @@
 #include "capture/hpgl_framer.h"
 #include "capture/pcl_framer.h"
 #include "capture/stream_framer.h"
+#include "support/stream_framing.h"
 #include "support/test_support.h"
 
 namespace {
+
+using TestSupport::Framed;
+using TestSupport::FrameStream;
 
 QByteArray Esc(const char* rest) {
     return QByteArray("\x1b") + rest;
@@ -21,35 +25,6 @@ QByteArray Esc(const char* rest) {
 std::span<const uint8_t> Span(const QByteArray& bytes) {
     return {reinterpret_cast<const uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
-}
-
-// What framing a whole stream gives.
-struct Framed {
-    std::vector<std::size_t> lengths; // of each print cut off, in order
-    bool ended = false;               // the last print's end was seen
-    bool holdsPrint = false;
-    QByteArray language;
-};
-
-// Runs the stream framer over a stream that arrives in pieces of n bytes
-// (0: at once), the way a capture does: the bytes of the print in hand on
-// every call, a print taken off at each cut.
-Framed FrameStream(const QByteArray& stream, qsizetype piece = 0) {
-    StreamFramer framer;
-    Framed framed;
-    QByteArray dump;
-    const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(stream.size(), 1);
-    for (qsizetype at = 0; at < stream.size(); at += step) {
-        dump += stream.mid(at, step);
-        while (const auto length = framer.Update(Span(dump))) {
-            framed.lengths.push_back(*length);
-            dump.remove(0, qsizetype(*length));
-        }
-    }
-    framed.ended = framer.Ended();
-    framed.holdsPrint = framer.HoldsPrint();
-    framed.language = QByteArray(framer.Language().data(), qsizetype(framer.Language().size()));
-    return framed;
 }
 
 // One framer over a whole stream in pieces: the cut it gives and whether

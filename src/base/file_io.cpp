@@ -144,7 +144,7 @@ mode_t NewFileMode() {
 fs::path Target(const std::string& path) {
     std::error_code ec;
     if (fs::is_symlink(path, ec)) {
-        const fs::path resolved = fs::weakly_canonical(path, ec);
+        fs::path resolved = fs::weakly_canonical(path, ec);
         if (!ec)
             return resolved;
     }

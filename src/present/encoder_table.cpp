@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QString>
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 
@@ -174,7 +175,7 @@ std::vector<QByteArray> LaterFormats() {
 
 std::vector<ImageEncoder> BuildTable() {
     std::vector<ImageEncoder> table = LeadingEncoders();
-    const std::size_t leading = table.size();
+    const auto leading = static_cast<std::ptrdiff_t>(table.size());
     for (const QByteArray& format : LaterFormats()) {
         const std::string ext = "." + format.toStdString();
         if (IsUnfit(format) || Declares(table, ext))

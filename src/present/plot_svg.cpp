@@ -244,7 +244,7 @@ private:
         const auto found = m_hatches.find(key);
         if (found != m_hatches.end())
             return found->second;
-        const std::string id = "h" + std::to_string(m_hatches.size());
+        std::string id = "h" + std::to_string(m_hatches.size());
         m_hatches.emplace(key, id);
         const double s = fill.spacing;
         m_out << "<defs><pattern id=\"" << id << "\" patternUnits=\"userSpaceOnUse\" width=\"" << s
@@ -258,7 +258,7 @@ private:
     }
 
     std::string RasterPattern(int index) {
-        const std::string id = "p" + std::to_string(index);
+        std::string id = "p" + std::to_string(index);
         if (index < 0 || static_cast<std::size_t>(index) >= m_plot.patterns.size())
             return id;
         if (std::find(m_patterns.begin(), m_patterns.end(), index) != m_patterns.end())

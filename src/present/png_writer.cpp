@@ -1,5 +1,6 @@
 #include "present/png_writer.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -50,7 +51,7 @@ template <typename Colours> Bytes Palette(const Colours& colours) {
 void PutResolution(Bytes& out, Dpi dpi) {
     if (!dpi.Known() || dpi.horizontal != dpi.vertical)
         return;
-    const auto perMetre = static_cast<uint32_t>(dpi.horizontal / 0.0254 + 0.5);
+    const auto perMetre = static_cast<uint32_t>(std::lround(dpi.horizontal / 0.0254));
     Bytes phys;
     PutBigEndian32(phys, perMetre);
     PutBigEndian32(phys, perMetre);

@@ -186,6 +186,7 @@ void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options
     std::vector<std::jthread> threads;
     const int count =
         std::clamp(workers, 1, static_cast<int>(std::max<std::size_t>(plan.size(), 1)));
+    threads.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         threads.emplace_back(work);
 

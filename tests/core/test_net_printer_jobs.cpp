@@ -69,7 +69,7 @@ private:
     NetPrinterJobs& m_jobs;
 };
 
-std::unique_ptr<NetPrinterJobs> Listen(NetPrinterOptions options) {
+std::unique_ptr<NetPrinterJobs> Listen(const NetPrinterOptions& options) {
     auto jobs = NetPrinterJobs::Listen(options);
     if (!jobs)
         qWarning("%s", jobs.error().c_str());

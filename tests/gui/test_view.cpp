@@ -214,8 +214,8 @@ private slots:
         // One notch up over the middle of the bottom-right block: the next
         // step, a quarter. The picture, 480 wide, needs no scrolling across;
         // down, the block's middle stays under the pointer.
-        const QPoint spot(margin + qRound((1920 - kBlock / 2) * fit),
-                          qRound((2560 - kBlock / 2) * fit));
+        const QPoint spot(margin + qRound((1920 - kBlock / 2.0) * fit),
+                          qRound((2560 - kBlock / 2.0) * fit));
         CtrlWheel(m_view->viewport(), spot, 1);
         QCOMPARE(m_view->Zoom(), 0.25);
         QVERIFY(!m_view->IsZoomToFit());

@@ -27,7 +27,7 @@ QByteArray PacketOf(const CommandTranslator& translator) {
 // The expected packet: the given leading bytes, zeros after them.
 QByteArray Packet(const QByteArray& lead) {
     QByteArray packet = lead;
-    packet.append(CommandTranslator::kPacketSize - lead.size(), '\0');
+    packet.append(static_cast<qsizetype>(CommandTranslator::kPacketSize) - lead.size(), '\0');
     return packet;
 }
 

@@ -71,6 +71,29 @@ inline constexpr const char* kPlotFitPaper = "paper";
 inline constexpr const char* kPlotFitDrawing = "drawing";
 inline constexpr const char* kDefaultPlotFit = kPlotFitPaper;
 
+// How a print in hand ends outside the classic behaviour: the settle time,
+// in ms, once its end mark has been seen, and the quiet time, in seconds,
+// for a print whose language marks no end.
+inline constexpr const char* kEndSettleMs = "EndSettleMs";
+inline constexpr int kDefaultEndSettleMs = 1000;
+inline constexpr ValueRange kEndSettleMsRange{0, 60000};
+inline constexpr const char* kQuietSeconds = "QuietSeconds";
+inline constexpr int kDefaultQuietSeconds = 14;
+inline constexpr ValueRange kQuietSecondsRange{1, 3600};
+// How the capture takes prints from the bus: "controller" (the adapter is
+// the controller and the instrument prints to it) or "listen" (the adapter
+// listens in device mode to an instrument printing in talk-only mode).
+inline constexpr const char* kCaptureMode = "CaptureMode";
+inline constexpr const char* kCaptureModeController = "controller";
+inline constexpr const char* kCaptureModeListen = "listen";
+// The network printer's ports, ADDR:PORT: raw TCP, and LPD (empty: off;
+// kNetPrinterLpdOn when switched on).
+inline constexpr const char* kNetPrinterRaw = "NetPrinterRaw";
+inline constexpr const char* kDefaultNetPrinterRaw = "0.0.0.0:9100";
+inline constexpr const char* kNetPrinterLpd = "NetPrinterLpd";
+inline constexpr const char* kDefaultNetPrinterLpd = "";
+inline constexpr const char* kNetPrinterLpdOn = "0.0.0.0:515";
+
 // The instrument profile Get Screen runs: a profile's name, or empty for
 // the one that matches the instrument (remembered per GPIB address in the
 // section kInstrumentProfileSection, key "Address<N>").

@@ -14,6 +14,7 @@ public:
     void SetStatusText(const std::string& text) override;
     uint32_t StartTimer(unsigned periodMs) override;
     void KillTimer(uint32_t id) override;
+    void WatchLine(int fd) override { m_lineFd = fd; }
     void DumpSaved(const std::string& path) override;
     void DumpNotSaved(const std::string& text) override;
     void ReportWarning(const std::string& text) override;
@@ -23,6 +24,7 @@ public:
 
     uint32_t m_timerId = 0;  // the running timer, 0 when none
     unsigned m_periodMs = 0; // its period as asked
+    int m_lineFd = -1;       // the line whose bytes wake the poll, -1 when none
     int m_dumpsSaved = 0;
     int m_dumpsNotSaved = 0;
     int m_errors = 0;

@@ -1,4 +1,8 @@
 #include <QCommandLineParser>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,19 +19,29 @@
 
 namespace {
 
-// Waits one tick; false when a stop signal came. SIGINT and SIGTERM arrive
-// on stopSignals, so the wait ends at once and the connection is switched
-// off cleanly.
-bool WaitTick(int stopSignals, int ms) {
-    pollfd pfd{stopSignals, POLLIN, 0};
+// Waits one tick of ms; false when a stop signal came. SIGINT and SIGTERM
+// arrive on stopSignals, so the wait ends at once and the connection is
+// switched off cleanly. While the mode reads as bytes arrive, the poll runs
+// within the tick whenever the line has bytes and at each of its periods.
+bool WaitTick(CZorvikApp& app, const CliHost& host, int stopSignals, int ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const int rc = ::poll(&pfd, stopSignals >= 0 ? 1 : 0, ms);
-        if (rc == 0)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+        if (left <= 0 || host.m_errors > 0)
             return true;
-        if (rc > 0)
+        const bool watching = host.m_lineFd >= 0;
+        const int wait = watching ? std::min<int>(static_cast<int>(left), host.m_periodMs)
+                                  : static_cast<int>(left);
+        std::array<pollfd, 2> fds{{{stopSignals, POLLIN, 0}, {host.m_lineFd, POLLIN, 0}}};
+        const int rc = ::poll(fds.data(), watching ? 2 : 1, wait);
+        if (rc < 0 && errno != EINTR)
+            return true;
+        if (rc > 0 && fds[0].revents != 0)
             return false;
-        if (errno != EINTR)
-            return true;
+        if (watching && rc >= 0 && Clock::now() < due)
+            app.OnTimer(host.m_timerId);
     }
 }
 
@@ -50,46 +64,15 @@ bool IsOn(const CZorvikApp& app, const CaptureOptions& options) {
     return options.plotter ? app.OnUpdatePlotter() : app.OnUpdateComm();
 }
 
-// A name beside the dump images that no file has: the next image's name
-// with its extension replaced by "-partial.pcl" (then "-partial-2.pcl", ...).
-std::string PartialDumpName(const CZorvikApp& app) {
-    const std::string image = app.DumpFileName(NextDumpNumber(app.Settings().m_nLastDump));
-    const std::string stem = image.substr(0, image.size() - PathExtension(image).size());
-    std::error_code ec;
-    std::string name = stem + "-partial.pcl";
-    for (int n = 2; std::filesystem::exists(name, ec); ++n)
-        name = stem + "-partial-" + std::to_string(n) + ".pcl";
-    return name;
-}
-
-// The bytes of a dump that a vanished adapter cut off are kept as a dump
-// document beside the images (File > Open shows what arrived).
-void KeepPartialDump(const CZorvikApp& app) {
-    if (app.Capture().empty())
-        return;
-    const std::string path = PartialDumpName(app);
-    try {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        WriteDumpDocument(path, app.Capture());
-        Fail(QString::fromStdString("the " + std::to_string(app.Capture().size()) +
-                                    " bytes received of the unfinished dump are saved in " + path));
-    } catch (const CException& error) {
-        Fail(QString::fromStdString(
-            "the " + std::to_string(app.Capture().size()) +
-            " bytes received of the unfinished dump are lost: " + error.ReportText()));
-    }
-}
-
 // The poll loop until the wanted dumps or ticks are done or a signal comes.
 int RunTicks(CZorvikApp& app, CliHost& host, const CaptureOptions& options, int stopSignals) {
     for (int ticks = 0;;) {
-        if (!WaitTick(stopSignals, options.tickMs))
+        if (!WaitTick(app, host, stopSignals, options.tickMs))
             break;
         app.OnTimer(host.m_timerId);
         if (host.m_errors > 0) {
             // The tick's failure was reported and the connection is off.
-            KeepPartialDump(app);
+            app.KeepPartialDump();
             return 1;
         }
         ++ticks;
@@ -114,6 +97,8 @@ int RunCapture(const QStringList& args) {
         {"dumps", "End after N dumps saved.", "N"},
         {"ticks", "End after N poll ticks.", "N"},
         {"tick-ms", "Poll period in milliseconds (default 2000, 100 with --plotter).", "MS"},
+        {"listen-only", "Listen to an instrument that prints in talk-only mode (the adapter "
+                        "in device mode as a listener) for this run."},
         {"plotter", "Listen as a plotter (an HP 7470A) in device mode, for instruments that "
                     "plot as the bus controller."},
         {"plotter-address",
@@ -141,6 +126,11 @@ int RunCapture(const QStringList& args) {
     if (!ReadNumberOption(parser, "plotter-address", addresses.min, settings.m_nPlotterAddress) ||
         !addresses.Contains(settings.m_nPlotterAddress))
         return UsageError("--plotter-address takes a GPIB address, 0 to 30");
+    if (parser.isSet("listen-only")) {
+        if (options.plotter)
+            return UsageError("--listen-only does not go with --plotter");
+        settings.m_bListenOnly = true;
+    }
     if (parser.isSet("pattern"))
         settings.m_strDumpFile = parser.value("pattern").toStdString();
     CZorvikApp app;

@@ -41,8 +41,8 @@ bool CollectAnswer(CZorvikApp& app, CliHost& host, const SaveOptions& options) {
         if (app.StateAnswerComplete())
             return true;
     }
-    const std::string what = app.Capture().empty() ? "no answer from the instrument"
-                                                   : "the instrument's answer did not end";
+    const std::string what = app.StateAnswer().empty() ? "no answer from the instrument"
+                                                       : "the instrument's answer did not end";
     Fail(QString::fromStdString(what + " within " + std::to_string(options.timeoutS) +
                                 " s; nothing saved"));
     return false;

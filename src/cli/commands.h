@@ -15,6 +15,7 @@ struct CliCommand {
 int RunDecode(const QStringList& args);
 int RunConvert(const QStringList& args);
 int RunCapture(const QStringList& args);
+int RunServe(const QStringList& args);
 int RunCheckCrc(const QStringList& args);
 int RunSaveState(const QStringList& args);
 int RunRestoreState(const QStringList& args);

@@ -21,6 +21,7 @@ constexpr CliCommand kCommands[] = {
      RunConvert},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
      RunCapture},
+    {"serve", "serve [--raw ADDR:PORT] [--lpd ADDR:PORT] [--pattern PAT] [--jobs N]", RunServe},
     {"check-crc", "check-crc FILE", RunCheckCrc},
     {"save-state", "save-state [--port P] [--tick-ms MS] [--timeout S] -o FILE", RunSaveState},
     {"restore-state", "restore-state [--port P] FILE", RunRestoreState},

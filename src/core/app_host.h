@@ -23,6 +23,10 @@ public:
     // Starts the repeating poll timer; returns its id (never 0).
     virtual uint32_t StartTimer(unsigned periodMs) = 0;
     virtual void KillTimer(uint32_t id) = 0;
+    // Bytes readable on the line's descriptor fd wake the poll at once (a
+    // poll tick as the timer's, OnTimer with the running timer's id); -1
+    // stops watching. The timer still ticks, for the times a print waits.
+    virtual void WatchLine(int fd) { (void)fd; }
 
     // Bytes are arriving: after a poll tick that read some, the capture
     // buffer holds `bytes` and the picture `rows` rows.

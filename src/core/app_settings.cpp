@@ -93,6 +93,18 @@ public:
         return PlotFit::Paper;
     }
 
+    // "listen" is the listen-only capture; "controller" or nothing is not,
+    // and any other word is replaced by it.
+    bool CaptureMode() {
+        const QVariant value = Stored(kCaptureMode);
+        if (!value.isValid() || value.toString() == kCaptureModeController)
+            return false;
+        if (value.toString() == kCaptureModeListen)
+            return true;
+        Replaced(kCaptureMode, value, "is neither controller nor listen", kCaptureModeController);
+        return false;
+    }
+
     QColor Colour(const char* key, const QColor& fallback) {
         const QVariant value = Stored(key);
         if (!value.isValid())
@@ -159,6 +171,12 @@ std::vector<std::string> AppSettings::Read() {
     m_strInstrumentProfile = reader.String(kInstrumentProfile, "");
     m_nPlotterAddress = reader.InRange(kPlotterAddress, kDefaultPlotterAddress, kGpibAddressRange);
 
+    m_nEndSettleMs = reader.InRange(kEndSettleMs, kDefaultEndSettleMs, kEndSettleMsRange);
+    m_nQuietSeconds = reader.InRange(kQuietSeconds, kDefaultQuietSeconds, kQuietSecondsRange);
+    m_bListenOnly = reader.CaptureMode();
+    m_strNetPrinterRaw = reader.String(kNetPrinterRaw, kDefaultNetPrinterRaw);
+    m_strNetPrinterLpd = reader.String(kNetPrinterLpd, kDefaultNetPrinterLpd);
+
     m_PlotSettings = PlotSettings{};
     for (int pen = 1; pen <= kPlotPenCount; ++pen) {
         QColor& colour = m_PlotSettings.colours.pens[static_cast<std::size_t>(pen - 1)];
@@ -187,6 +205,12 @@ tl::expected<void, std::string> AppSettings::Write() const {
     note(Profile::WriteProfileBool(kSection, kPrintedAspect, m_bPrintedAspect, &why));
     note(Profile::WriteProfileString(kSection, kInstrumentProfile, m_strInstrumentProfile, &why));
     note(Profile::WriteProfileInt(kSection, kPlotterAddress, m_nPlotterAddress, &why));
+    note(Profile::WriteProfileInt(kSection, kEndSettleMs, m_nEndSettleMs, &why));
+    note(Profile::WriteProfileInt(kSection, kQuietSeconds, m_nQuietSeconds, &why));
+    note(Profile::WriteProfileString(
+        kSection, kCaptureMode, m_bListenOnly ? kCaptureModeListen : kCaptureModeController, &why));
+    note(Profile::WriteProfileString(kSection, kNetPrinterRaw, m_strNetPrinterRaw, &why));
+    note(Profile::WriteProfileString(kSection, kNetPrinterLpd, m_strNetPrinterLpd, &why));
     for (int pen = 1; pen <= kPlotPenCount; ++pen)
         note(Profile::WriteProfileString(
             kSection, PenKey(pen).c_str(),

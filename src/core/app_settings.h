@@ -47,6 +47,17 @@ struct AppSettings {
     // The GPIB address the Plotter mode takes on the bus.
     int m_nPlotterAddress = SettingsKeys::kDefaultPlotterAddress;
     PlotSettings m_PlotSettings;
+    // How long a print whose end was seen waits for more bytes, and how long
+    // one with no end mark waits in quiet, before it is saved (outside the
+    // classic behaviour, whose quiet rule counts ticks).
+    int m_nEndSettleMs = SettingsKeys::kDefaultEndSettleMs;
+    int m_nQuietSeconds = SettingsKeys::kDefaultQuietSeconds;
+    // The instrument prints in talk-only mode: the capture listens as a
+    // device ("listen") in place of being the controller.
+    bool m_bListenOnly = false;
+    // The network printer's raw and LPD ports, ADDR:PORT; LPD empty is off.
+    std::string m_strNetPrinterRaw = SettingsKeys::kDefaultNetPrinterRaw;
+    std::string m_strNetPrinterLpd = SettingsKeys::kDefaultNetPrinterLpd;
 
     // Reads every setting from the store; a missing one keeps its default.
     // A stored value that is no number or colour, or lies outside its range,

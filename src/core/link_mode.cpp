@@ -13,6 +13,10 @@ namespace {
 // local, so that the capture and the instrument's own keys work as before.
 constexpr AdapterLine kPlotterClosingLines[] = {AdapterLine::ControllerMode,
                                                 AdapterLine::LocalCrLf};
+// The listen-only capture stops listening and gives the adapter back the
+// same way.
+constexpr AdapterLine kListenClosingLines[] = {AdapterLine::ListenOff, AdapterLine::ControllerMode,
+                                               AdapterLine::LocalCrLf};
 
 } // namespace
 
@@ -30,6 +34,8 @@ void CZorvikApp::StartPolling(std::span<const std::string> lines, unsigned perio
     m_nDecoded = 0;
     m_nPlotterAnswered = 0;
     m_nIdleTicks = 0;
+    m_Framer.Reset();
+    m_tLastByte.reset();
     m_Port.Open(m_settings.m_strPort);
     for (const std::string& line : lines)
         m_Port.Write(line.data(), line.size());
@@ -38,9 +44,15 @@ void CZorvikApp::StartPolling(std::span<const std::string> lines, unsigned perio
     m_nPollPeriodMs = periodMs;
     m_nTimer = m_pHost ? m_pHost->StartTimer(periodMs) : 0;
     m_mode = mode;
+    if (FramesPrints() && m_pHost)
+        m_pHost->WatchLine(m_Port.NativeHandle());
 }
 
 void CZorvikApp::EndPolling() {
+    // Nothing captured is dropped: the dump in hand is saved or kept first.
+    if ((m_mode == LinkMode::Capture || m_mode == LinkMode::Plotter) &&
+        !m_settings.m_bClassicPicture)
+        KeepCaptureInHand();
     switch (std::exchange(m_mode, LinkMode::Off)) {
     case LinkMode::Off:
         return;
@@ -48,6 +60,12 @@ void CZorvikApp::EndPolling() {
         CloseLink(kPlotterClosingLines);
         return;
     case LinkMode::Capture:
+        if (std::exchange(m_bListening, false)) {
+            CloseLink(kListenClosingLines);
+            return;
+        }
+        CloseLink({});
+        return;
     case LinkMode::SavingState:
         CloseLink({});
         return;
@@ -62,8 +80,10 @@ void CZorvikApp::CloseLink(std::span<const AdapterLine> closingLines) {
         m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
     ReportFinishedSaves(true);
-    if (m_pHost)
+    if (m_pHost) {
+        m_pHost->WatchLine(-1);
         m_pHost->DumpArrivalEnded();
+    }
     try {
         for (AdapterLine line : closingLines)
             SendAdapterLine(m_Port, line);
@@ -76,12 +96,23 @@ void CZorvikApp::CloseLink(std::span<const AdapterLine> closingLines) {
 }
 
 void CZorvikApp::OnComm() {
-    if (m_mode == LinkMode::Capture)
+    if (m_mode == LinkMode::Capture) {
         EndPolling();
-    else
-        StartPolling(AdapterLineTexts({AdapterLine::EotDisable, AdapterLine::AutoCrLf,
-                                       AdapterLine::Identify, AdapterLine::LocalCrLf}),
-                     kPollPeriodMs, LinkMode::Capture);
+        return;
+    }
+    const unsigned period = m_settings.m_bClassicPicture ? kPollPeriodMs : kFramedPollPeriodMs;
+    if (m_settings.m_bListenOnly) {
+        // A talk-only instrument prints with no controller: the adapter
+        // listens in device mode and passes on what it hears.
+        StartPolling(AdapterLineTexts({AdapterLine::DeviceMode, AdapterLine::ListenOn,
+                                       AdapterLine::EoiOn, AdapterLine::Eos3CrLf}),
+                     period, LinkMode::Capture);
+        m_bListening = true;
+        return;
+    }
+    StartPolling(AdapterLineTexts({AdapterLine::EotDisable, AdapterLine::AutoCrLf,
+                                   AdapterLine::Identify, AdapterLine::LocalCrLf}),
+                 period, LinkMode::Capture);
 }
 
 void CZorvikApp::ShutdownConnection() {

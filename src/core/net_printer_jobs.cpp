@@ -170,6 +170,9 @@ void NetPrinterJobs::End(Job& job) {
     if (!rest.empty())
         m_events.push_back(
             {.kind = Event::Kind::Print, .peer = job.connection.peer, .bytes = std::move(rest)});
+    // A connection that brought no bytes is no job.
+    if (job.received > 0)
+        m_events.push_back({.kind = Event::Kind::JobEnded, .peer = job.connection.peer});
 }
 
 void NetPrinterJobs::EndAll() {

@@ -61,6 +61,7 @@ public:
             Print,     // a whole print of a job
             Refused,   // a job or a connection was refused; text says why
             Failed,    // a job ended early; text says why (its bytes are kept)
+            JobEnded,  // a job that brought bytes is over (its prints came before)
         };
         Kind kind;
         std::string peer{};

@@ -25,6 +25,14 @@ std::string StatusText(std::size_t size, uint32_t idle) {
 
 void CZorvikApp::PollPort() {
     ReportFinishedSaves();
+    if (FramesPrints()) {
+        PollFramed();
+        return;
+    }
+    if (m_mode == LinkMode::SavingState) {
+        PollStateAnswer();
+        return;
+    }
     std::array<uint8_t, kReadChunk> chunk;
     bool arrived = false;
     // Drains what has arrived; a line that has hung up raises once nothing
@@ -81,6 +89,7 @@ void CZorvikApp::EmptyFullCapture() {
     const std::size_t size = m_Capture.size();
     m_Capture.clear();
     m_nDecoded = 0;
+    m_Framer.Reset();
     if (m_pHost)
         m_pHost->ReportWarning("Capture buffer full at " + std::to_string(size) +
                                " bytes without a pause: emptied");
@@ -198,7 +207,13 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     if (m_pHost)
         m_pHost->KillTimer(m_nTimer);
     m_nTimer = 0;
+    if (m_pHost)
+        m_pHost->WatchLine(-1);
     m_Port.Close();
+    // What arrived of a print the line cut off is kept as it came, as a
+    // partial dump document beside the images.
+    const bool keep = (m_mode == LinkMode::Capture || m_mode == LinkMode::Plotter) &&
+                      !m_settings.m_bClassicPicture;
     m_mode = LinkMode::Off;
     ReportFinishedSaves(true);
     if (!m_pHost)
@@ -207,4 +222,6 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     // The status says so at once: the box below waits for the user.
     m_pHost->SetStatusText("Connection off: " + error.ReportText());
     m_pHost->ReportError(error.ReportText());
+    if (keep)
+        KeepPartialDump();
 }

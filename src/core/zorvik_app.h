@@ -16,6 +16,7 @@
 #include "capture/languages.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
+#include "capture/stream_framer.h"
 #include "core/app_settings.h"
 #include "core/background_saves.h"
 #include "core/grab_session.h"
@@ -166,6 +167,20 @@ public:
     const std::vector<std::string>& PictureWarnings() const { return m_picture.Warnings(); }
     const std::string& PictureError() const { return m_picture.Error(); }
 
+    // The dump in hand when the connection ends (or a peer stops): saved
+    // when it holds a page or a plot, kept as it came when its language gave
+    // no picture, and otherwise, unless it is only an instrument's answer
+    // text, kept as a partial dump document (KeepPartialDump). The buffer
+    // is empty afterwards.
+    void KeepCaptureInHand();
+    // A whole print from elsewhere (a network printer's job): decoded, shown
+    // and saved as a dump is; `from` names the sender for the status.
+    void TakeWholePrint(std::vector<uint8_t> print, const std::string& from);
+    // Writes the capture buffer as a dump document beside the dump images
+    // (PartialDumpName) and says where, or why it could not; empties it.
+    void KeepPartialDump();
+    std::string PartialDumpName() const;
+
     // --- the Plotter mode ---
     // Switches the Plotter mode on or off. On: the mode that is on is
     // ended, the port opened, the adapter put into device mode at the
@@ -273,6 +288,9 @@ public:
     // (tests shorten it).
     void SetCaptureLimit(std::size_t bytes) { m_nCaptureLimit = bytes; }
     void SetPostScriptLimits(const PostScriptLimits& limits) { m_PostScriptLimits = limits; }
+    // The instrument's answer that a state capture collects: it never enters
+    // the capture buffer, so no dump is made of it and the picture stays.
+    const std::vector<uint8_t>& StateAnswer() const { return m_StateAnswer; }
 
     static constexpr unsigned kPollPeriodMs = 2000;
     // The Plotter mode's poll: an instrument waits for each answer.
@@ -280,6 +298,9 @@ public:
     // Far above any real dump (a full raster is about 50 KB).
     static constexpr std::size_t kCaptureLimit = 64u << 20;
     static constexpr std::size_t kReadChunk = 2000;
+    // The capture's poll outside the classic behaviour: the line wakes it
+    // as bytes arrive, and this period checks the settle and quiet times.
+    static constexpr unsigned kFramedPollPeriodMs = 100;
     // Quiet ticks after which a state answer counts as complete.
     static constexpr uint32_t kStateQuietTicks = 3;
     // How many taken names an automatic save passes over before it gives up.
@@ -288,6 +309,15 @@ public:
     static constexpr unsigned kGrabPollPeriodMs = 100;
 
 private:
+    // Outside the classic behaviour the capture cuts prints where their
+    // stream says they end and ends a print in time (settle or quiet time).
+    bool FramesPrints() const;
+    void PollFramed();
+    void CutFramedPrints();
+    void EndPrintInHand();
+    // When the print in hand is complete if no byte comes first; nullopt
+    // when there is none.
+    std::optional<std::chrono::steady_clock::time_point> PrintCompleteAt() const;
     void CloseLink(std::span<const AdapterLine> closingLines);
     void AnswerPlotterQueries();
     void CountIdleTick();
@@ -297,6 +327,7 @@ private:
     void ReportSave(int number, const tl::expected<std::string, std::string>& saved);
     void EmptyFullCapture();
     void StopAfterTickFailure(const CException& error);
+    void PollStateAnswer();
     void Pause(unsigned ms);
     bool PrintInHand() const;
     void RefuseWhileLineBusy() const;
@@ -337,6 +368,14 @@ private:
     // The automatic saves of plots still being drawn or written.
     BackgroundSaves m_PlotSaves;
     LinkMode m_mode = LinkMode::Off;
+    std::vector<uint8_t> m_StateAnswer;
+    // Where the print in hand ends, and when its last byte came.
+    StreamFramer m_Framer;
+    std::optional<std::chrono::steady_clock::time_point> m_tLastByte;
+    // The status the framed capture last gave.
+    std::string m_strFramedStatus;
+    // The capture that is on listens as a device (the listen-only capture).
+    bool m_bListening = false;
     // The poll period of the mode that is on.
     unsigned m_nPollPeriodMs = kPollPeriodMs;
     IAppHost* m_pHost = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -83,9 +84,35 @@ void GuiHost::KillTimer(uint32_t id) {
         killTimer(static_cast<int>(id));
 }
 
+void GuiHost::WatchLine(int fd) {
+    // The old notifier may be the one whose signal is being handled.
+    if (m_lineNotifier) {
+        m_lineNotifier->setEnabled(false);
+        m_lineNotifier.release()->deleteLater();
+    }
+    if (fd < 0)
+        return;
+    m_lineNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_lineNotifier.get(), &QSocketNotifier::activated, this, &GuiHost::LineReadable);
+}
+
+// The line has bytes: the poll runs now rather than at its next tick. While
+// a message box or file dialog is open the notifier rests (it would fire
+// for as long as the bytes wait), and the next tick that runs wakes it.
+void GuiHost::LineReadable() {
+    if (SystemDialogScope::AnyOpen()) {
+        m_lineNotifier->setEnabled(false);
+        return;
+    }
+    m_app.OnTimer(m_app.TimerId());
+    emit ticked();
+}
+
 void GuiHost::timerEvent(QTimerEvent* event) {
     if (SystemDialogScope::AnyOpen())
         return; // dropped: a message box or file dialog is open
+    if (m_lineNotifier)
+        m_lineNotifier->setEnabled(true);
     m_app.OnTimer(static_cast<uint32_t>(event->timerId()));
     emit ticked();
 }

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct FileDialogSpec {
     std::string initialName{};         // file name proposed, empty for none
 };
 
+class QSocketNotifier;
 class CZorvikApp;
 class CMainFrame;
 
@@ -45,6 +47,7 @@ public:
     void ReportWarning(const std::string& text) override;
     uint32_t StartTimer(unsigned periodMs) override;
     void KillTimer(uint32_t id) override;
+    void WatchLine(int fd) override;
     void ReportError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     void Pause(unsigned ms) override;
@@ -82,7 +85,11 @@ private:
     void ShowBox(QMessageBox::Icon icon, const QString& text);
     std::optional<std::string> AskFileName(const FileDialogSpec& dialog, bool saving);
 
+    void LineReadable();
+
     CZorvikApp& m_app;
     CMainFrame& m_frame;
+    // Wakes the poll when the line has bytes; null while none is watched.
+    std::unique_ptr<QSocketNotifier> m_lineNotifier;
     BoxFunction m_showBox;
 };

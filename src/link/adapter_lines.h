@@ -21,6 +21,9 @@ enum class AdapterLine {
     EoiOn,          // "++eoi 1" CR LF          Plotter on, line 3
     EosCrLf,        // "++eos 0" CR LF          Plotter on, line 4
     ControllerMode, // "++mode 1" CR LF       Plotter off, line 1 (then LocalCrLf)
+    ListenOn,       // "++lon 1" CR LF          listen-only capture on, line 2
+    Eos3CrLf,       // "++eos 3" CR LF          listen-only capture on, line 4
+    ListenOff,      // "++lon 0" CR LF          listen-only capture off, line 1
 };
 
 struct AdapterLineEntry {
@@ -44,6 +47,9 @@ inline constexpr AdapterLineEntry kAdapterLines[] = {
     {AdapterLine::EoiOn, "++eoi 1\r\n"},
     {AdapterLine::EosCrLf, "++eos 0\r\n"},
     {AdapterLine::ControllerMode, "++mode 1\r\n"},
+    {AdapterLine::ListenOn, "++lon 1\r\n"},
+    {AdapterLine::Eos3CrLf, "++eos 3\r\n"},
+    {AdapterLine::ListenOff, "++lon 0\r\n"},
 };
 
 constexpr std::string_view AdapterLineBytes(AdapterLine line) {

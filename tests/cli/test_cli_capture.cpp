@@ -189,17 +189,105 @@ private slots:
         QTemporaryDir dir;
         const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1, language);
         QVERIFY(!expected.isNull());
+        const QStringList env = OwnFolders(dir.path());
+        // A language whose prints carry no end mark ends in the quiet time,
+        // shortened here: the simulator sends each print at once.
+        QSettings(SettingsFile(dir.path()), QSettings::IniFormat)
+            .setValue("Settings/QuietSeconds", 2);
         SimProcess sim({"--print-on-connect", "--language", language});
         QVERIFY(!sim.Port().isEmpty());
         const CliRun run =
-            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
-                   OwnFolders(dir.path()), kCaptureMs);
+            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}), env,
+                   kCaptureMs);
         QVERIFY2(run.status == 0, run.err.constData());
         const QString saved = dir.path() + "/dump002.png";
         QCOMPARE(QString::fromLocal8Bit(run.out), saved + "\n");
         const QImage actual = QImage(saved).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(actual.size(), expected.size());
         QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
+    }
+
+    // Prints two seconds apart are each a dump of their own, saved in order,
+    // each equal to its own print.
+    void printsCloseTogetherAreSeparateDumps() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SimProcess sim({"--print-every", "2"});
+        QVERIFY(!sim.Port().isEmpty());
+        const CliRun run =
+            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "3", "--ticks", "1200"}),
+                   OwnFolders(dir.path()), kCaptureMs);
+        QVERIFY2(run.status == 0, run.err.right(300).constData());
+        for (int n = 1; n <= 3; ++n) {
+            const QImage expected = TestSupport::SimPrintPicture(dir.path(), n);
+            const QImage actual = QImage(dir.path() + QString::asprintf("/dump%03d.png", n + 1))
+                                      .convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(actual == expected,
+                     qPrintable(QString::number(n) + ": " +
+                                TestSupport::FirstDifference(actual, expected)));
+        }
+    }
+
+    // A run that ends (--ticks, or SIGTERM) while a whole print waits out
+    // its settle time (a minute here, so the run's end comes first) saves
+    // that print before it ends.
+    void endOfRunSavesThePrintInHand_data() {
+        QTest::addColumn<bool>("terminate");
+        QTest::newRow("--ticks") << false;
+        QTest::newRow("SIGTERM") << true;
+    }
+    void endOfRunSavesThePrintInHand() {
+        QFETCH(bool, terminate);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList env = OwnFolders(dir.path());
+        QSettings(SettingsFile(dir.path()), QSettings::IniFormat)
+            .setValue("Settings/EndSettleMs", 60000);
+        const qsizetype printSize = TestSupport::SimPrintBytes(1).size();
+        QVERIFY(printSize > 0);
+        SimProcess sim({"--print-on-connect"});
+        QVERIFY(!sim.Port().isEmpty());
+        QProcess cli;
+        StartCli(cli, CaptureArgs(dir.path(), sim.Port(), {"--ticks", terminate ? "100000" : "80"}),
+                 env);
+        QVERIFY(cli.waitForStarted(kStartMs));
+        QString err;
+        if (terminate) {
+            // Once the whole print is in hand.
+            const auto arrived = [&] {
+                err += QString::fromLocal8Bit(cli.readAllStandardError());
+                const auto lines = StatusLines(err);
+                return !lines.isEmpty() && lines.last().first >= printSize;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(arrived(), kCaptureMs);
+            cli.terminate();
+        }
+        QVERIFY(cli.waitForFinished(kCaptureMs));
+        err += QString::fromLocal8Bit(cli.readAllStandardError());
+        QVERIFY2(cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0,
+                 qPrintable(err.right(300)));
+        const QString saved = dir.path() + "/dump002.png";
+        QCOMPARE(QString::fromLocal8Bit(cli.readAllStandardOutput()), saved + "\n");
+        const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1);
+        const QImage actual = QImage(saved).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
+    }
+
+    // --listen-only captures from an instrument that prints in talk-only
+    // mode: it prints only once the adapter listens.
+    void listenOnlyCapturesATalker() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SimProcess sim({"--talk-only", "--print-on-connect"});
+        QVERIFY(!sim.Port().isEmpty());
+        const CliRun run = RunCli(CaptureArgs(dir.path(), sim.Port(),
+                                              {"--listen-only", "--dumps", "1", "--ticks", "1200"}),
+                                  OwnFolders(dir.path()), kCaptureMs);
+        QVERIFY2(run.status == 0, run.err.right(300).constData());
+        const QString saved = dir.path() + "/dump002.png";
+        QCOMPARE(QString::fromLocal8Bit(run.out), saved + "\n");
+        const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1);
+        QVERIFY(QImage(saved).convertToFormat(QImage::Format_RGB32) == expected);
     }
 
     void vanishingAdapterEndsCapture_data() {

@@ -1,7 +1,9 @@
-// The connection and the poll tick, driven tick by tick against a real
-// pseudo-terminal: the set-up lines on the wire, the status text, when the
-// buffer is emptied and the dump saved, the dump counter in the settings
-// store, the saved image read back, and a port that fails during a tick.
+// The connection and the poll tick of the classic behaviour, driven tick by
+// tick against a real pseudo-terminal: the set-up lines on the wire, the
+// status text, when the buffer is emptied and the dump saved (the quiet
+// rule of idle ticks), the dump counter in the settings store, the saved
+// image read back, and a port that fails during a tick. Outside the classic
+// behaviour prints are framed by their content (test_framed_capture).
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +45,7 @@ bool ExpectedBlack(char fill, int x, bool classic) {
 }
 
 // Compares a saved image with the rows it should show.
-void CheckImage(const QString& path, const QByteArray& fills, bool classic = false) {
+void CheckImage(const QString& path, const QByteArray& fills, bool classic = true) {
     const QImage image(path);
     QVERIFY2(!image.isNull(), qPrintable(path));
     QCOMPARE(image.size(), QSize(kDrawnColumns, int(fills.size())));
@@ -67,8 +69,8 @@ int StoredLastDump() {
     return Profile::GetProfileInt(SettingsKeys::kSection, SettingsKeys::kLastDump, -1);
 }
 
-// The application object on a pty, with a dump pattern in a temporary
-// folder whose "sub" folder does not exist yet.
+// The application object on a pty in the classic behaviour, with a dump
+// pattern in a temporary folder whose "sub" folder does not exist yet.
 struct Rig : TestSupport::AppOnPty {
     QTemporaryDir dir;
 
@@ -76,7 +78,17 @@ struct Rig : TestSupport::AppOnPty {
         TestSupport::ChangeSettings(app, [&](AppSettings& s) {
             s.m_strDumpFile = (dir.path() + "/sub/dump%03d.png").toStdString();
             s.m_nLastDump = 1;
+            s.m_bClassicPicture = true;
         });
+    }
+    // Polls until n dumps are saved, at most a few seconds: outside the
+    // classic behaviour a print is saved once its end has settled.
+    bool TickUntilSaved(std::size_t n) {
+        for (int i = 0; i < 500 && host.m_saved.size() < n; ++i) {
+            QTest::qSleep(10);
+            Tick();
+        }
+        return host.m_saved.size() >= n;
     }
     QString DumpPath(int n) const { return dir.path() + QString::asprintf("/sub/dump%03d.png", n); }
 
@@ -118,7 +130,6 @@ class TestPollLoop : public QObject {
 
 private slots:
     void switchOn();
-    void dumpCycle_data();
     void dumpCycle();
     void eachDumpStartsClean_data();
     void eachDumpStartsClean();
@@ -165,16 +176,8 @@ void TestPollLoop::switchOn() {
     QVERIFY(rig.host.m_status.empty());
 }
 
-void TestPollLoop::dumpCycle_data() {
-    QTest::addColumn<bool>("classic");
-    QTest::newRow("whole picture") << false;
-    QTest::newRow("classic picture") << true;
-}
-
 void TestPollLoop::dumpCycle() {
-    QFETCH(bool, classic);
     Rig rig;
-    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
     QVERIFY(rig.SwitchOn());
     const QByteArray fills("\xF0\x0F\xAA");
     const QByteArray dump = Page(fills);
@@ -199,7 +202,7 @@ void TestPollLoop::dumpCycle() {
     QCOMPARE(StoredLastDump(), 2);
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
     QVERIFY(!rig.app.Picture().m_bNewPage);
-    CheckImage(rig.DumpPath(2), fills, classic);
+    CheckImage(rig.DumpPath(2), fills);
 
     rig.Tick(2);
     QCOMPARE(rig.host.m_saved.size(), 1u);
@@ -237,11 +240,17 @@ void TestPollLoop::eachDumpStartsClean() {
         expected.LoadCapture({prints[i].begin(), prints[i].end()});
         expected.DecodeCapture();
         QVERIFY(rig.SendOverTicks(prints[i]));
-        rig.Tick(5); // idle 2 to 6: the buffer is emptied, the picture stays
+        if (!classic) {
+            // The print's end settles and it is saved; the picture stays.
+            QVERIFY(rig.TickUntilSaved(std::size_t(i + 1)));
+        } else {
+            rig.Tick(5); // idle 2 to 6: the buffer is emptied, the picture stays
+        }
         QVERIFY(rig.app.Capture().empty());
         QVERIFY(rig.app.Picture().m_Screen == expected.Picture().m_Screen);
         QCOMPARE(rig.app.Picture().m_nRows, expected.Picture().m_nRows);
-        rig.Tick(); // idle 7: saved
+        if (classic)
+            rig.Tick(); // idle 7: saved
         QCOMPARE(rig.host.m_saved.size(), std::size_t(i + 1));
         const QImage saved = QImage(rig.DumpPath(2 + i)).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(saved, RenderPicture(expected.Raster()).convertToFormat(QImage::Format_RGB32));
@@ -525,11 +534,12 @@ void TestPollLoop::unknownModeReportedOncePerDump() {
         print += "\x1b*b72W" + QByteArray(72, 'u');
     print += "\x1b*b0M\x1b*b72W" + QByteArray(72, '\xFF') + '\x0c';
     Rig rig;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) { s.m_bClassicPicture = false; });
     QVERIFY(rig.SwitchOn());
     for (int dump = 1; dump <= 2; ++dump) {
         QVERIFY(rig.SendOverTicks(print));
         QVERIFY(rig.host.m_repaints > 1);
-        rig.Tick(6);
+        QVERIFY(rig.TickUntilSaved(std::size_t(dump)));
         QCOMPARE(rig.host.m_saved.size(), std::size_t(dump));
         QCOMPARE(rig.StatusTexts().filter("Rows in unknown compression mode 5 left blank").size(),
                  dump);
@@ -566,12 +576,16 @@ void TestPollLoop::unreadablePrintIsKeptAsItCame() {
         qputenv("PATH", noTools.path().toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
     Rig rig;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) {
+        s.m_bClassicPicture = false;
+        s.m_nQuietSeconds = 1;
+    });
     PostScriptLimits limits;
     limits.time = std::chrono::milliseconds(1000);
     rig.app.SetPostScriptLimits(limits);
     QVERIFY(rig.SwitchOn());
     QVERIFY(rig.Send(print));
-    rig.Tick(7);
+    QVERIFY(rig.TickUntilSaved(1));
     QVERIFY2(rig.StatusTexts().filter(message).size() == 1,
              qPrintable(rig.StatusTexts().join('|')));
     const QString kept = rig.dir.path() + "/sub/dump002.eps";

@@ -133,8 +133,9 @@ private slots:
         QCOMPARE(ReceivingText(bytes, count, plot ? DumpParts::Vectors : DumpParts::Rows), text);
     }
 
-    // A capture from a real pty, tick by tick: the dump pane follows the
-    // dump while the message pane keeps the poll's own text.
+    // A capture from a real pty, tick by tick under the classic quiet rule:
+    // the dump pane follows the dump while the message pane keeps the
+    // poll's own text.
     void dumpPaneFollowsTheCapture() {
         TestSupport::PtyPair pty;
         QVERIFY(pty.IsValid());
@@ -144,6 +145,7 @@ private slots:
             s.m_strPort = pty.SlavePath();
             s.m_strDumpFile = FilePath("dump%04d.png").toStdString();
             s.m_nLastDump = 1;
+            s.m_bClassicPicture = true;
         });
         m_f->shell.RunCommand(ID_COMM);
         QVERIFY(app.OnUpdateComm());

@@ -253,7 +253,8 @@ void TestDialogs::settingsPictureCheckboxes() {
     dialog.show();
     // Each box, its label and whether it starts checked.
     const QList<std::tuple<QCheckBox*, QString, bool>> boxes = {
-        {Child<QCheckBox>(dialog, "m_checkClassicPicture"), "Classic 576-column picture", true},
+        {Child<QCheckBox>(dialog, "m_checkClassicPicture"),
+         "Classic behaviour: 576-column picture, prints ended by 14 s of quiet", true},
         {Child<QCheckBox>(dialog, "m_checkPrintOneDotPerPixel"), "One printer dot per pixel",
          false},
         {Child<QCheckBox>(dialog, "m_checkMonochromePrints"), "Monochrome prints", true},

@@ -43,11 +43,12 @@ class TestStateCommands : public QObject {
         m_f->pty.ReadSettled(1);
         if (!m_f->pty.Write(answer))
             return false;
-        for (int i = 0; i < 100 && m_f->app.Capture().size() < std::size_t(answer.size()); ++i) {
+        for (int i = 0; i < 100 && m_f->app.StateAnswer().size() < std::size_t(answer.size());
+             ++i) {
             QTest::qWait(20);
             m_f->app.OnTimer(m_f->app.TimerId());
         }
-        return m_f->app.Capture().size() == std::size_t(answer.size());
+        return m_f->app.StateAnswer().size() == std::size_t(answer.size());
     }
 
 private slots:

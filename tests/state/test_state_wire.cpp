@@ -32,10 +32,10 @@ QByteArray Trailer() {
     return trailer + Hex("0A");
 }
 
-// Polls until the capture buffer holds count bytes (the pty delivers them
+// Polls until the state answer holds count bytes (the pty delivers them
 // asynchronously), at most a few seconds.
 void PollUntil(TestSupport::AppOnPty& rig, std::size_t count) {
-    for (int i = 0; i < 100 && rig.app.Capture().size() < count; ++i) {
+    for (int i = 0; i < 100 && rig.app.StateAnswer().size() < count; ++i) {
         QTest::qSleep(20);
         rig.Tick();
     }
@@ -98,7 +98,7 @@ private slots:
             answer += char(i * 7);
         QVERIFY(rig.pty.Write(answer));
         PollUntil(rig, std::size_t(answer.size()));
-        QCOMPARE(ByteArray(rig.app.Capture()), answer);
+        QCOMPARE(ByteArray(rig.app.StateAnswer()), answer);
 
         bool failed = false;
         try {
@@ -116,13 +116,34 @@ private slots:
         QVERIFY(!rig.app.Port().IsOpen());
         QCOMPARE(rig.host.m_killed, std::vector<uint32_t>{timer});
         QCOMPARE(rig.host.m_running, 0u);
-        QCOMPARE(ByteArray(rig.app.Capture()), answer); // the buffer keeps the bytes
+        QCOMPARE(ByteArray(rig.app.StateAnswer()), answer); // the answer is kept
         if (!path.isEmpty())
             QCOMPARE(QFile::exists(path), written);
         if (written)
             QCOMPARE(TestSupport::ReadFile(path), answer);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter("state").size(), written ? 1 : 0);
         QFile::remove(path);
+    }
+
+    // However long the user waits before the second step, the answer stays
+    // whole and no dump is made of it: the picture on screen stays.
+    void stateAnswerKeptHoweverLongTheWait() {
+        TestSupport::AppOnPty rig;
+        const uint64_t decodes = rig.app.PictureDecodes();
+        rig.app.StartStateCapture();
+        rig.pty.ReadSettled(32);
+        QByteArray answer("#A");
+        for (int i = 0; i < 404; ++i)
+            answer += char(i * 13);
+        QVERIFY(rig.pty.Write(answer));
+        PollUntil(rig, std::size_t(answer.size()));
+        rig.Tick(20); // forty seconds of poll ticks
+        QCOMPARE(ByteArray(rig.app.StateAnswer()), answer);
+        QCOMPARE(rig.app.PictureDecodes(), decodes);
+        QVERIFY(rig.host.m_saved.empty());
+        const QString path = m_dir.filePath("waited.dat");
+        rig.app.FinishStateCapture(path.toStdString());
+        QCOMPARE(TestSupport::ReadFile(path), answer);
     }
 
     // The answer is complete once bytes have come and the idle count has

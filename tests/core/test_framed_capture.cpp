@@ -1,0 +1,165 @@
+// The capture outside the classic behaviour, against a real
+// pseudo-terminal: prints cut where their own stream says they end, each
+// saved under its own number once the settle time has passed, a print with
+// no end mark saved after the quiet time, and nothing dropped when the
+// connection ends.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdint>
+
+#include "core/zorvik_app.h"
+#include "support/app_on_pty.h"
+#include "support/bytes.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+// The rows of a raster page, one 72-byte row per fill byte, with no end
+// mark: only the quiet time ends it.
+QByteArray Rows(const QByteArray& fills) {
+    QByteArray rows("\x1b*r1A");
+    for (char fill : fills)
+        rows += "\x1b*b72W" + QByteArray(72, fill);
+    return rows;
+}
+
+// A whole page: its rows, the raster's end and a form feed.
+QByteArray Page(const QByteArray& fills) {
+    return Rows(fills) + "\x1b*rB\x0c";
+}
+
+struct Rig : TestSupport::AppOnPty {
+    QTemporaryDir dir;
+
+    Rig(int settleMs, int quietSeconds) {
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
+            s.m_nLastDump = 0;
+            s.m_nEndSettleMs = settleMs;
+            s.m_nQuietSeconds = quietSeconds;
+        });
+        app.OnComm();
+        pty.ReadSettled(64);
+    }
+    QString DumpPath(int n) const { return dir.path() + QString::asprintf("/dump%03d.png", n); }
+
+    // Polls as the line's wake-ups and the timer would, for ms or until
+    // `saved` dumps are saved.
+    void PollFor(int ms, std::size_t saved = SIZE_MAX) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms && host.m_saved.size() < saved) {
+            QTest::qSleep(10);
+            app.OnTimer(app.TimerId());
+        }
+    }
+    // Polls until the capture buffer holds n bytes.
+    bool Arrived(std::size_t n) {
+        QElapsedTimer timer;
+        timer.start();
+        while (app.Capture().size() < n && timer.elapsed() < 5000) {
+            QTest::qSleep(10);
+            app.OnTimer(app.TimerId());
+        }
+        return app.Capture().size() >= n;
+    }
+};
+
+int Height(const QString& path) {
+    return QImage(path).height();
+}
+
+} // namespace
+
+class TestFramedCapture : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The capture polls often and watches the line, as it reads as bytes
+    // arrive rather than once per two seconds.
+    void readsAsBytesArrive() {
+        Rig rig(0, 14);
+        QCOMPARE(rig.host.m_periodMs, CZorvikApp::kFramedPollPeriodMs);
+    }
+
+    // Back-to-back prints in one write are separate dumps, in order, each
+    // holding only its own rows.
+    void backToBackPrintsAreSeparateDumps() {
+        Rig rig(0, 14);
+        QVERIFY(rig.pty.Write(Page("\xff\xff") + Page("\x0f\x0f\x0f") + Page("\xf0")));
+        rig.PollFor(5000, 3);
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(3));
+        QCOMPARE(QString::fromStdString(rig.host.m_saved[0]), rig.DumpPath(1));
+        QCOMPARE(Height(rig.DumpPath(1)), 2);
+        QCOMPARE(Height(rig.DumpPath(2)), 3);
+        QCOMPARE(Height(rig.DumpPath(3)), 1);
+        QCOMPARE(rig.app.Settings().m_nLastDump, 3);
+    }
+
+    // A print whose end was seen waits the settle time; one with no end
+    // mark waits the quiet time.
+    void endedPrintSettlesUnendedWaitsQuiet() {
+        Rig rig(200, 2);
+        QVERIFY(rig.pty.Write(Rows("\xff\xff\xff")));
+        QVERIFY(rig.Arrived(std::size_t(Rows("\xff\xff\xff").size())));
+        rig.PollFor(800);
+        QVERIFY(rig.host.m_saved.empty());
+        rig.PollFor(5000, 1);
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(1));
+        QCOMPARE(Height(rig.DumpPath(1)), 3);
+
+        QVERIFY(rig.pty.Write(Page("\xff")));
+        rig.PollFor(1500, 2);
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(2));
+        QCOMPARE(Height(rig.DumpPath(2)), 1);
+    }
+
+    // Switching off in the quiet wait saves the print in hand; bytes that
+    // hold no page are kept as a partial dump document, an instrument's
+    // answer alone is not.
+    void switchingOffKeepsThePrintInHand_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("page") << Rows("\xff\xff") << true << false;
+        QTest::newRow("no page") << QByteArray("\x80\x81\x82\x1b", 4) << false << true;
+        QTest::newRow("answer only") << QByteArray("HP8563E,001\r\n") << false << false;
+    }
+    void switchingOffKeepsThePrintInHand() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, saved);
+        QFETCH(bool, kept);
+        Rig rig(1000, 60);
+        QVERIFY(rig.pty.Write(bytes));
+        QVERIFY(rig.Arrived(std::size_t(bytes.size())));
+        rig.app.OnComm();
+        QCOMPARE(rig.app.Mode(), LinkMode::Off);
+        QCOMPARE(QFile::exists(rig.DumpPath(1)), saved);
+        const QString partial = rig.dir.path() + "/dump001-partial.pcl";
+        QCOMPARE(QFile::exists(partial), kept);
+        if (kept)
+            QVERIFY(TestSupport::ReadFile(partial).endsWith(bytes));
+        QVERIFY(rig.app.Capture().empty());
+    }
+
+    // The listen-only capture for an instrument that prints in talk-only
+    // mode: its lines on the wire when it goes on and off.
+    void listenOnlyLines() {
+        TestSupport::AppOnPty rig;
+        TestSupport::ChangeSettings(rig.app, [](AppSettings& s) { s.m_bListenOnly = true; });
+        rig.app.OnComm();
+        QCOMPARE(rig.pty.ReadSettled(64),
+                 QByteArray("++mode 0\r\n++lon 1\r\n++eoi 1\r\n++eos 3\r\n"));
+        QVERIFY(rig.app.OnUpdateComm());
+        rig.app.OnComm();
+        QCOMPARE(rig.pty.ReadSettled(64), QByteArray("++lon 0\r\n++mode 1\r\n++loc\r\n"));
+        QCOMPARE(rig.app.Mode(), LinkMode::Off);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFramedCapture)
+#include "test_framed_capture.moc"

@@ -33,6 +33,9 @@ void TestAdapterLines::bytes_data() {
     row("eoi 1", AdapterLine::EoiOn, "++eoi 1\r\n");
     row("eos 0", AdapterLine::EosCrLf, "++eos 0\r\n");
     row("mode 1", AdapterLine::ControllerMode, "++mode 1\r\n");
+    row("lon 1", AdapterLine::ListenOn, "++lon 1\r\n");
+    row("eos 3 CR LF", AdapterLine::Eos3CrLf, "++eos 3\r\n");
+    row("lon 0", AdapterLine::ListenOff, "++lon 0\r\n");
 }
 
 void TestAdapterLines::bytes() {
@@ -43,7 +46,7 @@ void TestAdapterLines::bytes() {
 }
 
 void TestAdapterLines::tableCoversEveryLine() {
-    QCOMPARE(std::size(kAdapterLines), std::size_t(int(AdapterLine::ControllerMode) + 1));
+    QCOMPARE(std::size(kAdapterLines), std::size_t(int(AdapterLine::ListenOff) + 1));
 }
 
 QTEST_GUILESS_MAIN(TestAdapterLines)

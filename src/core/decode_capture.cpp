@@ -3,13 +3,49 @@
 
 void CZorvikApp::DecodeCapture(CaptureEnd end) {
     m_nDecoded = static_cast<int32_t>(m_Capture.size());
-    const std::vector<std::string> news =
-        m_picture.Decode(m_Capture, end, m_settings.m_bClassicPicture, m_PostScriptLimits);
+    if (m_bShowingDocument) {
+        // An opened document stays on screen until the capture has bytes
+        // to show; then the capture takes the view back.
+        if (m_Capture.empty())
+            return;
+        m_bShowingDocument = false;
+        m_Document.clear();
+        m_Document.shrink_to_fit();
+        StartNewPicture();
+    }
+    ShowDecoded(m_picture.Decode(m_Capture, end, m_settings.m_bClassicPicture, m_PostScriptLimits));
+}
+
+// Tells the host what the user should hear of a decode and repaints.
+void CZorvikApp::ShowDecoded(const std::vector<std::string>& news) {
     if (m_pHost)
         for (const std::string& text : news)
             m_pHost->ReportWarning(text);
     if (m_pHost && m_pHost->HasMainWindow())
         m_pHost->Repaint();
+}
+
+void CZorvikApp::ShowDocument(std::vector<uint8_t> bytes) {
+    StartNewPicture();
+    if (m_settings.m_bClassicPicture) {
+        if (!bytes.empty()) {
+            LoadCapture(std::move(bytes));
+            DecodeCapture(CaptureEnd::Whole);
+        }
+        return;
+    }
+    m_Document = std::move(bytes);
+    m_bShowingDocument = true;
+    if (m_Document.empty())
+        return;
+    ShowDecoded(m_picture.Decode(m_Document, CaptureEnd::Whole, false, m_PostScriptLimits));
+}
+
+void CZorvikApp::ShowNoDocument() {
+    m_bShowingDocument = false;
+    m_Document.clear();
+    m_Document.shrink_to_fit();
+    StartNewPicture();
 }
 
 void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {

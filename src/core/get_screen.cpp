@@ -83,7 +83,7 @@ void CZorvikApp::RefuseWhileLineBusy() const {
 // A print came in by the capture and has not been saved yet, or is still
 // arriving: asking now would mix the two.
 bool CZorvikApp::PrintInHand() const {
-    if (m_picture.m_bNewPage)
+    if (m_picture.m_bNewPage && !m_bShowingDocument)
         return true;
     PrintTracker tracker;
     tracker.Feed(m_Capture);

@@ -65,7 +65,8 @@ void CZorvikApp::PollPort() {
         DecodeCapture();
     if (arrived && m_pHost)
         m_pHost->DumpProgress(m_Capture.size(), PictureRows());
-    if (m_nIdle >= kIdleSave && m_picture.m_bNewPage)
+    // An opened document's picture is a file already: no dump is made of it.
+    if (m_nIdle >= kIdleSave && m_picture.m_bNewPage && !m_bShowingDocument)
         SaveDump();
 }
 

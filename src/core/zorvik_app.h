@@ -181,6 +181,22 @@ public:
     void KeepPartialDump();
     std::string PartialDumpName() const;
 
+    // --- an opened document ---
+    // File Open's bytes, shown as the picture. Outside the classic behaviour
+    // they are kept apart from the capture buffer, so that a capture that is
+    // on goes on untouched (a print arriving meanwhile is saved as usual)
+    // and the opened picture is no dump to save; the first decode of the
+    // capture takes the view back. The classic behaviour loads them into the
+    // capture buffer, as it always has. Empty bytes start a blank picture.
+    void ShowDocument(std::vector<uint8_t> bytes);
+    // File New: a blank picture; the document is the capture buffer again.
+    void ShowNoDocument();
+    // What File Save writes: the opened document's bytes while its picture
+    // is on screen, else the capture buffer.
+    const std::vector<uint8_t>& DocumentBytes() const {
+        return m_bShowingDocument ? m_Document : m_Capture;
+    }
+
     // --- the Plotter mode ---
     // Switches the Plotter mode on or off. On: the mode that is on is
     // ended, the port opened, the adapter put into device mode at the
@@ -327,6 +343,7 @@ private:
     void ReportSave(int number, const tl::expected<std::string, std::string>& saved);
     void EmptyFullCapture();
     void StopAfterTickFailure(const CException& error);
+    void ShowDecoded(const std::vector<std::string>& news);
     void PollStateAnswer();
     void Pause(unsigned ms);
     bool PrintInHand() const;
@@ -369,6 +386,9 @@ private:
     BackgroundSaves m_PlotSaves;
     LinkMode m_mode = LinkMode::Off;
     std::vector<uint8_t> m_StateAnswer;
+    // The opened document's bytes, and whether its picture is on screen.
+    std::vector<uint8_t> m_Document;
+    bool m_bShowingDocument = false;
     // Where the print in hand ends, and when its last byte came.
     StreamFramer m_Framer;
     std::optional<std::chrono::steady_clock::time_point> m_tLastByte;

@@ -30,22 +30,22 @@ std::vector<uint8_t> ReadPrintOut(const std::string& path, bool classic) {
 
 bool CZorvikDoc::OnNewDocument() {
     SetPathName({});
-    m_app.StartNewPicture();
+    m_app.ShowNoDocument();
     return true;
 }
 
 void CZorvikDoc::OnOpenDocument(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadPrintOut(path, m_app.Settings().m_bClassicPicture);
-    m_app.StartNewPicture();
-    if (!bytes.empty()) {
-        m_app.LoadCapture(std::move(bytes));
-        m_app.DecodeCapture(CZorvikApp::CaptureEnd::Whole);
-    }
+    const bool classic = m_app.Settings().m_bClassicPicture;
+    std::vector<uint8_t> bytes = ReadPrintOut(path, classic);
+    // An empty file shows nothing: the view keeps what it showed.
+    if (bytes.empty() && !classic)
+        throw CNoPrintOutException(path + " " + kNoPrintOut);
+    m_app.ShowDocument(std::move(bytes));
     SetPathName(path);
 }
 
 void CZorvikDoc::OnSaveDocument(const std::string& path) {
-    WriteDumpDocument(path, m_app.Capture());
+    WriteDumpDocument(path, m_app.DocumentBytes());
     SetPathName(path);
 }
 

@@ -19,16 +19,18 @@ public:
 // The bytes of a file as File Open reads them: a raw print, or a saved dump
 // without its count. Outside the classic picture a file in no printer
 // language Zorvik reads is refused ("<path> holds no print-out Zorvik can
-// read."); an empty file is not. A file that cannot be read throws
-// CMessageException with the standard text for the error.
+// read."); an empty file is not (File Open refuses it, conversion says it is
+// empty). A file that cannot be read throws CMessageException with the
+// standard text for the error.
 std::vector<uint8_t> ReadPrintOut(const std::string& path, bool classic);
 
 // The document of the single-document window. It holds no data of its own:
-// its content is the application's capture buffer, and its name is the
-// picture's. A saved dump is the
-// buffer with its count in front; opening any file puts the file's bytes,
-// exactly as they are, into the buffer and decodes them. The document is
-// never marked changed, so nothing ever asks to save it.
+// its content is the application's document bytes (an opened file's, kept
+// apart from a live capture, or the capture buffer; see
+// CZorvikApp::ShowDocument), and its name is the picture's. A saved dump is
+// those bytes with their count in front; opening a file shows its bytes,
+// exactly as they are, decoded. The document is never marked changed, so
+// nothing ever asks to save it.
 //
 // File errors are thrown as CMessageException with the standard text for
 // the error; the capture buffer and the screen raster are then unchanged,
@@ -43,14 +45,15 @@ public:
     bool OnNewDocument();
 
     // File Open, the recent-file list, or a file named on the command line.
-    // Reads the whole file in one go and starts a new picture; a file of
-    // length 0 leaves the capture buffer as it is, any other replaces it
-    // and runs the decoder. On success the document takes the path. Outside
-    // the classic picture a file in no printer language Zorvik reads is
-    // refused ("<path> holds no print-out Zorvik can read.").
+    // Reads the whole file in one go and shows it (CZorvikApp::ShowDocument):
+    // outside the classic picture the capture buffer is not touched, and an
+    // empty file or one in no printer language Zorvik reads is refused
+    // ("<path> holds no print-out Zorvik can read.") with the view as it was. In the classic
+    // picture a file of length 0 leaves the capture buffer as it is, any
+    // other replaces it. On success the document takes the path.
     void OnOpenDocument(const std::string& path);
 
-    // File Save / Save As: writes the capture buffer with its count in
+    // File Save / Save As: writes the document bytes with their count in
     // front, through a temporary file that replaces path only when
     // complete, so a failed save never spoils a good file. On success the
     // document takes the path.

@@ -4,6 +4,7 @@
 // no end mark saved after the quiet time, and nothing dropped when the
 // connection ends.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 #include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "support/app_on_pty.h"
 #include "support/bytes.h"
 #include "support/pty_pair.h"
@@ -144,6 +146,50 @@ private slots:
         if (kept)
             QVERIFY(TestSupport::ReadFile(partial).endsWith(bytes));
         QVERIFY(rig.app.Capture().empty());
+    }
+
+    // Open while a print arrives: the file is shown, the print goes on in
+    // the capture buffer and is saved whole under its own number, and the
+    // opened picture is never saved as a dump.
+    void openDuringALivePrintKeepsBoth() {
+        Rig rig(0, 14);
+        const QByteArray page = Page("\xff\xff\xff\xff");
+        QVERIFY(rig.pty.Write(page.left(20)));
+        QVERIFY(rig.Arrived(20));
+        const QString file = rig.dir.path() + "/opened.pcl";
+        TestSupport::WriteFile(file, Page("\x0f\x0f"));
+        CZorvikDoc doc(rig.app);
+        doc.OnOpenDocument(file.toStdString());
+        QCOMPARE(rig.app.Picture().m_nRows, 2u);
+        QCOMPARE(rig.app.Capture().size(), std::size_t(20));
+        rig.PollFor(300);
+        QCOMPARE(rig.app.Picture().m_nRows, 2u);
+
+        QVERIFY(rig.pty.Write(page.mid(20)));
+        rig.PollFor(5000, 1);
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(1));
+        QCOMPARE(Height(rig.DumpPath(1)), 4);
+        QCOMPARE(rig.app.Picture().m_nRows, 4u);
+        rig.PollFor(300);
+        QCOMPARE(rig.host.m_saved.size(), std::size_t(1));
+    }
+
+    // The Plotter mode saves a dump after its quiet ticks when the picture
+    // holds a page: a file opened meanwhile is not one.
+    void openedFileIsNoPlotterDump() {
+        TestSupport::AppOnPty rig;
+        QTemporaryDir dir;
+        TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) {
+            s.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
+        });
+        rig.app.OnPlotter();
+        const QString file = dir.path() + "/opened.pcl";
+        TestSupport::WriteFile(file, Page("\xff"));
+        CZorvikDoc(rig.app).OnOpenDocument(file.toStdString());
+        rig.app.SetCaptureCounters(0, 7);
+        rig.Tick(3);
+        QVERIFY(rig.host.m_saved.empty());
+        QCOMPARE(QDir(dir.path()).entryList({"dump*"}, QDir::Files), QStringList());
     }
 
     // The listen-only capture for an instrument that prints in talk-only

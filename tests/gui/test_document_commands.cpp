@@ -84,7 +84,8 @@ private slots:
         QCOMPARE(m_f->shell.RecentFiles().Paths(), QStringList{second});
         QCOMPARE(Frame().windowTitle(), QStringLiteral("second.pcl - Zorvik"));
         const std::string secondBytes = "\x1b*b1WB";
-        QCOMPARE(m_f->app.Capture(), std::vector<uint8_t>(secondBytes.begin(), secondBytes.end()));
+        QCOMPARE(m_f->app.DocumentBytes(),
+                 std::vector<uint8_t>(secondBytes.begin(), secondBytes.end()));
     }
 
     void saveOfANewDocumentProposesUntitled() {

@@ -131,7 +131,9 @@ void TestZorvikDoc::printerStreamOpensAsItsBytes() {
     app.LoadCapture({1, 2, 3});
     CZorvikDoc doc(app);
     doc.OnOpenDocument(path.toStdString());
-    QCOMPARE(app.Capture(), ByteVector(stream));
+    // The file's bytes are the document's, apart from the capture buffer.
+    QCOMPARE(app.DocumentBytes(), ByteVector(stream));
+    QCOMPARE(app.Capture(), ByteVector(QByteArray("\x01\x02\x03")));
     QCOMPARE(app.Picture().m_nRows, rows);
     QCOMPARE(app.Picture().m_nWidth, width);
     QVERIFY(app.Picture().m_bNewPage);
@@ -182,27 +184,26 @@ void TestZorvikDoc::unreadableFileSaysSo() {
              path.toStdString() + "\nYou may not read this file (permission denied).");
 }
 
-// An empty file leaves the capture buffer; the picture starts anew, but
-// the classic picture carries its raster over.
+// In the classic picture an empty file leaves the capture buffer and the
+// raster carries over; elsewhere it holds no print-out (see
+// openErrorsLeaveEverything).
 void TestZorvikDoc::emptyFileKeepsTheBuffer() {
-    for (const bool classic : {false, true}) {
-        CZorvikApp app;
-        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = classic; });
-        PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
-        const auto capture = app.Capture();
-        const auto screen = app.Picture().m_Screen;
-        const int32_t decoded = app.Decoded();
-        const QString path = m_dir.filePath("empty.dmp");
-        WriteFile(path, {});
-        CZorvikDoc doc(app);
-        doc.OnOpenDocument(path.toStdString());
-        QCOMPARE(doc.GetPathName(), path.toStdString());
-        QCOMPARE(app.Capture(), capture);
-        QCOMPARE(app.Decoded(), decoded);
-        QCOMPARE(app.Picture().m_Screen == screen, classic);
-        QCOMPARE(app.Picture().m_nRows, classic ? 4u : 0u);
-        QCOMPARE(app.Picture().m_bNewPage, classic);
-    }
+    CZorvikApp app;
+    TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_bClassicPicture = true; });
+    PresentFixture::Decode(app, PresentFixture::MakeStream(4, 72));
+    const auto capture = app.Capture();
+    const auto screen = app.Picture().m_Screen;
+    const int32_t decoded = app.Decoded();
+    const QString path = m_dir.filePath("empty.dmp");
+    WriteFile(path, {});
+    CZorvikDoc doc(app);
+    doc.OnOpenDocument(path.toStdString());
+    QCOMPARE(doc.GetPathName(), path.toStdString());
+    QCOMPARE(app.Capture(), capture);
+    QCOMPARE(app.Decoded(), decoded);
+    QVERIFY(app.Picture().m_Screen == screen);
+    QCOMPARE(app.Picture().m_nRows, 4u);
+    QVERIFY(app.Picture().m_bNewPage);
 }
 
 // New keeps the capture buffer: it is what the next Save writes. The
@@ -298,6 +299,9 @@ void TestZorvikDoc::openErrorsLeaveEverything_data() {
     const QString text = m_dir.filePath("notes.txt");
     WriteFile(text, "Bench notes: trace 3 was taken at 10 dB/div.\n");
     QTest::newRow("no print-out") << text << text + " holds no print-out Zorvik can read.";
+    const QString empty = m_dir.filePath("empty.pcl");
+    WriteFile(empty, {});
+    QTest::newRow("empty file") << empty << empty + " holds no print-out Zorvik can read.";
 }
 
 void TestZorvikDoc::openErrorsLeaveEverything() {
@@ -311,6 +315,8 @@ void TestZorvikDoc::openErrorsLeaveEverything() {
     QCOMPARE(ThrownText([&] { doc.OnOpenDocument(path.toStdString()); }), message.toStdString());
     QCOMPARE(app.Capture(), capture);
     QCOMPARE(doc.GetPathName(), std::string("/old/name.dmp"));
+    // The view keeps what it showed.
+    QCOMPARE(app.Picture().m_nRows, 2u);
 }
 
 // A save that fails says why by the standard text and never replaces the

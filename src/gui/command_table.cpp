@@ -121,7 +121,9 @@ void SaveState(CommandTargets& t) {
         t.app.StartStateCapture();
         return;
     }
-    if (const auto path = t.shell.Host()->AskSaveFileName({"Filename for save (*.dat)", {"*.dat"}}))
+    // A name typed without an extension gets the state file's.
+    if (const auto path =
+            t.shell.Host()->AskSaveFileName({"Filename for save (*.dat)", {"*.dat"}, {}, "dat"}))
         t.app.FinishStateCapture(*path);
     else
         t.app.EndPolling();

@@ -136,8 +136,11 @@ std::optional<std::string> GuiHost::AskFileName(const FileDialogSpec& request, b
                        FilterText(request));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The label carries its own pattern text; no default extension is added.
+    // The label carries its own pattern text. A default extension is added
+    // only where the request names one.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (!request.defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     if (!request.initialName.empty())
         dialog.selectFile(QString::fromStdString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -17,6 +17,7 @@ struct FileDialogSpec {
     std::string label;                 // e.g. "Filename for save (*.dat)"
     std::vector<std::string> patterns; // e.g. {"*.dat"}
     std::string initialName{};         // file name proposed, empty for none
+    std::string defaultSuffix{};       // added to a name typed without one ("dat")
 };
 
 class QSocketNotifier;

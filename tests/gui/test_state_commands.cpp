@@ -138,6 +138,14 @@ private slots:
         QCOMPARE(m_f->app.Mode(), LinkMode::Off);
         QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
         QCOMPARE(TestSupport::ReadFile(path), answer);
+
+        // A name typed without an extension gets the dialog's default one.
+        QVERIFY(CaptureAnswer(answer));
+        m_f->answerer.QueueFileName(FilePath("typed"));
+        m_f->shell.RunCommand(ID_SAVE_STATE);
+        QCOMPARE(m_f->answerer.fileDialogs.last().defaultSuffix, QString("dat"));
+        QCOMPARE(TestSupport::ReadFile(FilePath("typed.dat")), answer);
+        QVERIFY(!QFile::exists(FilePath("typed")));
     }
 };
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kStaleTemporaryAge = std::chrono::hours(24);
+constexpr auto kSweepInterval = std::chrono::hours(1);
 
 tl::unexpected<FileError> Fail(FileError::Step step, int code) {
     return tl::unexpected(FileError{step, code, std::strerror(code), false});
@@ -120,7 +124,24 @@ bool IsOurTemporary(const std::string& name) {
 }
 
 // Removes temporary files of ours older than a day from folder.
+// Whether the folder's leftovers are to be looked for now: at the first
+// write in it, then at most once an hour, so that a batch writing many
+// files into one folder does not read the folder again for each.
+bool SweepDue(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::map<std::string, std::chrono::steady_clock::time_point> swept;
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(mutex);
+    const auto [at, first] = swept.try_emplace(folder.lexically_normal().string(), now);
+    if (!first && now - at->second < kSweepInterval)
+        return false;
+    at->second = now;
+    return true;
+}
+
 void RemoveStaleTemporaries(const fs::path& folder) {
+    if (!SweepDue(folder))
+        return;
     std::error_code ec;
     const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
@@ -132,11 +153,16 @@ void RemoveStaleTemporaries(const fs::path& folder) {
     }
 }
 
-// The mode a new file gets: rw for all, less the process's umask.
+// The mode a new file gets: rw for all, less the process's umask. The umask
+// can only be read by setting it, so it is read once, before files are
+// written on several threads.
 mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    return mode;
 }
 
 // The file the name stands for: a symbolic link is written through to its
@@ -209,7 +235,8 @@ tl::expected<void, FileError> CommitFile(const std::string& path,
     });
 }
 
-tl::expected<void, FileError> CommitFileFrom(const std::string& path, const ContentWriter& write) {
+tl::expected<void, FileError> CommitFileFrom(const std::string& path, const ContentWriter& write,
+                                             CommitSync sync) {
     if (path.empty())
         return Fail(FileError::Step::Open, ENOENT);
     const fs::path target = Target(path);
@@ -249,7 +276,8 @@ tl::expected<void, FileError> CommitFileFrom(const std::string& path, const Cont
             return Fail(FileError::Step::Write, err);
         return WriteFailed(written.error());
     }
-    if (!Synced(fd.get()) || !fd.Close()) {
+    const bool syncNow = sync == CommitSync::Always || exists;
+    if ((syncNow && !Synced(fd.get())) || !fd.Close()) {
         const int err = errno;
         ::unlink(temporary.c_str());
         return Fail(FileError::Step::Write, err);
@@ -260,6 +288,11 @@ tl::expected<void, FileError> CommitFileFrom(const std::string& path, const Cont
         return Fail(FileError::Step::Write, err);
     }
     return {};
+}
+
+bool SyncFolder(const std::string& folder) {
+    const Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && ::syncfs(fd.get()) == 0;
 }
 
 std::string PathExtension(const std::string& path) {

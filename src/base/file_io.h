@@ -39,7 +39,8 @@ tl::expected<std::vector<uint8_t>, FileError> ReadWholeFile(const std::string& p
 // bits. When the folder cannot take a temporary file but path exists and
 // is writable, path is written in place instead. Temporary files of ours
 // that an interrupted run left in the folder are removed once older than
-// a day (younger ones may belong to a run still writing).
+// a day (younger ones may belong to a run still writing): the folder is
+// looked through at the first write in it, then at most once an hour.
 tl::expected<void, FileError> CommitFile(const std::string& path,
                                          std::initializer_list<std::span<const uint8_t>> parts);
 inline tl::expected<void, FileError> CommitFile(const std::string& path,
@@ -56,7 +57,19 @@ using ContentWriter = std::function<tl::expected<void, std::string>(int fd)>;
 // large file needs no room in memory. When the folder takes no new file
 // and the in-place fallback applies, the content is made in memory first,
 // so that the old file is replaced only by a whole one.
-tl::expected<void, FileError> CommitFileFrom(const std::string& path, const ContentWriter& write);
+// How a commit makes the new content durable. Always: the new file is on
+// disk before it takes its name. Replacing: only a file that replaces one
+// is synced first, so that the old content is never lost; a new file is
+// left to the caller, who syncs its folder once (SyncFolder) after writing
+// many, so that a batch does not wait for the disk file by file.
+enum class CommitSync : uint8_t { Always, Replacing };
+
+tl::expected<void, FileError> CommitFileFrom(const std::string& path, const ContentWriter& write,
+                                             CommitSync sync = CommitSync::Always);
+
+// Writes everything written so far to the file system that holds folder
+// out to disk (syncfs). False when it cannot.
+bool SyncFolder(const std::string& folder);
 
 // The marker in the names of our temporary files.
 inline constexpr const char* kTemporaryMarker = ".zorvik-";

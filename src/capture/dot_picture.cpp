@@ -32,14 +32,22 @@ struct Shades {
     }
 };
 
-// A Mono picture of the same size whose ink is where inked(x, y) says.
-template <class Inked> DotPicture MonoFrom(const DotPicture& from, Inked inked) {
+// A Mono picture of the same size whose ink is where inked(row, x) says of
+// the dots of `row`, the picture's row y as rowOf(y) gives it; packed eight
+// dots a byte.
+template <class RowOf, class Inked>
+DotPicture MonoFrom(const DotPicture& from, RowOf rowOf, Inked inked) {
     DotPicture mono = MakeMonoDots(from.width, from.height, from.dpi);
     for (int y = 0; y < mono.height; ++y) {
-        uint8_t* row = mono.Row(y);
-        for (int x = 0; x < mono.width; ++x)
-            if (inked(x, y))
-                row[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+        const auto* row = rowOf(y);
+        uint8_t* out = mono.Row(y);
+        for (int x0 = 0; x0 < mono.width; x0 += 8) {
+            const int n = std::min(8, mono.width - x0);
+            unsigned byte = 0;
+            for (int k = 0; k < n; ++k)
+                byte = byte << 1 | (inked(row, x0 + k) ? 1u : 0u);
+            out[x0 / 8] = static_cast<uint8_t>(byte << (8 - n));
+        }
     }
     return mono;
 }
@@ -137,12 +145,14 @@ DotPicture InkAsBlack(const DotPicture& picture) {
         std::array<bool, 256> ink{};
         for (std::size_t i = 0; i < ink.size(); ++i)
             ink[i] = i >= picture.palette.size() || (picture.palette[i] & 0xFFFFFF) != kPaperWhite;
-        return MonoFrom(picture, [&](int x, int y) { return ink[picture.Row(y)[x]]; });
+        return MonoFrom(
+            picture, [&](int y) { return picture.Row(y); },
+            [&](const uint8_t* row, int x) { return ink[row[x]]; });
     }
     case DotPicture::Format::Rgb:
-        return MonoFrom(picture, [&](int x, int y) {
-            return (picture.RgbRow(y)[x] & 0xFFFFFF) != kPaperWhite;
-        });
+        return MonoFrom(
+            picture, [&](int y) { return picture.RgbRow(y); },
+            [](const uint32_t* row, int x) { return (row[x] & 0xFFFFFF) != kPaperWhite; });
     }
     return picture;
 }

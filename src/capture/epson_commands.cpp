@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -139,6 +140,14 @@ EpsonCommand EpsonReader::Next() {
     command.code = b;
     command.kind = (b < 0x20 || b == 0x7F) ? EpsonCommand::Kind::Control : EpsonCommand::Kind::Text;
     return command;
+}
+
+void EpsonReader::SkipToEscape() {
+    if (m_at >= m_bytes.size())
+        return;
+    const void* hit = std::memchr(m_bytes.data() + m_at, kEpsonEsc, m_bytes.size() - m_at);
+    m_at = hit ? static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - m_bytes.data())
+               : m_bytes.size();
 }
 
 bool EpsonReader::TakeParams(EpsonCommand& command, std::size_t count) {
@@ -308,9 +317,9 @@ bool SixteenDotColumns(std::span<const uint8_t> data) {
 
 EpsonKind ClassifyEpson(std::span<const uint8_t> bytes) {
     EpsonReader reader(bytes.first(std::min(bytes.size(), kEpsonScanBytes)), EpsonDialect::Pins24);
-    for (EpsonCommand c = reader.Next(); c.kind != EpsonCommand::Kind::End; c = reader.Next()) {
-        if (c.kind != EpsonCommand::Kind::Escape)
-            continue;
+    // Only escape sequences tell the printers apart.
+    for (reader.SkipToEscape(); !reader.AtEnd(); reader.SkipToEscape()) {
+        const EpsonCommand c = reader.Next();
         if (c.code == '*' && !c.paren && c.Byte(0) == 17 && c.params.size() == 3)
             return EpsonKind::Dpu;
         if (!c.known)

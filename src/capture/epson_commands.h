@@ -96,6 +96,8 @@ public:
         : m_bytes(bytes), m_dialect(dialect) {}
 
     EpsonCommand Next();
+    // Passes over the bytes before the next ESC (text and control bytes).
+    void SkipToEscape();
     std::size_t Offset() const { return m_at; }
     bool AtEnd() const { return m_at >= m_bytes.size(); }
 

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/exception.h"
+#include "base/file_io.h"
 #include "core/decode_summary.h"
 #include "core/screen_picture.h"
 #include "core/zorvik_doc.h"
@@ -122,9 +124,7 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     item.done = true;
     ScreenPicture picture;
     try {
-        const std::vector<uint8_t> bytes = ReadPrintOut(item.input, options.classic);
-        if (!bytes.empty())
-            picture.Decode(bytes, CaptureEnd::Whole, options.classic);
+        DecodePrintOut(item.input, options.classic, picture);
     } catch (const CNoPrintOutException&) {
         item.error = kNoPrintOut;
         return;
@@ -141,11 +141,12 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
     }
     item.summary = DecodeLine(picture, false);
     const std::string caption = picture.Caption();
-    const auto saved =
-        picture.CapturedPlot()
-            ? SavePlotImage(*picture.CapturedPlot(), item.output, settings.PlotOptions(caption))
-            : SavePictureImage(picture.ShownDots(settings), item.output,
-                               settings.PrintedPage(caption));
+    // A new picture is synced with the others when the batch is done.
+    const auto saved = picture.CapturedPlot()
+                           ? SavePlotImage(*picture.CapturedPlot(), item.output,
+                                           settings.PlotOptions(caption), CommitSync::Replacing)
+                           : SavePictureImage(picture.ShownDots(settings), item.output,
+                                              settings.PrintedPage(caption), CommitSync::Replacing);
     if (!saved)
         item.error = saved.error();
 }
@@ -205,4 +206,11 @@ void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options
         lock.unlock();
         finished(item);
     }
+    // The new pictures reach the disk together, once.
+    std::set<std::string> folders;
+    for (const ConvertItem& item : plan)
+        if (!item.Failed())
+            folders.insert(fs::path(item.output).parent_path().string());
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
 }

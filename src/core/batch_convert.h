@@ -55,7 +55,9 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
 // picture through a temporary file that replaces the output only when
 // complete. A file with no picture (in no language, empty, a print that
 // draws nothing or cannot be read) fails, except in the classic picture,
-// which writes every file. Fills summary and error; sets done.
+// which writes every file. Fills summary and error; sets done. A picture
+// that replaces a file is on disk when it returns; a new one once its
+// folder is synced (RunConversion does so at the end).
 void ConvertOne(ConvertItem& item, const ConvertOptions& options);
 
 // Makes the pictures' folder when it is missing, then converts the planned
@@ -65,6 +67,7 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options);
 // the order of the plan, as soon as it and every item before it are done.
 // Setting `cancel` stops starting new files; the files under way finish,
 // and the items never started are reported with the error "cancelled".
+// The pictures' folders are synced to disk before it returns.
 void RunConversion(std::vector<ConvertItem>& plan, const ConvertOptions& options, int workers,
                    const std::function<void(const ConvertItem&)>& finished,
                    const std::atomic<bool>* cancel = nullptr);

@@ -19,7 +19,8 @@ std::string DecodeLine(const ScreenPicture& picture, bool withNewPage) {
         return "rows=" + std::to_string(picture.m_nRows) +
                " width=" + std::to_string(picture.m_nWidth) +
                (withNewPage ? std::string(" newpage=") + (picture.m_bNewPage ? "1" : "0") : "");
-    const DotPicture dots = picture.Dots(false);
+    const DotPicture made = picture.DecodedDots() ? DotPicture() : picture.Dots(false);
+    const DotPicture& dots = picture.DecodedDots() ? *picture.DecodedDots() : made;
     return std::string(language->name) + " rows=" + std::to_string(dots.height) +
            " width=" + std::to_string(dots.width) + " dpi=" + std::to_string(dots.dpi.horizontal) +
            "x" + std::to_string(dots.dpi.vertical) + " colour=" + (dots.IsColour() ? "1" : "0");
@@ -32,5 +33,5 @@ std::string NoPictureReason(const ScreenPicture& picture) {
         return picture.Error();
     if (IsRaster(picture.Language()) && picture.DecodedBytes() == 0)
         return "it is empty";
-    return picture.Dots(false).IsNull() ? "its print holds no picture" : std::string();
+    return picture.HoldsDots() ? std::string() : "its print holds no picture";
 }

@@ -151,6 +151,12 @@ DotPicture ScreenPicture::Dots(bool classic) const {
     return PclPicture(m_Screen, rows, m_nWidth, m_PclColour, m_PclDpi);
 }
 
+bool ScreenPicture::HoldsDots() const {
+    if (m_Dots)
+        return !m_Dots->IsNull();
+    return std::min<uint32_t>(m_nRows, static_cast<uint32_t>(m_Screen.Rows())) > 0 && m_nWidth > 0;
+}
+
 DotPicture ScreenPicture::ShownDots(const AppSettings& settings) const {
     if (settings.m_bClassicPicture)
         return DotsFromMono(RenderPictureBits(Raster(settings)));

@@ -75,6 +75,11 @@ public:
     // dots, or the screen raster's picture (m_nWidth x m_nRows) with a PCL
     // print's colour planes and dpi. Empty when there is none.
     DotPicture Dots(bool classic) const;
+    // Dots outside the classic picture is not empty, told without making it.
+    bool HoldsDots() const;
+    // The dots a print in a language of its own decoded to (not a PCL
+    // raster's), without a copy; null when there are none.
+    const DotPicture* DecodedDots() const { return m_Dots ? &*m_Dots : nullptr; }
     // The picture as the view, the clipboard, printing and the saves show
     // it: Dots as the settings' look says, or the classic picture (turned).
     DotPicture ShownDots(const AppSettings& settings) const;

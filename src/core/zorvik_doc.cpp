@@ -8,15 +8,21 @@
 
 namespace {
 
-// The bytes hold a print-out in a language Zorvik reads. Text in capitals
-// can pass for HP-GL instructions, so a "plot" must draw something.
+// A print in the language (null: none Zorvik reads) holds a print-out.
+// Text in capitals can pass for HP-GL instructions, so a plot must draw
+// something.
+bool HoldsPrintOut(const PrinterLanguage* language, const Plot* plot) {
+    if (!language)
+        return false;
+    return language->picture != PrinterLanguage::Picture::Plot || (plot && plot->HasDrawn());
+}
+
 bool HoldsPrintOut(std::span<const uint8_t> bytes) {
     const std::optional<RecognisedLanguage> found = RecogniseLanguage(bytes);
-    if (!found)
-        return false;
-    if (found->language->picture != PrinterLanguage::Picture::Plot)
-        return true;
-    return ParseHpgl(bytes.subspan(found->start)).HasDrawn();
+    if (!found || found->language->picture != PrinterLanguage::Picture::Plot)
+        return HoldsPrintOut(found ? found->language : nullptr, nullptr);
+    const Plot plot = ParseHpgl(bytes.subspan(found->start));
+    return HoldsPrintOut(found->language, &plot);
 }
 
 } // namespace
@@ -63,4 +69,14 @@ std::string CZorvikDoc::GetTitle() const {
 
 std::string CZorvikDoc::PictureCaption() const {
     return m_app.Picture().Caption();
+}
+
+void DecodePrintOut(const std::string& path, bool classic, ScreenPicture& picture) {
+    const std::vector<uint8_t> bytes = ReadDumpDocument(path);
+    if (bytes.empty())
+        return;
+    picture.Decode(bytes, CaptureEnd::Whole, classic);
+    const std::optional<Plot>& plot = picture.CapturedPlot();
+    if (!classic && !HoldsPrintOut(picture.Language(), plot ? &*plot : nullptr))
+        throw CNoPrintOutException(path + " " + kNoPrintOut);
 }

@@ -73,3 +73,8 @@ public:
 private:
     CZorvikApp& m_app;
 };
+
+// A file read as ReadPrintOut reads it and decoded whole into picture, its
+// language recognised once; a file that holds no print-out is refused the
+// same way, once decoded.
+void DecodePrintOut(const std::string& path, bool classic, ScreenPicture& picture);

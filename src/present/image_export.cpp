@@ -41,22 +41,25 @@ using SaveResult = tl::expected<std::string, std::string>;
 SaveResult
 WriteEncodedFile(const std::string& writerName,
                  const std::function<tl::expected<void, std::string>(QIODevice&)>& encode,
-                 const std::string& path) {
+                 const std::string& path, CommitSync sync) {
     const std::string name = Quoted(path);
     bool encoderFailed = false;
-    const auto written = CommitFileFrom(path, [&](int fd) -> tl::expected<void, std::string> {
-        QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            return tl::unexpected(file.errorString().toStdString());
-        if (const auto done = encode(file); !done) {
-            encoderFailed = true;
-            return tl::unexpected("the " + writerName + " writer failed on " + name +
-                                  (done.error().empty() ? std::string() : ": " + done.error()));
-        }
-        if (!file.flush() || file.error() != QFileDevice::NoError)
-            return tl::unexpected(file.errorString().toStdString());
-        return {};
-    });
+    const auto written = CommitFileFrom(
+        path,
+        [&](int fd) -> tl::expected<void, std::string> {
+            QFile file;
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return tl::unexpected(file.errorString().toStdString());
+            if (const auto done = encode(file); !done) {
+                encoderFailed = true;
+                return tl::unexpected("the " + writerName + " writer failed on " + name +
+                                      (done.error().empty() ? std::string() : ": " + done.error()));
+            }
+            if (!file.flush() || file.error() != QFileDevice::NoError)
+                return tl::unexpected(file.errorString().toStdString());
+            return {};
+        },
+        sync);
     if (!written)
         return tl::unexpected(encoderFailed ? written.error().text
                                             : "cannot write " + name + ": " + written.error().text);
@@ -90,7 +93,7 @@ namespace {
 // name's extension chooses.
 template <class Picture>
 SaveResult SaveWithEncoder(const Picture& picture, const std::string& requested,
-                           const PageOptions& page) {
+                           const PageOptions& page, CommitSync sync = CommitSync::Always) {
     const std::string path = requested.empty() ? DefaultImageName() : requested;
     const ImageEncoder* encoder = FindImageEncoder(path);
     if (!encoder)
@@ -99,7 +102,7 @@ SaveResult SaveWithEncoder(const Picture& picture, const std::string& requested,
         return tl::unexpected(std::move(problem));
     return WriteEncodedFile(
         encoder->name, [&](QIODevice& device) { return encoder->Write(picture, device, page); },
-        path);
+        path, sync);
 }
 
 std::string MakeImageFolderFor(const std::string& name) {
@@ -121,10 +124,10 @@ SaveResult SaveDumpImage(const RasterView& raster, const std::string& name,
 }
 
 SaveResult SavePictureImage(const DotPicture& shown, const std::string& requested,
-                            const PageOptions& page) {
+                            const PageOptions& page, CommitSync sync) {
     if (shown.IsNull())
-        return SaveWithEncoder(MakeMonoDots(1, 1, shown.dpi), requested, page);
-    return SaveWithEncoder(shown, requested, page);
+        return SaveWithEncoder(MakeMonoDots(1, 1, shown.dpi), requested, page, sync);
+    return SaveWithEncoder(shown, requested, page, sync);
 }
 
 SaveResult SaveDumpPicture(const DotPicture& shown, const std::string& name,
@@ -135,7 +138,7 @@ SaveResult SaveDumpPicture(const DotPicture& shown, const std::string& name,
 }
 
 SaveResult SavePlotImage(const Plot& plot, const std::string& requested,
-                         const PlotImageOptions& options) {
+                         const PlotImageOptions& options, CommitSync sync) {
     const std::string path = requested.empty() ? DefaultImageName() : requested;
     const std::string format = PlotFormatName(path);
     if (format.empty())
@@ -143,7 +146,8 @@ SaveResult SavePlotImage(const Plot& plot, const std::string& requested,
     if (std::string problem = TargetProblem(path); !problem.empty())
         return tl::unexpected(std::move(problem));
     return WriteEncodedFile(
-        format, [&](QIODevice& device) { return WritePlot(plot, path, options, device); }, path);
+        format, [&](QIODevice& device) { return WritePlot(plot, path, options, device); }, path,
+        sync);
 }
 
 SaveResult SaveDumpPlot(const Plot& plot, const std::string& name,

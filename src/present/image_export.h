@@ -3,6 +3,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
+#include "base/file_io.h"
 #include "capture/dot_picture.h"
 #include "capture/plot.h"
 #include "capture/screen_raster.h"
@@ -31,9 +32,12 @@ SaveDumpImage(const RasterView& raster, const std::string& name, const PageOptio
 // A print's picture as it is shown (LookedDots), written as SaveViewImage
 // writes the raster's: a mono picture as the exact 1-bit file, a colour one
 // in its colours (encoder_table.h), with its dpi where the format keeps
-// one; an empty picture as 1 x 1 paper.
-tl::expected<std::string, std::string>
-SavePictureImage(const DotPicture& shown, const std::string& name, const PageOptions& page = {});
+// one; an empty picture as 1 x 1 paper. `sync` says when the file is
+// synced to disk (file_io.h).
+tl::expected<std::string, std::string> SavePictureImage(const DotPicture& shown,
+                                                        const std::string& name,
+                                                        const PageOptions& page = {},
+                                                        CommitSync sync = CommitSync::Always);
 
 // The automatic save of a finished print's picture: as SavePictureImage,
 // but first makes the name's missing folder (as SaveDumpImage does).
@@ -44,7 +48,8 @@ SaveDumpPicture(const DotPicture& shown, const std::string& name, const PageOpti
 // name and failures (plot_export.h says how each
 // format draws the plot).
 tl::expected<std::string, std::string> SavePlotImage(const Plot& plot, const std::string& name,
-                                                     const PlotImageOptions& options = {});
+                                                     const PlotImageOptions& options = {},
+                                                     CommitSync sync = CommitSync::Always);
 
 // The automatic save of a finished plot: as SavePlotImage, but first makes
 // the name's missing folder (only when the extension names a format).

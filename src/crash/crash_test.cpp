@@ -18,7 +18,8 @@ volatile int g_sink = 0;
 
 constexpr uintptr_t kPageSize = 4096;
 
-[[noreturn]] __attribute__((noinline)) void DivideByZero() {
+// The division must reach the processor and trap, not be reported first.
+[[noreturn]] __attribute__((noinline, no_sanitize("undefined"))) void DivideByZero() {
     volatile int dividend = 1;
     g_sink = dividend / g_zero;
     std::abort(); // not reached: the division traps
@@ -87,7 +88,8 @@ __attribute__((noinline)) uintptr_t StackPageBelowCaller() {
 
 } // namespace
 
-void RaiseAccessViolation() {
+// The write must reach the processor and fault, not be reported first.
+__attribute__((no_sanitize("undefined"))) void RaiseAccessViolation() {
     *g_nullPointer = 0x1;
     std::abort(); // not reached: the write faults
 }

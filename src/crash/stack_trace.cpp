@@ -19,7 +19,8 @@ const MemoryRange* RangeHolding(std::span<const MemoryRange> readable, uintptr_t
     return nullptr;
 }
 
-uintptr_t ReadWord(uintptr_t address) {
+// Reads the stack by address, redzones included: the walk checks the range itself.
+__attribute__((no_sanitize("address"))) uintptr_t ReadWord(uintptr_t address) {
     uintptr_t word;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the walk reads the stack by address
     std::memcpy(&word, reinterpret_cast<const void*>(address), sizeof word);
@@ -28,7 +29,9 @@ uintptr_t ReadWord(uintptr_t address) {
 
 // "         with " and the frame's bytes up to the next frame, the end of
 // the readable range or 20 bytes, whichever comes first.
-bool WriteFrameBytes(int fd, uintptr_t frame, uintptr_t next, const MemoryRange& range) {
+// Shows a frame's raw bytes, redzones included, within the checked range.
+__attribute__((no_sanitize("address"))) bool
+WriteFrameBytes(int fd, uintptr_t frame, uintptr_t next, const MemoryRange& range) {
     LogLine line;
     line.Add("         with ");
     const uintptr_t first = frame + kShownOffset;

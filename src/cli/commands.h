@@ -14,6 +14,7 @@ struct CliCommand {
 
 int RunDecode(const QStringList& args);
 int RunConvert(const QStringList& args);
+int RunCompare(const QStringList& args);
 int RunCapture(const QStringList& args);
 int RunServe(const QStringList& args);
 int RunCheckCrc(const QStringList& args);

@@ -19,6 +19,7 @@ constexpr CliCommand kCommands[] = {
     {"decode", "decode FILE... [-o OUT] [--classic] [--rotate DEG]", RunDecode},
     {"convert", "convert FILE... [-d DIR] [-f FORMAT] [-j N] [--classic] [--rotate DEG]",
      RunConvert},
+    {"compare", "compare A B [-o OUT]", RunCompare},
     {"capture", "capture [--port P] [--pattern PAT] [--dumps N] [--ticks N] [--tick-ms MS]",
      RunCapture},
     {"serve", "serve [--raw ADDR:PORT] [--lpd ADDR:PORT] [--pattern PAT] [--jobs N]", RunServe},
@@ -68,14 +69,15 @@ void KeepFailures(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 // A PDF page carries its caption in Qt's fonts, which need a
-// QGuiApplication: for a decode or convert that names a PDF and for capture
+// QGuiApplication: for a decode, convert or compare that names a PDF and for capture
 // (its dump pattern may name one). It runs on the offscreen platform unless another
 // is asked for, since zorvik-cli never shows a window. Every other run
 // keeps the lighter QCoreApplication.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     bool pages = command == "capture";
-    for (int i = 2; i < argc && (command == "decode" || command == "convert"); ++i)
+    for (int i = 2;
+         i < argc && (command == "decode" || command == "convert" || command == "compare"); ++i)
         pages = pages || EndsWithPdf(argv[i]) || QByteArray(argv[i]).toLower() == "pdf";
     if (!pages)
         return std::make_unique<QCoreApplication>(argc, argv);

@@ -39,6 +39,13 @@ inline constexpr bool kDefaultClassicPicture = false;
 inline constexpr const char* kPrintOneDotPerPixel = "PrintOneDotPerPixel";
 inline constexpr bool kDefaultPrintOneDotPerPixel = false;
 // The turn of the picture, clockwise: 0, 90, 180 or 270.
+// Every newly saved capture put on the clipboard, for pasting into a
+// report; a desktop notification when a capture is saved while the window
+// is not active.
+inline constexpr const char* kCopyEachCapture = "CopyEachCapture";
+inline constexpr bool kDefaultCopyEachCapture = false;
+inline constexpr const char* kNotifyOnCapture = "NotifyOnCapture";
+inline constexpr bool kDefaultNotifyOnCapture = true;
 inline constexpr const char* kRotation = "Rotation";
 inline constexpr int kDefaultRotation = 0;
 // Every ink of a colour print shown black ("Monochrome prints"), and the

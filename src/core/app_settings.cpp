@@ -165,6 +165,8 @@ std::vector<std::string> AppSettings::Read() {
     m_nLastDump = reader.Number(kLastDump, kDefaultLastDump);
     m_bClassicPicture = reader.Bool(kClassicPicture, kDefaultClassicPicture);
     m_bPrintOneDotPerPixel = reader.Bool(kPrintOneDotPerPixel, kDefaultPrintOneDotPerPixel);
+    m_bCopyEachCapture = reader.Bool(kCopyEachCapture, kDefaultCopyEachCapture);
+    m_bNotifyOnCapture = reader.Bool(kNotifyOnCapture, kDefaultNotifyOnCapture);
     m_nRotation = reader.Rotation();
     m_bMonochromePrints = reader.Bool(kMonochromePrints, kDefaultMonochromePrints);
     m_bPrintedAspect = reader.Bool(kPrintedAspect, kDefaultPrintedAspect);
@@ -204,6 +206,8 @@ tl::expected<void, std::string> AppSettings::Write() const {
     note(Profile::WriteProfileBool(kSection, kMonochromePrints, m_bMonochromePrints, &why));
     note(Profile::WriteProfileBool(kSection, kPrintedAspect, m_bPrintedAspect, &why));
     note(Profile::WriteProfileString(kSection, kInstrumentProfile, m_strInstrumentProfile, &why));
+    note(Profile::WriteProfileBool(kSection, kCopyEachCapture, m_bCopyEachCapture, &why));
+    note(Profile::WriteProfileBool(kSection, kNotifyOnCapture, m_bNotifyOnCapture, &why));
     note(Profile::WriteProfileInt(kSection, kPlotterAddress, m_nPlotterAddress, &why));
     note(Profile::WriteProfileInt(kSection, kEndSettleMs, m_nEndSettleMs, &why));
     note(Profile::WriteProfileInt(kSection, kQuietSeconds, m_nQuietSeconds, &why));

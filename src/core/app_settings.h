@@ -35,6 +35,10 @@ struct AppSettings {
     // at one printer dot per raster pixel in place of the scaled page.
     bool m_bClassicPicture = SettingsKeys::kDefaultClassicPicture;
     bool m_bPrintOneDotPerPixel = SettingsKeys::kDefaultPrintOneDotPerPixel;
+    // Each newly saved capture goes on the clipboard; a saved capture is
+    // told by a desktop notification while the window is not active.
+    bool m_bCopyEachCapture = SettingsKeys::kDefaultCopyEachCapture;
+    bool m_bNotifyOnCapture = SettingsKeys::kDefaultNotifyOnCapture;
     // The turn of the picture, clockwise (0, 90, 180 or 270).
     int m_nRotation = SettingsKeys::kDefaultRotation;
     // Every ink black ("Monochrome prints"), and the paper's aspect in place

@@ -56,10 +56,30 @@ void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {
     // screen until now.
     if (m_Capture.empty()) {
         m_picture.SetCapturedAt(std::chrono::system_clock::now());
+        ++m_nCapturesBegun;
+        m_strSavedImage.clear();
+        m_nShownDump.reset();
+        m_strCaptureSource = CaptureSource();
         m_nPlotterAnswered = 0;
         StartNewPicture();
     }
     m_Capture.insert(m_Capture.end(), bytes.begin(), bytes.end());
     if (m_Capture.size() >= m_nCaptureLimit)
         EmptyFullCapture();
+}
+
+// Where the dump in hand comes from: the instrument's address, or in the
+// Plotter mode the plotter's that the instrument plots to, and the port.
+std::string CZorvikApp::CaptureSource() const {
+    const std::string address =
+        m_mode == LinkMode::Plotter
+            ? "plotter address " + std::to_string(m_settings.m_nPlotterAddress)
+            : "GPIB address " + std::to_string(m_settings.m_nGpibId);
+    return m_Port.IsOpen() ? address + " on " + m_Port.Name() : address;
+}
+
+PictureInfo CZorvikApp::CaptureInfo() const {
+    if (!m_picture.CapturedAt())
+        return {};
+    return {m_picture.CapturedAt(), m_strCaptureSource, m_strIdentity};
 }

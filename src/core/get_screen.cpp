@@ -129,6 +129,7 @@ void CZorvikApp::OnIdentify() {
     RunAsController([&] { identity = IdentifyOnPort(m_Port, profiles); });
     if (identity.query.empty())
         throw CMessageException(NoAnswerText(profiles));
+    NoteIdentity(identity.answer);
     if (identity.profile)
         RememberMatch(*identity.profile);
     if (m_pHost)
@@ -194,6 +195,7 @@ void CZorvikApp::BeginGrab(const InstrumentProfile* profile, const ProfileSet& p
         const Identity identity = IdentifyOnPort(m_Port, profiles);
         if (identity.query.empty())
             throw CMessageException(NoAnswerText(profiles));
+        NoteIdentity(identity.answer);
         if (!identity.profile)
             throw CMessageException(NoMatchText(identity.answer));
         profile = identity.profile;

@@ -126,3 +126,28 @@ void CZorvikApp::ShutdownConnection() {
         // left will not go out, and shutdown goes on.
     }
 }
+
+const char* ModeCommandName(LinkMode mode) {
+    switch (mode) {
+    case LinkMode::Capture:
+        return "Comm";
+    case LinkMode::Plotter:
+        return "Plotter";
+    case LinkMode::SavingState:
+        return "Save State";
+    case LinkMode::Off:
+        break;
+    }
+    return "";
+}
+
+std::string ModeSwitchedOffAdvice(LinkMode mode) {
+    const std::string name = ModeCommandName(mode);
+    if (name.empty())
+        return {};
+    if (mode == LinkMode::SavingState)
+        return "Save State was stopped; nothing was written. Check the cable and the adapter, "
+               "then choose Save State again.";
+    return name + " was switched off. Check the cable and the adapter, then switch " + name +
+           " on again.";
+}

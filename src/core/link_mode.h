@@ -23,5 +23,14 @@ constexpr bool DrainsSwitchOnLines(LinkMode mode) {
     return mode == LinkMode::SavingState;
 }
 
+// The menu command that switches the mode on and off ("Comm", "Plotter",
+// "Save State"); empty for Off.
+const char* ModeCommandName(LinkMode mode);
+
+// What an error box adds when the line failed while the mode was on: that
+// the mode was switched off, and what to do ("Comm was switched off. Check
+// the cable and the adapter, then switch Comm on again.").
+std::string ModeSwitchedOffAdvice(LinkMode mode);
+
 // The bytes of fixed adapter lines, for a mode's switch-on lines.
 std::vector<std::string> AdapterLineTexts(std::initializer_list<AdapterLine> lines);

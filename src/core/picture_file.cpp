@@ -29,7 +29,7 @@ tl::expected<QImage, std::string> ReadPictureFile(const std::string& path) {
     } catch (const CException& error) {
         return tl::unexpected(error.ReportText());
     }
-    if (const std::string why = NoPictureReason(app); !why.empty())
+    if (const std::string why = NoPictureReason(app.Picture()); !why.empty())
         return tl::unexpected(path + ": " + why);
     if (const std::optional<Plot>& plot = app.CapturedPlot()) {
         const PlotImageOptions options = app.PlotOptions({});

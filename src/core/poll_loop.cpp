@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/file_io.h"
 #include "capture/dump_name.h"
@@ -128,20 +129,29 @@ void CZorvikApp::SaveDump() {
     const std::optional<std::string> name = TakeDumpName();
     if (!name)
         return;
+    // The saved image says when and where it was captured.
+    m_nShownDump = m_settings.m_nLastDump;
     if (const std::optional<Plot>& plot = CapturedPlot()) {
         // A plot may take long to draw: it is drawn and written apart, so
         // that no tick waits for it.
+        PlotImageOptions plotOptions = PlotOptions(CaptureCaption());
+        plotOptions.page.info = CaptureInfo();
         m_PlotSaves.Start(m_settings.m_nLastDump,
-                          [drawn = *plot, path = *name, options = PlotOptions(CaptureCaption())] {
+                          [drawn = *plot, path = *name, options = std::move(plotOptions)] {
                               return SaveDumpPlot(drawn, path, options);
                           });
         return;
     }
-    ReportSave(m_settings.m_nLastDump,
-               SaveDumpPicture(ShownDots(), *name, PrintedPage(CaptureCaption())));
+    PageOptions page = PrintedPage(CaptureCaption());
+    page.info = CaptureInfo();
+    ReportSave(m_settings.m_nLastDump, SaveDumpPicture(ShownDots(), *name, page));
 }
 
 void CZorvikApp::ReportSave(int number, const tl::expected<std::string, std::string>& saved) {
+    // A plot's save may end after the next capture began: only the shown
+    // capture's image names the document.
+    if (saved && m_nShownDump == number)
+        m_strSavedImage = *saved;
     if (!m_pHost)
         return;
     if (saved)
@@ -213,16 +223,18 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     m_Port.Close();
     // What arrived of a print the line cut off is kept as it came, as a
     // partial dump document beside the images.
-    const bool keep = (m_mode == LinkMode::Capture || m_mode == LinkMode::Plotter) &&
+    const LinkMode ended = std::exchange(m_mode, LinkMode::Off);
+    const bool keep = (ended == LinkMode::Capture || ended == LinkMode::Plotter) &&
                       !m_settings.m_bClassicPicture;
-    m_mode = LinkMode::Off;
     ReportFinishedSaves(true);
     if (!m_pHost)
         return;
     m_pHost->DumpArrivalEnded();
     // The status says so at once: the box below waits for the user.
     m_pHost->SetStatusText("Connection off: " + error.ReportText());
-    m_pHost->ReportError(error.ReportText());
+    // The window's user switches the mode on again; zorvik-cli just ends.
+    const std::string advice = m_pHost->HasMainWindow() ? ModeSwitchedOffAdvice(ended) : "";
+    m_pHost->ReportError(advice.empty() ? error.ReportText() : error.ReportText() + "\n" + advice);
     if (keep)
         KeepPartialDump();
 }

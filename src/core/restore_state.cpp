@@ -27,7 +27,7 @@ void Send(CSerialPort& port, const std::vector<uint8_t>& bytes) {
 } // namespace
 
 // Restore State: nothing is read from the port.
-void CZorvikApp::RestoreState(const std::string& path) {
+std::size_t CZorvikApp::RestoreState(const std::string& path, const RestoreProgress& progress) {
     // A file that cannot be opened or read ends the command before anything
     // is sent, so the instrument is never left waiting for a state.
     const std::vector<uint8_t> bytes = ReadStateFile(path);
@@ -46,10 +46,20 @@ void CZorvikApp::RestoreState(const std::string& path) {
     for (AdapterLine line : kDataSetupLines)
         SendAdapterLine(m_Port, line);
 
-    for (const std::vector<uint8_t>& line : MakeDataLines(data))
+    const std::vector<std::vector<uint8_t>> lines = MakeDataLines(data);
+    std::size_t total = 0;
+    for (const std::vector<uint8_t>& line : lines)
+        total += line.size();
+    std::size_t sent = 0;
+    for (const std::vector<uint8_t>& line : lines) {
         Send(m_Port, line);
+        sent += line.size();
+        if (progress)
+            progress(sent, total);
+    }
     m_Port.Write(kTrailer.data(), kTrailer.size());
     SendAdapterLine(m_Port, AdapterLine::LocalCrLf);
+    return total;
 }
 
 // Blocks for ms milliseconds; the desktop shows a busy cursor meanwhile.

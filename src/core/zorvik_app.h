@@ -133,6 +133,19 @@ public:
     // When the last dump began to arrive, "Captured 2024-05-17 14:03:09"
     // (local time); empty before the first.
     std::string CaptureCaption() const { return m_picture.CaptureCaption(); }
+    // How many dumps have begun to arrive in this run: a document opened
+    // before the last one began is no longer what the window shows.
+    uint32_t CapturesBegun() const { return m_nCapturesBegun; }
+    // The image the dump in hand was saved as; empty before it is saved.
+    const std::string& SavedImage() const { return m_strSavedImage; }
+    // What the saved image of the dump in hand says of itself: when it
+    // began to arrive, the address and port it came from ("GPIB address 20
+    // on /dev/ttyUSB0"), and the instrument's answer to the last identity
+    // query, when one was made. Empty before the first dump.
+    PictureInfo CaptureInfo() const;
+    // The instrument's answer to an identity query ("*IDN?", "ID?"), for
+    // the pictures saved after it.
+    void NoteIdentity(std::string answer) { m_strIdentity = std::move(answer); }
     // How a page shows the picture and how a plot is written, under the
     // settings (AppSettings::PrintedPage, PlotOptions).
     PageOptions PrintedPage(std::string caption) const {
@@ -268,8 +281,11 @@ public:
     // escaped data lines, after a reset and a pause. The file is read first:
     // one that cannot be read ends the command before anything is sent. The
     // Plotter mode is ended first; the capture or a state capture goes on,
-    // on the reopened port, which stays open afterwards.
-    void RestoreState(const std::string& path);
+    // on the reopened port, which stays open afterwards. progress, when
+    // given, hears the bytes of data lines sent so far of their total after
+    // each line. Returns the total sent.
+    using RestoreProgress = std::function<void(std::size_t sent, std::size_t total)>;
+    std::size_t RestoreState(const std::string& path, const RestoreProgress& progress = {});
     // Check CRC: loads the state file at path into the capture buffer and
     // returns its length, stored and computed checksum (a mismatch is no
     // error). A file that cannot be read, leaving the buffer as it was, or
@@ -360,6 +376,7 @@ private:
     void EndGrabAfterFailure(const CException& error);
     void ShowGrabbedPicture(const std::vector<uint8_t>& payload, bool inBuffer);
     void AbandonGrab() noexcept;
+    std::string CaptureSource() const;
 
     AppSettings m_settings;
     ScreenPicture m_picture;
@@ -399,4 +416,11 @@ private:
     // The poll period of the mode that is on.
     unsigned m_nPollPeriodMs = kPollPeriodMs;
     IAppHost* m_pHost = nullptr;
+    uint32_t m_nCapturesBegun = 0;
+    // The image saved of the capture on screen, and its dump number while
+    // it is being saved (none once the next capture began).
+    std::string m_strSavedImage;
+    std::optional<int> m_nShownDump;
+    std::string m_strCaptureSource;
+    std::string m_strIdentity;
 };

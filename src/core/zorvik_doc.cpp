@@ -1,5 +1,7 @@
 #include "core/zorvik_doc.h"
 
+#include <filesystem>
+
 #include "capture/hpgl_parser.h"
 #include "capture/languages.h"
 #include "core/zorvik_app.h"
@@ -23,6 +25,12 @@ bool HoldsPrintOut(std::span<const uint8_t> bytes) {
         return HoldsPrintOut(found ? found->language : nullptr, nullptr);
     const Plot plot = ParseHpgl(bytes.subspan(found->start));
     return HoldsPrintOut(found->language, &plot);
+}
+
+// The file name without its folder.
+std::string FileName(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.empty() ? path : name;
 }
 
 } // namespace
@@ -55,20 +63,29 @@ void CZorvikDoc::OnSaveDocument(const std::string& path) {
     SetPathName(path);
 }
 
-const std::string& CZorvikDoc::GetPathName() const {
-    return m_app.Picture().DocumentPath();
-}
-
 void CZorvikDoc::SetPathName(const std::string& path) {
     m_app.Picture().SetDocumentPath(path);
+    m_nCapturesAtName = m_app.CapturesBegun();
+}
+
+bool CZorvikDoc::CapturedSince() const {
+    return m_nCapturesAtName != m_app.CapturesBegun();
+}
+
+std::string CZorvikDoc::GetPathName() const {
+    return CapturedSince() ? std::string() : m_app.Picture().DocumentPath();
 }
 
 std::string CZorvikDoc::GetTitle() const {
+    if (CapturedSince()) {
+        const std::string& saved = m_app.SavedImage();
+        return saved.empty() ? m_app.CaptureCaption() : FileName(saved);
+    }
     return m_app.Picture().Title();
 }
 
 std::string CZorvikDoc::PictureCaption() const {
-    return m_app.Picture().Caption();
+    return CapturedSince() ? GetTitle() : m_app.Picture().Caption();
 }
 
 void DecodePrintOut(const std::string& path, bool classic, ScreenPicture& picture) {

@@ -59,19 +59,30 @@ public:
     // document takes the path.
     void OnSaveDocument(const std::string& path);
 
-    const std::string& GetPathName() const;
+    // The document's file while the window shows it: once a dump has begun
+    // to arrive since it was opened or saved, the picture and the capture
+    // buffer are the capture's and the document has no file (Save asks for
+    // one, so the file is never overwritten with another print).
+    std::string GetPathName() const;
     void SetPathName(const std::string& path);
-    // The file name without its folder, or "Untitled" when there is none.
+    // The name of what the window shows: the document's file name; after a
+    // capture, the image it was saved as, or "Captured <date> <time>"
+    // before it is saved; else "Untitled".
     std::string GetTitle() const;
     bool IsModified() const { return false; }
-    // The caption of the printed page: the file name when the document
-    // has one, else when the last dump was captured (CaptureCaption).
+    // The caption of the printed page: the title, or when the last dump
+    // was captured (CaptureCaption) in place of "Untitled".
     std::string PictureCaption() const;
 
     CZorvikApp& App() const { return m_app; }
 
 private:
+    // A dump has begun since the document took its name (New, Open, Save).
+    bool CapturedSince() const;
+
     CZorvikApp& m_app;
+    // CapturesBegun() when the document took its name.
+    uint32_t m_nCapturesAtName = 0;
 };
 
 // A file read as ReadPrintOut reads it and decoded whole into picture, its

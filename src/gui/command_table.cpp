@@ -1,5 +1,6 @@
 #include "gui/command_table.h"
 
+#include <QProgressDialog>
 #include <algorithm>
 
 #include "base/exception.h"
@@ -51,7 +52,7 @@ void RecentFile(CommandTargets& t) {
 }
 
 void SaveImage(CommandTargets& t) {
-    t.view.OnFileSaveImageAs(*t.shell.Host());
+    t.view.OnFileSaveImageAs();
 }
 void ExportTrace(CommandTargets& t) {
     t.view.OnFileExportTraceData(*t.shell.Host());
@@ -128,10 +129,27 @@ void SaveState(CommandTargets& t) {
     else
         t.app.EndPolling();
 }
+// The state goes out with its progress shown (bytes sent of the total),
+// and a box confirms it at the end.
 void RestoreState(CommandTargets& t) {
-    if (const auto path = t.shell.Host()->AskOpenFileName(
-            {"Filename to restore (*.dat, *.bin)", {"*.dat", "*.bin"}}))
-        t.app.RestoreState(*path);
+    const auto path =
+        t.shell.Host()->AskOpenFileName({"Filename to restore (*.dat, *.bin)", {"*.dat", "*.bin"}});
+    if (!path)
+        return;
+    QProgressDialog progress(&t.frame);
+    progress.setWindowTitle("Restore State");
+    progress.setObjectName("restoreProgress");
+    progress.setCancelButton(nullptr); // a state cut short would leave the instrument waiting
+    progress.setMinimumDuration(0);
+    progress.setWindowModality(Qt::WindowModal);
+    const std::size_t total = t.app.RestoreState(*path, [&](std::size_t sent, std::size_t all) {
+        progress.setMaximum(static_cast<int>(all));
+        progress.setLabelText(QString("Sent %1 of %2 bytes").arg(sent).arg(all));
+        progress.setValue(static_cast<int>(sent));
+    });
+    progress.reset();
+    t.shell.Host()->ShowMessage("The state in " + *path + " was sent to the instrument (" +
+                                std::to_string(total) + " bytes).");
 }
 // Shows the state file's length and checksums; the verdict is the user's.
 void CheckCrc(CommandTargets& t) {
@@ -139,9 +157,12 @@ void CheckCrc(CommandTargets& t) {
     if (!path)
         return;
     const auto check = t.app.CheckCrc(*path);
-    if (!check)
-        throw CMessageException(check.error());
-    t.shell.Host()->ShowMessage(CheckCrcMessage(*check));
+    if (!check) {
+        const bool tooShort = check.error().ends_with(kTooShortForState);
+        throw CMessageException(tooShort ? std::string(kNotAStateFile) + "\n" + check.error()
+                                         : check.error());
+    }
+    t.shell.Host()->ShowMessage(CheckCrcMessage(*check) + "\n" + CheckCrcVerdict(*check));
 }
 void About(CommandTargets& t) {
     ShowAboutDialog(&t.frame);
@@ -152,6 +173,12 @@ void Exit(CommandTargets& t) {
 
 void ToggleToolbar(CommandTargets& t) {
     t.frame.ShowToolbar(!t.frame.IsToolbarShown());
+}
+void ToggleHistory(CommandTargets& t) {
+    t.shell.ShowHistory(!t.shell.IsHistoryShown());
+}
+void Compare(CommandTargets& t) {
+    t.shell.OnCompare();
 }
 void ToggleStatusBar(CommandTargets& t) {
     t.frame.ShowStatusBar(!t.frame.IsStatusBarShown());
@@ -168,8 +195,10 @@ bool PlotterChecked(const CommandTargets& t) {
 bool NotGrabbing(const CommandTargets& t) {
     return !t.app.GrabRunning();
 }
-// The Plotter mode holds the adapter in device mode: the capture and the
-// state transfer wait until it is off, and it waits for a state transfer.
+// The Plotter mode holds the adapter in device mode: the capture, the state
+// transfers and Send command (whose lines would reach the bus as a
+// plotter's answers) wait until it is off, and it waits for a state
+// transfer.
 bool PlotterOff(const CommandTargets& t) {
     return t.app.Mode() != LinkMode::Plotter && NotGrabbing(t);
 }
@@ -187,6 +216,9 @@ bool PlotShown(const CommandTargets& t) {
 }
 bool SaveStateChecked(const CommandTargets& t) {
     return t.app.OnUpdateSaveState();
+}
+bool HistoryChecked(const CommandTargets& t) {
+    return t.shell.IsHistoryShown();
 }
 bool ZoomToFitChecked(const CommandTargets& t) {
     return t.view.IsZoomToFit();
@@ -222,7 +254,7 @@ const CommandSpec kCommands[] = {
     {ID_FILE_MRU_FILE4,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_SETTINGS,          "Settin&gs…",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
     {ID_COMM,              "&Comm",              {Qt::Key_F5, kNoKey},                  "",                                                   "Comm: capture the instrument's prints", "zorvik-comm", Owner::Application, Comm, CommChecked},
-    {ID_PLOTTER,           "P&lotter",           {kNoKey, kNoKey},                      "Listen as a plotter for instruments that plot as the bus controller", "Plotter: answer as a plotter and capture the plots", "zorvik-plotter", Owner::Application, Plotter, PlotterChecked},
+    {ID_PLOTTER,           "P&lotter",           {Qt::Key_F7, kNoKey},                    "Listen as a plotter for instruments that plot as the bus controller", "Plotter: answer as a plotter and capture the plots", "zorvik-plotter", Owner::Application, Plotter, PlotterChecked},
     {ID_GET_SCREEN,        "G&et Screen",        {Ctrl(Qt::Key_G), kNoKey},             "Ask the instrument for its screen, with its instrument profile", "Get Screen: ask the instrument for its screen", "zorvik-get-screen", Owner::Application, GetScreen, nullptr},
     {ID_SEND_COMMAND,      "Send co&mmand…",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
     {ID_SAVE_STATE,        "Sa&ve State",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
@@ -236,6 +268,7 @@ const CommandSpec kCommands[] = {
     {ID_PREV_PANE,         "",                   {Shift(Qt::Key_F6), kNoKey},           "",                                                   "",                 nullptr,           Owner::None,      nullptr,       nullptr},
     {ID_VIEW_TOOLBAR,      "&Toolbar",           {kNoKey, kNoKey},                      "Show or hide the toolbar",                           "Toggle ToolBar",   nullptr,           Owner::Frame,     ToggleToolbar, ToolbarChecked},
     {ID_VIEW_STATUS_BAR,   "&Status Bar",        {kNoKey, kNoKey},                      "Show or hide the status bar",                        "Toggle StatusBar", nullptr,           Owner::Frame,     ToggleStatusBar, StatusBarChecked},
+    {ID_VIEW_HISTORY,      "Capture &History",   {Qt::Key_F9, kNoKey},                  "Show or hide the thumbnails of the captures",        "Capture History",  nullptr,           Owner::Frame,     ToggleHistory, HistoryChecked},
     {ID_VIEW_ZOOM_FIT,     "Zoom to &Fit",       {Qt::Key_F, kNoKey},                   "Show the whole picture in the window",               "Zoom to Fit",      nullptr,           Owner::View,      ZoomToFit,     ZoomToFitChecked},
     {ID_VIEW_ACTUAL_SIZE,  "&Actual Size",       {Ctrl(Qt::Key_0), kNoKey},             "Show the picture at one screen pixel per picture pixel", "Actual Size",      nullptr,           Owner::View,      ActualSize,    nullptr},
     {ID_VIEW_ZOOM_IN,      "Zoom &In",           {Ctrl(Qt::Key_Plus), Ctrl(Qt::Key_Equal)}, "Enlarge the picture",                           "Zoom In",          nullptr,           Owner::View,      ZoomIn,        nullptr},
@@ -245,6 +278,7 @@ const CommandSpec kCommands[] = {
     {ID_VIEW_MONOCHROME_PRINTS, "&Monochrome prints", {kNoKey, kNoKey},                    "Show every ink of a colour print in black",          "Monochrome prints", nullptr,          Owner::Application, MonochromePrints, MonochromePrintsChecked},
     {ID_CHECK_CRC,         "&Check CRC…",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
     {ID_IDENTIFY,          "&Identify Instrument", {kNoKey, kNoKey},                    "Ask the instrument who it is and name the profile that matches it", "Identify Instrument", nullptr, Owner::Application, Identify, nullptr},
+    {ID_COMPARE,           "Co&mpare…",           {kNoKey, kNoKey},                      "Lay two captures over each other: the first's ink red, the second's blue, both black", "Compare", nullptr, Owner::Application, Compare, nullptr},
     {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
 };
 // clang-format on
@@ -252,9 +286,9 @@ const CommandSpec kCommands[] = {
 const EnableRule kEnableRules[] = {
     {ID_COMM, PlotterOff},
     {ID_SAVE_STATE, PlotterOff},
+    {ID_RESTORE_STATE, PlotterOff},
+    {ID_SEND_COMMAND, PlotterOff},
     {ID_PLOTTER, NotSavingState},
-    {ID_RESTORE_STATE, NotGrabbing},
-    {ID_SEND_COMMAND, NotGrabbing},
     {ID_GET_SCREEN, NotGrabbing},
     {ID_IDENTIFY, NotGrabbing},
     {ID_EDIT_COPY, PictureShown},
@@ -295,11 +329,12 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,
                              kSeparator,
                              ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
-constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,  kSeparator,
-                             ID_VIEW_ZOOM_FIT,     ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_IN,
-                             ID_VIEW_ZOOM_OUT,     kSeparator,          ID_VIEW_ROTATE_LEFT,
-                             ID_VIEW_ROTATE_RIGHT, kSeparator,          ID_VIEW_MONOCHROME_PRINTS};
-constexpr int kToolsMenu[] = {ID_CHECK_CRC, ID_IDENTIFY};
+constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,  ID_VIEW_HISTORY,
+                             kSeparator,           ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
+                             ID_VIEW_ZOOM_IN,      ID_VIEW_ZOOM_OUT,    kSeparator,
+                             ID_VIEW_ROTATE_LEFT,  ID_VIEW_ROTATE_RIGHT, kSeparator,
+                             ID_VIEW_MONOCHROME_PRINTS};
+constexpr int kToolsMenu[] = {ID_CHECK_CRC, ID_IDENTIFY, ID_COMPARE};
 constexpr int kHelpMenu[] = {ID_APP_ABOUT};
 
 const MenuSpec kMenus[] = {

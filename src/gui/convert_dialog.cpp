@@ -1,10 +1,13 @@
 #include "gui/convert_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -27,10 +30,14 @@ QStringList FormatChoices() {
     return formats;
 }
 
+// Why a file was passed over: its picture is there already.
+constexpr const char* kPictureExists = "its picture exists";
+
 } // namespace
 
 ConvertDialog::ConvertDialog(CZorvikApp& app, QWidget* parent)
-    : QDialog(parent), m_app(app), m_files(new QListWidget(this)), m_folder(new QLineEdit(this)),
+    : QDialog(parent), m_app(app), m_files(new QListWidget(this)), m_count(new QLabel(this)),
+      m_replace(new QCheckBox("&Replace existing pictures", this)), m_folder(new QLineEdit(this)),
       m_format(new QComboBox(this)), m_progress(new QProgressBar(this)),
       m_report(new QPlainTextEdit(this)) {
     setWindowTitle("Convert Dumps");
@@ -38,6 +45,11 @@ ConvertDialog::ConvertDialog(CZorvikApp& app, QWidget* parent)
     auto* clear = new QPushButton("Clear", this);
     auto* browse = new QPushButton("Browse…", this);
     m_folder->setPlaceholderText("each file's own folder");
+    // The placeholder fits whole at every scale and font.
+    m_folder->setMinimumWidth(
+        m_folder->fontMetrics().horizontalAdvance(m_folder->placeholderText()) +
+        4 * m_folder->fontMetrics().averageCharWidth());
+    m_count->setObjectName("fileCount");
     m_format->addItems(FormatChoices());
     m_report->setReadOnly(true);
     m_progress->setValue(0);
@@ -49,8 +61,11 @@ ConvertDialog::ConvertDialog(CZorvikApp& app, QWidget* parent)
     fileButtons->addWidget(addFiles);
     fileButtons->addWidget(clear);
     fileButtons->addStretch();
+    auto* fileList = new QVBoxLayout;
+    fileList->addWidget(m_files);
+    fileList->addWidget(m_count);
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(m_files);
+    fileRow->addLayout(fileList);
     fileRow->addLayout(fileButtons);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder);
@@ -58,6 +73,7 @@ ConvertDialog::ConvertDialog(CZorvikApp& app, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow("Folder for the pictures", folderRow);
     form->addRow("Format", m_format);
+    form->addRow(QString(), m_replace);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fileRow);
     layout->addLayout(form);
@@ -66,10 +82,14 @@ ConvertDialog::ConvertDialog(CZorvikApp& app, QWidget* parent)
     layout->addWidget(buttons);
 
     connect(addFiles, &QPushButton::clicked, this, &ConvertDialog::OnAddFiles);
-    connect(clear, &QPushButton::clicked, m_files, &QListWidget::clear);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_files->clear();
+        ShowCount();
+    });
     connect(browse, &QPushButton::clicked, this, &ConvertDialog::OnBrowse);
     connect(m_convert, &QPushButton::clicked, this, &ConvertDialog::Start);
     connect(m_cancel, &QPushButton::clicked, this, &ConvertDialog::OnCancel);
+    ShowCount();
 }
 
 ConvertDialog::~ConvertDialog() {
@@ -77,7 +97,31 @@ ConvertDialog::~ConvertDialog() {
 }
 
 void ConvertDialog::AddFiles(const QStringList& files) {
-    m_files->addItems(files);
+    const QStringList listed = Files();
+    for (const QString& file : files) {
+        if (listed.contains(file))
+            continue;
+        auto* item = new QListWidgetItem(QFileInfo(file).fileName(), m_files);
+        item->setData(Qt::UserRole, file);
+        item->setToolTip(file);
+    }
+    ShowCount();
+}
+
+QStringList ConvertDialog::Files() const {
+    QStringList files;
+    for (int row = 0; row < m_files->count(); ++row)
+        files << m_files->item(row)->data(Qt::UserRole).toString();
+    return files;
+}
+
+void ConvertDialog::SetReplaceExisting(bool replace) {
+    m_replace->setChecked(replace);
+}
+
+void ConvertDialog::ShowCount() {
+    const int count = m_files->count();
+    m_count->setText(count == 1 ? QString("1 file") : QString("%1 files").arg(count));
 }
 
 void ConvertDialog::SetFolder(const QString& folder) {
@@ -120,16 +164,24 @@ void ConvertDialog::Start() {
     options.format = m_format->currentText().toStdString();
     UsePictureSettings(options, m_app.Settings());
     std::vector<std::string> inputs;
-    inputs.reserve(static_cast<std::size_t>(m_files->count()));
-    for (int row = 0; row < m_files->count(); ++row)
-        inputs.push_back(m_files->item(row)->text().toStdString());
+    const QStringList files = Files();
+    inputs.reserve(static_cast<std::size_t>(files.size()));
+    for (const QString& file : files)
+        inputs.push_back(file.toStdString());
     std::vector<ConvertItem> plan = PlanConversion(inputs, options);
+    // An existing picture is kept unless the user agreed to replace it.
+    if (!m_replace->isChecked())
+        for (ConvertItem& item : plan)
+            if (!item.Failed() && QFileInfo::exists(QString::fromStdString(item.output)))
+                item.error = kPictureExists;
 
     m_running = true;
     m_cancelled = false;
     m_converted = 0;
     m_failures.clear();
+    m_skipped.clear();
     m_report->clear();
+    m_cancel->setText("Cancel");
     m_progress->setRange(0, static_cast<int>(plan.size()));
     m_progress->setValue(0);
     m_convert->setEnabled(false);
@@ -149,7 +201,9 @@ void ConvertDialog::Start() {
 
 void ConvertDialog::FileDone(const ConvertItem& item) {
     m_progress->setValue(m_progress->value() + 1);
-    if (item.Failed())
+    if (item.error == kPictureExists)
+        m_skipped << QString::fromStdString(item.input);
+    else if (item.Failed())
         m_failures << QString::fromStdString(item.input + ": " + item.error);
     else
         ++m_converted;
@@ -162,6 +216,12 @@ void ConvertDialog::AllDone() {
     QString text = QString("Converted %1 of %2.").arg(m_converted).arg(m_progress->maximum());
     if (!m_failures.isEmpty())
         text += QString(" Not converted:\n") + m_failures.join('\n');
+    if (!m_skipped.isEmpty())
+        text += QString("\nSkipped, their pictures exist (tick \"Replace existing pictures\" to "
+                        "replace them):\n") +
+                m_skipped.join('\n');
     m_report->setPlainText(text);
+    // Nothing runs any more: the button closes the dialog.
+    m_cancel->setText("Close");
     emit finished();
 }

@@ -22,7 +22,9 @@ void ShowAboutDialog(QWidget* parent) {
     dialog.exec();
 }
 
-void ShowConvertDialog(CZorvikApp& app, QWidget* parent) {
+void ShowConvertDialog(CZorvikApp& app, QWidget* parent, const QStringList& files) {
     ConvertDialog dialog(app, parent);
+    if (!files.isEmpty())
+        dialog.AddFiles(files);
     dialog.exec();
 }

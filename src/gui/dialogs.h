@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class CZorvikApp;
 class QWidget;
 
@@ -7,4 +9,5 @@ class QWidget;
 void ShowSettingsDialog(CZorvikApp& app, QWidget* parent);    // File > Settings
 void ShowSendCommandDialog(CZorvikApp& app, QWidget* parent); // File > Send command
 void ShowAboutDialog(QWidget* parent);                        // Help > About Zorvik...
-void ShowConvertDialog(CZorvikApp& app, QWidget* parent);     // File > Convert Dumps…
+// File > Convert Dumps…, with files already listed (dropped on the window).
+void ShowConvertDialog(CZorvikApp& app, QWidget* parent, const QStringList& files = {});

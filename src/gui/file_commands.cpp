@@ -13,6 +13,7 @@
 #include "core/app_host.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
+#include "gui/file_dialogs.h"
 #include "gui/gui_host.h"
 #include "gui/main_frame.h"
 #include "gui/system_dialog.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-// The document type names no extension: Open and Save As offer all files
-// and add nothing to a typed name.
+// The document type names no extension: Save As offers all files and adds
+// nothing to a typed name.
 FileDialogSpec DocumentFileSpec(std::string initialName = {}) {
     return {"All Files (*.*)", {"*"}, std::move(initialName)};
 }
@@ -45,9 +46,8 @@ void ZorvikShell::OpenDocumentFile(const QString& path) {
 }
 
 void ZorvikShell::OnFileOpen() {
-    const std::optional<std::string> name = m_host->AskOpenFileName(DocumentFileSpec());
-    if (name)
-        OpenDocumentFile(QString::fromStdString(*name));
+    if (const std::optional<QString> name = AskPrintOutFileName(m_frame.get()))
+        OpenDocumentFile(*name);
 }
 
 void ZorvikShell::OnOpenRecentFile(int index) {
@@ -79,9 +79,10 @@ void ZorvikShell::OnFileSave() {
 }
 
 void ZorvikShell::OnFileSaveAs() {
-    // Proposes the document's path, or "Untitled" for a new document.
-    const std::string proposed =
-        m_doc->GetPathName().empty() ? m_doc->GetTitle() : m_doc->GetPathName();
+    // Proposes the document's path, or "Untitled" for a new document or a
+    // capture.
+    const std::string path = m_doc->GetPathName();
+    const std::string proposed = path.empty() ? std::string(kUntitledTitle) : path;
     const std::optional<std::string> name = m_host->AskSaveFileName(DocumentFileSpec(proposed));
     if (name)
         SaveDocumentAs(*name);
@@ -105,8 +106,7 @@ void ZorvikShell::OnFilePrintSetup() {
 }
 
 void ZorvikShell::OnOpenDumpFolder() {
-    const std::string next = m_app.DumpFileName(NextDumpNumber(m_app.Settings().m_nLastDump));
-    const QString folder = QFileInfo(QString::fromStdString(next)).absolutePath();
+    const QString folder = NextDumpFolder(m_app);
     // The first save would make it; made now, the file manager has a
     // folder to show before the first dump.
     if (!QDir().mkpath(folder))

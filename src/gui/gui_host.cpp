@@ -53,6 +53,7 @@ void GuiHost::DumpProgress(std::size_t bytes, uint32_t rows) {
         m_frame.DumpFeedback().ShowReceiving(bytes, plot->Vectors(), DumpParts::Vectors);
     else
         m_frame.DumpFeedback().ShowReceiving(bytes, rows);
+    emit captureChanged();
 }
 
 void GuiHost::DumpArrivalEnded() {
@@ -62,6 +63,8 @@ void GuiHost::DumpArrivalEnded() {
 void GuiHost::DumpSaved(const std::string& path) {
     m_frame.Warnings().Clear();
     m_frame.DumpFeedback().ShowSaved(QString::fromStdString(path));
+    emit captureChanged();
+    emit dumpSaved(QString::fromStdString(path));
 }
 
 void GuiHost::DumpNotSaved(const std::string& text) {

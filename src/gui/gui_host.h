@@ -78,6 +78,10 @@ public:
 signals:
     // A poll tick has run (check marks may have changed).
     void ticked();
+    // A dump is arriving or was saved: the window's title follows it.
+    void captureChanged();
+    // A dump image was written under path.
+    void dumpSaved(const QString& path);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

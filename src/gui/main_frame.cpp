@@ -3,14 +3,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -21,6 +25,7 @@
 #include "gui/command_table.h"
 #include "gui/dump_pane.h"
 #include "gui/lock_keys.h"
+#include "gui/view_panes.h"
 #include "gui/warning_pane.h"
 #include "gui/zorvik_view.h"
 #include "present/plot_frame.h"
@@ -69,10 +74,39 @@ QIcon ToolbarIcon(const char* name) {
 CMainFrame::CMainFrame(CZorvikView* view) : m_view(view) {
     setCentralWidget(m_view);
     MakeStatusBar();
+    setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() = default;
+
+namespace {
+
+// The local files a drag carries, in its order.
+QStringList DroppedFiles(const QMimeData* mime) {
+    QStringList files;
+    if (mime)
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    // The window's own picture dragged back onto it is no new file.
+    if (m_openDropped && event->source() == nullptr && !DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (!m_openDropped || files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_openDropped(files);
+}
 
 void CMainFrame::BuildCommands(std::function<void(int)> run, std::function<void()> updateCommands) {
     m_run = std::move(run);
@@ -165,6 +199,8 @@ void CMainFrame::MakeStatusBar() {
     statusBar()->addPermanentWidget(m_plotPane);
     m_warnings = new WarningPane;
     statusBar()->addPermanentWidget(m_warnings);
+    m_viewPanes = new ViewPanes;
+    statusBar()->addPermanentWidget(m_viewPanes);
     for (int i = 0; i < 3; ++i) {
         auto* pane = new QLabel;
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);

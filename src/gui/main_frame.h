@@ -10,6 +10,7 @@ class QMenu;
 class QToolBar;
 class CZorvikView;
 class DumpPane;
+class ViewPanes;
 class WarningPane;
 
 // The one top-level window: menu bar, a movable and floatable toolbar, the
@@ -61,6 +62,14 @@ public:
     // lasting warning pane, beside the message pane.
     DumpPane& DumpFeedback() const { return *m_dumpPane; }
     WarningPane& Warnings() const { return *m_warnings; }
+    // The zoom, turn and demo panes.
+    ViewPanes& ViewState() const { return *m_viewPanes; }
+
+    // Print-out files dropped on the window go to open (local files only,
+    // in the order dropped).
+    void SetDropHandler(std::function<void(const QStringList&)> open) {
+        m_openDropped = std::move(open);
+    }
 
     void ShowToolbar(bool show);
     void ShowStatusBar(bool show);
@@ -80,6 +89,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void MakeActions();
@@ -95,6 +106,7 @@ private:
     QLabel* m_indicators[3] = {};
     DumpPane* m_dumpPane = nullptr;
     WarningPane* m_warnings = nullptr;
+    ViewPanes* m_viewPanes = nullptr;
     QLabel* m_plotPane = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentAnchor = nullptr; // the separator after the recent files
@@ -102,6 +114,7 @@ private:
     QMap<int, QAction*> m_actions;
     std::function<void(int)> m_run;
     std::function<void()> m_updateCommands;
+    std::function<void(const QStringList&)> m_openDropped;
     int m_openMenus = 0;
     bool m_shownBefore = false;
 };

@@ -3,12 +3,20 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "core/zorvik_app.h"
 #include "gui/send_history.h"
 #include "link/command_translator.h"
 #include "ui_send_command_dialog.h"
+
+namespace {
+
+// Between one exchange and the next in the transcript.
+const QString kRule = QString(32, QChar(0x2500));
+
+} // namespace
 
 SendCommandDialog::SendCommandDialog(CZorvikApp& app, CommandTranslator& translator,
                                      SendHistory& history, QWidget* parent)
@@ -18,6 +26,10 @@ SendCommandDialog::SendCommandDialog(CZorvikApp& app, CommandTranslator& transla
     // Answers are columns of figures and instrument texts: fixed pitch,
     // long lines scroll rather than widen the dialog.
     m_ui->m_Result->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_ui->m_Result->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_ui->m_Result->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Nothing to cancel: a Send is done when it returns.
+    m_ui->m_btnCancel->setText(tr("Close"));
     m_ui->m_editCommand->installEventFilter(this);
     m_history.Restart();
     connect(m_ui->m_btnSend, &QPushButton::clicked, this, &SendCommandDialog::OnSend);
@@ -33,7 +45,11 @@ void SendCommandDialog::OnSend() {
     const QByteArray text = typed.toLatin1();
     m_translator.ClearLineBuffer();
     m_translator.TranslateCommands(text.constData(), static_cast<int>(text.size()));
-    m_ui->m_Result->clear();
+    // The transcript: each line sent, then its answer, a rule between
+    // exchanges. The line shows while the answer is awaited.
+    QString sent = m_ui->m_Result->document()->isEmpty() ? QString() : kRule + '\n';
+    sent += QStringLiteral("> ") + typed + '\n';
+    Append(sent);
     m_ui->m_Result->repaint();
 
     // The exchange runs here on the user-interface thread, so no poll tick
@@ -42,8 +58,17 @@ void SendCommandDialog::OnSend() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string shown = m_app.SendCommandLine(text.toStdString(), m_Timing);
     QGuiApplication::restoreOverrideCursor();
-    m_ui->m_Result->setPlainText(
-        QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
+    QString answer = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
+    if (!answer.endsWith('\n'))
+        answer += '\n';
+    Append(answer);
+}
+
+void SendCommandDialog::Append(const QString& text) {
+    QPlainTextEdit& result = *m_ui->m_Result;
+    result.moveCursor(QTextCursor::End);
+    result.insertPlainText(text);
+    result.ensureCursorVisible();
 }
 
 bool SendCommandDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "base/folder_check.h"
 #include "base/home_folder.h"
@@ -76,6 +77,21 @@ void FillProfiles(QComboBox& combo, const ProfileSet& profiles, const std::strin
     combo.view()->setMinimumWidth(combo.view()->sizeHintForColumn(0));
 }
 
+constexpr const char* kAddressRule = "A GPIB address is a whole number from 0 to 30.";
+
+// The GPIB address typed in the field: a whole number in the GPIB range,
+// blanks around it allowed; nothing for any other text.
+std::optional<int> FieldAddress(const QString& text) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    const int address = digits.toInt();
+    if (!SettingsKeys::kGpibAddressRange.Contains(address))
+        return std::nullopt;
+    return address;
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListRoots& ports)
@@ -92,10 +108,10 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     // the field.
     m_ui->m_labelGpibId->setMinimumHeight(m_ui->m_editGpibId->sizeHint().height());
     m_ui->m_labelDumpFile->setMinimumHeight(m_ui->m_editDumpFile->sizeHint().height());
-    m_ui->m_labelAddressResult->hide();
     ShowNextDump();
     connect(m_ui->m_editDumpFile, &QLineEdit::textChanged, this, &SettingsDialog::ShowNextDump);
     connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &SettingsDialog::ShowNextDump);
+    connect(m_ui->m_editGpibId, &QLineEdit::textChanged, this, &SettingsDialog::CheckAddress);
     connect(m_ui->m_btnSetAddress, &QPushButton::clicked, this, &SettingsDialog::OnSetAddress);
     connect(m_ui->m_btnBrowse, &QPushButton::clicked, this, &SettingsDialog::OnBrowse);
     FillProfiles(*m_ui->m_comboProfile, LoadProfiles(), settings.m_strInstrumentProfile);
@@ -103,12 +119,23 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     m_ui->m_checkPrintOneDotPerPixel->setChecked(settings.m_bPrintOneDotPerPixel);
     m_ui->m_checkMonochromePrints->setChecked(settings.m_bMonochromePrints);
     m_ui->m_checkPrintedAspect->setChecked(settings.m_bPrintedAspect);
+    auto* grid = static_cast<QGridLayout*>(layout());
+    // What follows a saved capture.
+    m_copyEachCapture = new QCheckBox(tr("Copy each new capture to the clipboard"), this);
+    m_copyEachCapture->setObjectName("m_checkCopyEachCapture");
+    m_copyEachCapture->setChecked(settings.m_bCopyEachCapture);
+    m_notifyOnCapture = new QCheckBox(tr("Notify when a capture is saved"), this);
+    m_notifyOnCapture->setObjectName("m_checkNotifyOnCapture");
+    m_notifyOnCapture->setChecked(settings.m_bNotifyOnCapture);
+    for (QCheckBox* check : {m_copyEachCapture, m_notifyOnCapture})
+        grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
     m_plots = new PlotSettingsGroup(this);
     m_plots->SetValues(settings.m_PlotSettings, settings.m_nPlotterAddress);
-    auto* grid = static_cast<QGridLayout*>(layout());
     grid->addWidget(m_plots, grid->rowCount(), 0, 1, grid->columnCount());
-    // The group's fields come after the checkboxes, before Save.
-    QWidget* previous = m_ui->m_checkPrintedAspect;
+    // The new fields come after the checkboxes, before Save.
+    setTabOrder(m_ui->m_checkPrintedAspect, m_copyEachCapture);
+    setTabOrder(m_copyEachCapture, m_notifyOnCapture);
+    QWidget* previous = m_notifyOnCapture;
     for (QWidget* field : m_plots->findChildren<QWidget*>())
         if (field->focusPolicy() & Qt::TabFocus) {
             setTabOrder(previous, field);
@@ -117,25 +144,41 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     setTabOrder(previous, m_ui->m_btnSave);
     connect(m_ui->m_btnSave, &QPushButton::clicked, this, &SettingsDialog::OnSave);
     connect(m_ui->m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CheckAddress();
     m_ui->m_comboPort->setFocus();
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+// An address that is no GPIB address is refused at the field: the rule
+// shows below it, and neither Save nor "Set on adapter" takes it.
+void SettingsDialog::CheckAddress() {
+    const bool valid = FieldAddress(m_ui->m_editGpibId->text()).has_value();
+    m_ui->m_labelAddressResult->setText(valid ? QString() : QString(kAddressRule));
+    m_ui->m_labelAddressResult->setVisible(!valid);
+    m_ui->m_btnSave->setEnabled(valid);
+    m_ui->m_btnSetAddress->setEnabled(valid);
+}
 
 // The settings as they stand now (a dump saved while the dialog was open
 // has moved the counter on), with the dialog's fields in place of those it
 // shows, applied and stored. A store that cannot be written is reported;
 // the values hold for this run all the same.
 void SettingsDialog::OnSave() {
+    const std::optional<int> address = FieldAddress(m_ui->m_editGpibId->text());
+    if (!address)
+        return;
     AppSettings edited = m_app.Settings();
     edited.m_strPort = m_ui->m_comboPort->PortName().toStdString();
-    edited.m_nGpibId = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
+    edited.m_nGpibId = *address;
     edited.m_strDumpFile = m_ui->m_editDumpFile->text().toStdString();
     edited.m_strInstrumentProfile = m_ui->m_comboProfile->currentData().toString().toStdString();
     edited.m_bClassicPicture = m_ui->m_checkClassicPicture->isChecked();
     edited.m_bPrintOneDotPerPixel = m_ui->m_checkPrintOneDotPerPixel->isChecked();
     edited.m_bMonochromePrints = m_ui->m_checkMonochromePrints->isChecked();
     edited.m_bPrintedAspect = m_ui->m_checkPrintedAspect->isChecked();
+    edited.m_bCopyEachCapture = m_copyEachCapture->isChecked();
+    edited.m_bNotifyOnCapture = m_notifyOnCapture->isChecked();
     edited.m_nPlotterAddress = m_plots->PlotterAddress();
     edited.m_PlotSettings = m_plots->Values();
     const auto written = m_app.ApplySettings(edited);
@@ -149,19 +192,19 @@ void SettingsDialog::OnSave() {
 // port while one is open, else through the port in the field, and says
 // what happened.
 void SettingsDialog::OnSetAddress() {
-    const int address = LeadingInteger(m_ui->m_editGpibId->text().toStdString());
+    const std::optional<int> address = FieldAddress(m_ui->m_editGpibId->text());
     QString said;
-    if (constexpr auto range = SettingsKeys::kGpibAddressRange; !range.Contains(address)) {
-        said = QString("Not sent: a GPIB address is %1 to %2.").arg(range.min).arg(range.max);
+    if (!address) {
+        said = kAddressRule;
     } else {
         const std::string port = m_app.Port().IsOpen()
                                      ? m_app.Port().Name()
                                      : m_ui->m_comboPort->PortName().toStdString();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto sent = SetAdapterAddress(m_app.Port(), port, address);
+        const auto sent = SetAdapterAddress(m_app.Port(), port, *address);
         QGuiApplication::restoreOverrideCursor();
         said = sent ? QString("Sent \"%1\" to the adapter on %2.")
-                          .arg(FromStd(AddressCommand(address)), FromStd(port))
+                          .arg(FromStd(AddressCommand(*address)), FromStd(port))
                     : FromStd(sent.error());
     }
     m_ui->m_labelAddressResult->setText(said);

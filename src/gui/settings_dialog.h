@@ -7,6 +7,7 @@
 
 class CZorvikApp;
 class PlotSettingsGroup;
+class QCheckBox;
 namespace Ui {
 class SettingsDialog;
 }
@@ -21,7 +22,9 @@ class SettingsDialog;
 // once; Cancel changes nothing.
 //
 // The port is chosen from the serial ports that exist or typed. "Set on
-// adapter" sends the address to the adapter at once. Below the pattern the
+// adapter" sends the address to the adapter at once; an address that is no
+// whole number from 0 to 30 is refused with the rule, and neither Save nor
+// "Set on adapter" takes it. Below the pattern the
 // dialog shows the name the next dump will get, and warns when the pattern
 // has no number or its folder cannot be made; "Browse…" picks the folder.
 class SettingsDialog : public QDialog {
@@ -35,6 +38,7 @@ public:
     void OnSave();
     void OnSetAddress();
     void OnBrowse();
+    void CheckAddress();
 
 private:
     void ShowNextDump();
@@ -42,4 +46,6 @@ private:
     std::unique_ptr<Ui::SettingsDialog> m_ui;
     CZorvikApp& m_app;
     PlotSettingsGroup* m_plots = nullptr;
+    QCheckBox* m_copyEachCapture = nullptr;
+    QCheckBox* m_notifyOnCapture = nullptr;
 };

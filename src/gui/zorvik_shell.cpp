@@ -14,6 +14,7 @@
 #include "gui/demo_simulator.h"
 #include "gui/gui_host.h"
 #include "gui/main_frame.h"
+#include "gui/view_panes.h"
 #include "gui/view_printing.h"
 #include "gui/zorvik_view.h"
 #include "present/picture_page.h"
@@ -97,6 +98,12 @@ void ZorvikShell::CreateDocumentWindow() {
         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     m_frame->BuildCommands([this](int id) { RunCommand(id); }, [this] { UpdateCommandUi(); });
     connect(m_host.get(), &GuiHost::ticked, this, &ZorvikShell::UpdateCommandUi);
+    // The wheel zooms without a command: the zoom pane follows each paint.
+    connect(view, &CZorvikView::painted, this, &ZorvikShell::ShowViewState);
+    // A dump renames the window: the picture is no longer the file's.
+    connect(m_host.get(), &GuiHost::captureChanged, this, &ZorvikShell::ShowTitle);
+    m_frame->SetDropHandler([this](const QStringList& files) { OpenDroppedFiles(files); });
+    CreateHistory();
     m_frame->SetRecentFiles(m_recentFiles.Paths());
     DocumentChanged();
     // The first picture is fitted when it is larger than the window.
@@ -189,6 +196,7 @@ void ZorvikShell::RunCommand(int id) {
     CommandTargets targets{m_app, *this, *m_frame, *View(), id};
     m_host->RunReportingErrors([&] { command->handler(targets); });
     UpdateCommandUi();
+    ShowTitle();
 }
 
 void ZorvikShell::UpdateCommandUi() {
@@ -202,10 +210,23 @@ void ZorvikShell::UpdateCommandUi() {
     for (const EnableRule& rule : EnableRules())
         if (QAction* action = m_frame->Action(rule.id))
             action->setEnabled(rule.enabled(targets));
+    ShowViewState();
+}
+
+void ZorvikShell::ShowViewState() {
+    const CZorvikView* view = View();
+    const bool raster = view->ShowsPicture() && !view->ShownPlot();
+    m_frame->ViewState().Show(raster ? view->Zoom() : 0.0, m_app.Settings().m_nRotation,
+                              m_demo != nullptr);
+}
+
+void ZorvikShell::ShowTitle() {
+    if (m_frame && m_doc)
+        m_frame->SetDocumentTitle(QString::fromStdString(m_doc->GetTitle()));
 }
 
 void ZorvikShell::DocumentChanged() {
-    m_frame->SetDocumentTitle(QString::fromStdString(m_doc->GetTitle()));
+    ShowTitle();
     m_frame->SetRecentFiles(m_recentFiles.Paths());
     m_frame->RepaintView();
 }

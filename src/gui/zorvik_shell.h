@@ -7,12 +7,14 @@
 
 #include "gui/recent_files.h"
 
+class CaptureHistory;
 class CZorvikApp;
 class CZorvikDoc;
 class CZorvikView;
 class CMainFrame;
 class GuiHost;
 class DemoSimulator;
+class QDockWidget;
 class QPrinter;
 struct ShellCommandLine;
 
@@ -72,7 +74,24 @@ public:
     // read; the capture buffer and the document's name then stay.
     void OpenDocumentFile(const QString& path);
 
+    // --- the capture history and what follows a saved capture ---
+    CaptureHistory* History() const { return m_history; }
+    // View > Capture History: the strip below the picture.
+    bool IsHistoryShown() const;
+    void ShowHistory(bool show);
+    // Tools > Compare…: the two captures selected in the strip (the older
+    // first), else two files asked for. Throws CMessageException when one cannot be read.
+    void OnCompare();
+    // Files dropped on the window: one print-out is opened, several are
+    // converted (Convert Dumps… with them).
+    void OpenDroppedFiles(const QStringList& paths);
+
 private:
+    void CreateHistory();
+    // A dump image was saved: it joins the history and the recent files,
+    // goes on the clipboard when CopyEachCapture asks, and a notification
+    // tells of it while the window is not active (NotifyOnCapture).
+    void OnDumpSaved(const QString& path);
     void CreateDocumentWindow();
     std::optional<int> ProcessShellCommand(const ShellCommandLine& command);
     // --print and --print-to: opens the file, prints it and returns the
@@ -85,6 +104,10 @@ private:
     void StartDemo();
     void SaveDocumentAs(const std::string& path);
     void DocumentChanged();
+    // "<title> - Zorvik": the document's file, or the capture on screen.
+    void ShowTitle();
+    // The status bar's zoom, turn and demo panes.
+    void ShowViewState();
 
     CZorvikApp& m_app;
     CRecentFileList m_recentFiles;
@@ -93,4 +116,6 @@ private:
     std::unique_ptr<GuiHost> m_host;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<DemoSimulator> m_demo;
+    QDockWidget* m_historyDock = nullptr; // owned by the frame
+    CaptureHistory* m_history = nullptr;
 };

@@ -1,10 +1,13 @@
 #include "gui/zorvik_view.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -23,7 +26,9 @@
 #include "core/trace_export.h"
 #include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
+#include "gui/file_dialogs.h"
 #include "gui/gui_host.h"
+#include "gui/picture_drag.h"
 #include "gui/system_dialog.h"
 #include "gui/view_printing.h"
 #include "gui/view_zoom.h"
@@ -35,8 +40,6 @@
 
 namespace {
 
-constexpr const char* kImageFilterLabel =
-    "Please add extensions at the end of file name (*.png,*.gif,*.jpeg,*.bmp,*.svg,*.pdf)";
 constexpr const char* kImageExtensionsHint =
     "Image names end in .png, .gif, .jpeg, .jpg, .bmp, .svg or .pdf, which chooses the format.";
 constexpr const char* kSvgMimeType = "image/svg+xml";
@@ -309,6 +312,33 @@ const QImage& CZorvikView::ReducedPicture(QSize deviceSize) const {
     return m_reduced;
 }
 
+void CZorvikView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_dragStart = event->position().toPoint();
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CZorvikView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !ShowsPicture() ||
+        (event->position().toPoint() - m_dragStart).manhattanLength() <
+            QApplication::startDragDistance()) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    const QImage picture =
+        ShownPlot() ? RenderPlotImage(*ShownPlot(), m_app.Settings().m_PlotSettings.colours,
+                                      m_app.Settings().m_PlotSettings.size)
+                    : WholePicture(Qt::white);
+    const bool saved = m_pDocument && m_pDocument->GetPathName().empty();
+    const QString savedFile = saved ? QString::fromStdString(m_app.SavedImage()) : QString();
+    const QString title = m_pDocument ? QString::fromStdString(m_pDocument->GetTitle()) : QString();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MakePictureDragData(picture, savedFile, title));
+    drag->setPixmap(QPixmap::fromImage(
+        picture.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    drag->exec(Qt::CopyAction);
+}
+
 void CZorvikView::CopyToClipboard() {
     const Plot* plot = ShownPlot();
     if (!plot) {
@@ -327,18 +357,18 @@ void CZorvikView::CopyToClipboard() {
     QGuiApplication::clipboard()->setMimeData(mime.release());
 }
 
-void CZorvikView::OnFileSaveImageAs(GuiHost& host) {
-    const FileDialogSpec dialog{kImageFilterLabel,
-                                {"*.png", "*.gif", "*.jpeg", "*.bmp", "*.svg", "*.pdf"}};
-    const std::optional<std::string> name = host.AskSaveFileName(dialog);
-    if (!name || name->empty())
+void CZorvikView::OnFileSaveImageAs() {
+    const std::string title = m_pDocument ? m_pDocument->GetTitle() : m_app.CaptureCaption();
+    const std::optional<QString> chosen = AskImageFileName(this, ProposedImageName(m_app, title));
+    if (!chosen)
         return;
+    const std::string name = chosen->toStdString();
     const Plot* plot = ShownPlot();
-    const auto saved = plot ? SavePlotImage(*plot, *name, m_app.PlotOptions(PrintOptions().caption))
-                            : SavePictureImage(m_app.ShownDots(), *name, PrintOptions());
+    const auto saved = plot ? SavePlotImage(*plot, name, m_app.PlotOptions(PrintOptions().caption))
+                            : SavePictureImage(m_app.ShownDots(), name, PrintOptions());
     if (saved)
         return;
-    std::string text = "The image was not saved to " + *name + ":\n" + saved.error();
+    std::string text = "The image was not saved to " + name + ":\n" + saved.error();
     if (saved.error().find(".png") == std::string::npos)
         text += std::string("\n") + kImageExtensionsHint;
     throw CMessageException(text);

@@ -61,11 +61,13 @@ public:
     virtual void CopyToClipboard();
     void OnEditCopy() { CopyToClipboard(); }
 
-    // "Save Image as": asks for a name (asking before overwriting, no
-    // default extension) and saves the picture or the plot in the format of
-    // the name's extension (".pdf": the printed page). Cancel saves nothing; a failed
+    // "Save Image as": asks for a name (one filter a format, the document's
+    // or capture's name proposed in the dump folder, asking before
+    // overwriting; a name without an extension takes the chosen filter's)
+    // and saves the picture or the plot in the format of the name's
+    // extension (".pdf": the printed page). Cancel saves nothing; a failed
     // save says why.
-    void OnFileSaveImageAs(GuiHost& host);
+    void OnFileSaveImageAs();
 
     // "Export Trace Data…": the traces of the plot shown, as CSV (see
     // plot_trace.h). A plot without a trace says so and asks for no name;
@@ -139,8 +141,13 @@ protected:
     // it scrolls.
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // Dragging the picture out gives it as an image and an image file
+    // (picture_drag.h).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    QPoint m_dragStart;
     // What the picture is drawn from; the drawn picture is kept until one
     // of these changes or FollowPicture says the raster did.
     struct PictureSource {

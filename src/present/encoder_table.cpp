@@ -57,6 +57,16 @@ WriteResult WriteWithOwn(const ImageEncoder&, const Picture& picture, const Page
     return WriteEncodedBytes(Encode(picture), device);
 }
 
+// Our PNG, which carries the picture's info in its text chunks.
+WriteResult WritePng(const ImageEncoder&, const MonoPicture& picture, const PageOptions& options,
+                     QIODevice& device) {
+    return WriteEncodedBytes(EncodeMonoPng(picture, options.info), device);
+}
+WriteResult WriteDotsPng(const ImageEncoder&, const DotPicture& picture, const PageOptions& options,
+                         QIODevice& device) {
+    return WriteEncodedBytes(EncodeDotsPng(picture, options.info), device);
+}
+
 // A colour picture in a format that holds only black and white: every ink
 // black, as "Monochrome prints" shows it.
 template <Encoded (*Encode)(const MonoPicture&)>
@@ -90,11 +100,7 @@ ImageEncoder QtEncoder(std::string name, const char* format, std::vector<std::st
 // this order; only JPEG is Qt's.
 const std::vector<ImageEncoder>& LeadingEncoders() {
     static const std::vector<ImageEncoder> table = {
-        {"PNG",
-         "png",
-         {".png"},
-         WriteWithOwn<MonoPicture, EncodeMonoPng>,
-         WriteWithOwn<DotPicture, EncodeDotsPng>},
+        {"PNG", "png", {".png"}, WritePng, WriteDotsPng},
         QtEncoder("JPEG", "jpeg", {".jpeg", ".jpg", ".jpe", ".jfif"}),
         {"BMP", "bmp", {".bmp"}, WriteWithOwn<MonoPicture, EncodeMonoBmp>, WriteColourBmp},
         {"GIF",

@@ -140,10 +140,40 @@ QPageSize DefaultPaperSize() {
                          : QPageSize::A4);
 }
 
-tl::expected<void, std::string> WritePdfPage(const std::string& title,
-                                             const std::function<void(QPainter&)>& paint,
-                                             QIODevice& device,
-                                             QPageLayout::Orientation orientation) {
+namespace {
+
+QByteArray XmlEscaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().toUtf8();
+}
+
+// An XMP packet with the page's title and the picture's info: where
+// readers of PDF metadata (pdfinfo -meta, exiftool, file managers) look.
+QByteArray XmpMetadata(const std::string& title, const PictureInfo& info) {
+    QByteArray xmp = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                     "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                     "<rdf:Description rdf:about=\"\" "
+                     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                     "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n";
+    xmp += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + XmlEscaped(title) +
+           "</rdf:li></rdf:Alt></dc:title>\n";
+    xmp += "<xmp:CreatorTool>Zorvik</xmp:CreatorTool>\n";
+    if (info.captured)
+        xmp += "<xmp:CreateDate>" + XmlEscaped(IsoTime(*info.captured)) + "</xmp:CreateDate>\n";
+    if (!info.source.empty())
+        xmp += "<dc:source>" + XmlEscaped(info.source) + "</dc:source>\n";
+    if (!info.description.empty())
+        xmp += "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+               XmlEscaped(info.description) + "</rdf:li></rdf:Alt></dc:description>\n";
+    xmp += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return xmp;
+}
+
+} // namespace
+
+tl::expected<void, std::string>
+WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
+             QIODevice& device, QPageLayout::Orientation orientation, const PictureInfo& info) {
     // The caption's fonts come with the GUI application; without one Qt
     // would end the program at the first text.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -152,6 +182,8 @@ tl::expected<void, std::string> WritePdfPage(const std::string& title,
     QPdfWriter writer(&device);
     writer.setCreator(QStringLiteral("Zorvik"));
     writer.setTitle(QString::fromStdString(title));
+    if (!info.IsEmpty())
+        writer.setDocumentXmpMetadata(XmpMetadata(title, info));
     if (!writer.setPageSize(DefaultPaperSize()))
         return tl::unexpected<std::string>("the PDF writer refused the paper size");
     writer.setPageOrientation(orientation);
@@ -169,5 +201,5 @@ tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const Pag
     const bool landscape = picture.width() > picture.height();
     return WritePdfPage(
         options.caption, [&](QPainter& painter) { PaintPicturePage(painter, picture, options); },
-        device, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        device, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, options.info);
 }

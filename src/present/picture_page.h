@@ -8,6 +8,8 @@
 #include <string>
 #include <tl/expected.hpp>
 
+#include "present/picture_info.h"
+
 class QIODevice;
 class QPainter;
 
@@ -19,6 +21,9 @@ struct PageOptions {
     // The old placement: one device dot per raster pixel at the top-left of
     // the printable area, in place of the picture scaled to the page.
     bool oneDotPerPixel = false;
+    // What a saved file says of the picture (PNG text chunks, the PDF's
+    // metadata): a capture's time, source and instrument.
+    PictureInfo info{};
 };
 
 // Where a picture of size `picture` lands on a printable area of size
@@ -58,7 +63,10 @@ tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const Pag
 
 // Writes one PDF page, titled title, painted by paint, on the default paper
 // turned as orientation says, as WritePicturePdf does; the one place every
-// PDF page is made.
+// PDF page is made. The info goes into the document's XMP metadata
+// (xmp:CreateDate, dc:source, dc:description) beside the title and the
+// creator "Zorvik".
 tl::expected<void, std::string>
 WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
-             QIODevice& device, QPageLayout::Orientation orientation = QPageLayout::Portrait);
+             QIODevice& device, QPageLayout::Orientation orientation = QPageLayout::Portrait,
+             const PictureInfo& info = {});

@@ -17,12 +17,13 @@ tl::expected<void, std::string> WriteColourImage(const Plot& plot, const ImageEn
                                                  const PlotImageOptions& options,
                                                  QIODevice& device) {
     const QImage image = RenderPlotImage(plot, options.Style(), options.size);
-    const auto encode = encoder.name == "PNG"   ? EncodePalettePng
-                        : encoder.name == "GIF" ? EncodePaletteGif
-                                                : nullptr;
-    if (encode)
-        return WriteEncodedBytes(encode(PlotPalettePicture(image, PlotInks(plot, options.colours))),
+    if (encoder.name == "PNG" || encoder.name == "GIF") {
+        const PalettePicture picture = PlotPalettePicture(image, PlotInks(plot, options.colours));
+        return WriteEncodedBytes(encoder.name == "PNG"
+                                     ? EncodePalettePng(picture, options.page.info)
+                                     : EncodePaletteGif(picture),
                                  device);
+    }
     QImageWriter writer(&device, encoder.format);
     if (writer.write(image))
         return {};

@@ -470,5 +470,5 @@ tl::expected<void, std::string> WritePlotPdf(const Plot& plot, const PlotStyle& 
     const bool landscape = picture.width() > picture.height();
     return WritePdfPage(
         options.caption, [&](QPainter& painter) { PaintPlotPage(painter, plot, style, options); },
-        device, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        device, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, options.info);
 }

@@ -1,5 +1,6 @@
 #include "present/png_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -111,8 +112,23 @@ private:
     Bytes m_out;
 };
 
+// One text chunk a known entry: tEXt holds Latin-1, so text beyond ASCII
+// (UTF-8) goes into an uncompressed iTXt.
+void PutTextChunks(Bytes& out, const PictureInfo& info) {
+    for (const auto& [keyword, text] : PictureTextEntries(info)) {
+        const bool ascii = std::all_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        Bytes data(keyword.begin(), keyword.end());
+        data.push_back(0);
+        if (!ascii)
+            data.insert(data.end(), {0, 0, 0, 0}); // not compressed, no language, no translation
+        data.insert(data.end(), text.begin(), text.end());
+        PutChunk(out, ascii ? "tEXt" : "iTXt", data);
+    }
+}
+
 // An RGB picture as 8-bit true colour.
-tl::expected<Bytes, std::string> EncodeRgbPng(const DotPicture& picture) {
+tl::expected<Bytes, std::string> EncodeRgbPng(const DotPicture& picture, const PictureInfo& info) {
     const auto width = static_cast<std::size_t>(picture.width);
     RowDeflater deflater(Z_BEST_SPEED, Z_DEFAULT_STRATEGY);
     Bytes row(3 * width);
@@ -131,6 +147,7 @@ tl::expected<Bytes, std::string> EncodeRgbPng(const DotPicture& picture) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", Header(picture.width, picture.height, 8, kTrueColour));
     PutResolution(png, picture.dpi);
+    PutTextChunks(png, info);
     PutChunk(png, "IDAT", *idat);
     PutChunk(png, "IEND", {});
     return png;
@@ -138,7 +155,7 @@ tl::expected<Bytes, std::string> EncodeRgbPng(const DotPicture& picture) {
 
 } // namespace
 
-tl::expected<Bytes, std::string> EncodeMonoPng(const MonoPicture& mono) {
+tl::expected<Bytes, std::string> EncodeMonoPng(const MonoPicture& mono, const PictureInfo& info) {
     if (mono.IsNull())
         return tl::unexpected<std::string>("the picture is empty");
     RowDeflater deflater(Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY);
@@ -151,12 +168,14 @@ tl::expected<Bytes, std::string> EncodeMonoPng(const MonoPicture& mono) {
     PutChunk(png, "IHDR", Header(mono.width, mono.height, 1));
     PutChunk(png, "PLTE", Palette(mono.colours));
     PutResolution(png, mono.dpi);
+    PutTextChunks(png, info);
     PutChunk(png, "IDAT", *idat);
     PutChunk(png, "IEND", {});
     return png;
 }
 
-tl::expected<Bytes, std::string> EncodePalettePng(const PalettePicture& picture) {
+tl::expected<Bytes, std::string> EncodePalettePng(const PalettePicture& picture,
+                                                  const PictureInfo& info) {
     if (!picture.IsValid())
         return tl::unexpected<std::string>(
             "the picture is empty or its pixels do not match its size");
@@ -171,17 +190,18 @@ tl::expected<Bytes, std::string> EncodePalettePng(const PalettePicture& picture)
     PutChunk(png, "IHDR", Header(picture.width, picture.height, 8));
     PutChunk(png, "PLTE", Palette(picture.palette));
     PutResolution(png, picture.dpi);
+    PutTextChunks(png, info);
     PutChunk(png, "IDAT", *idat);
     PutChunk(png, "IEND", {});
     return png;
 }
 
-tl::expected<Bytes, std::string> EncodeDotsPng(const DotPicture& picture) {
+tl::expected<Bytes, std::string> EncodeDotsPng(const DotPicture& picture, const PictureInfo& info) {
     if (picture.IsNull())
         return tl::unexpected<std::string>("the picture is empty");
     if (!picture.IsColour())
-        return EncodeMonoPng(MonoFromDots(picture));
+        return EncodeMonoPng(MonoFromDots(picture), info);
     if (const std::optional<PalettePicture> palette = PaletteFromDots(picture))
-        return EncodePalettePng(*palette);
-    return EncodeRgbPng(picture);
+        return EncodePalettePng(*palette, info);
+    return EncodeRgbPng(picture, info);
 }

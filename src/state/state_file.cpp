@@ -28,7 +28,7 @@ std::string Bytes(std::size_t count) {
 StateCheck CheckStateBytes(std::span<const uint8_t> bytes) {
     StateCheck check;
     if (bytes.size() < kStateHeaderBytes) {
-        check.problem = "the file is " + Bytes(bytes.size()) + " long, too short for a state file.";
+        check.problem = "the file is " + Bytes(bytes.size()) + " long, " + kTooShortForState;
         return check;
     }
     check.length = BigEndian16(bytes, 2);
@@ -56,6 +56,11 @@ std::string CheckCrcMessage(const StateCheck& check) {
                   static_cast<int>(check.length), unsigned{check.stored},
                   unsigned{check.calculated});
     return text;
+}
+
+std::string CheckCrcVerdict(const StateCheck& check) {
+    return check.stored == check.calculated ? "The checksum matches."
+                                            : "The checksum does not match: the file is damaged.";
 }
 
 std::vector<uint8_t> EscapeDataLine(std::span<const uint8_t> fileBytes) {

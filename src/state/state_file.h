@@ -36,6 +36,15 @@ StateCheck CheckStateBytes(std::span<const uint8_t> bytes);
 // "Length: %d, File CRC: %X, Calculated CRC: %X".
 std::string CheckCrcMessage(const StateCheck& check);
 
+// What the figures mean, for the line below them: "The checksum matches."
+// or "The checksum does not match: the file is damaged."
+std::string CheckCrcVerdict(const StateCheck& check);
+
+// The end of the problem of a file too short to hold a state, and what the
+// desktop says of it first.
+inline constexpr const char* kTooShortForState = "too short for a state file.";
+inline constexpr const char* kNotAStateFile = "This is not a state file.";
+
 // --- data lines sent to the instrument by Restore State ---
 
 // The adapter passes the byte after an escape to the instrument as data.

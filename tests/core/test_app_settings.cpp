@@ -115,6 +115,8 @@ private slots:
         settings.m_bMonochromePrints = true;
         settings.m_bPrintedAspect = true;
         settings.m_strInstrumentProfile = "hp8753-plot";
+        settings.m_bCopyEachCapture = true;
+        settings.m_bNotifyOnCapture = false;
         settings.m_nPlotterAddress = 9;
         settings.m_PlotSettings.colours.pens[7] = QColor(1, 2, 3);
         settings.m_PlotSettings.size = QSize(640, 480);

@@ -5,6 +5,7 @@
 // image read back, and a port that fails during a tick. Outside the classic
 // behaviour prints are framed by their content (test_framed_capture).
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -150,6 +151,7 @@ private slots:
     void unknownModeReportedOncePerDump();
     void unreadablePrintIsKeptAsItCame_data();
     void unreadablePrintIsKeptAsItCame();
+    void savedImageSaysWhenAndWhere();
 };
 
 void TestPollLoop::switchOn() {
@@ -409,10 +411,12 @@ void TestPollLoop::portFailureDuringTick() {
 
     rig->pty.CloseMaster(); // the adapter vanishes
     QVERIFY(TestSupport::FinishesWithin([rig] { rig->Tick(); }));
-    // The error names the port and what the poll was doing.
+    // The error names the port and what the poll was doing, says that Comm
+    // is off and what to do.
     QCOMPARE(rig->host.m_errors,
              std::vector<std::string>{"Cannot read from " + rig->pty.SlavePath() +
-                                      ": Input/output error"});
+                                      ": Input/output error\nComm was switched off. Check the "
+                                      "cable and the adapter, then switch Comm on again."});
     QCOMPARE(rig->host.m_killed, std::vector<uint32_t>{timer});
     QCOMPARE(rig->host.m_running, 0u);
     QCOMPARE(rig->app.TimerId(), 0u);
@@ -592,6 +596,30 @@ void TestPollLoop::unreadablePrintIsKeptAsItCame() {
     QCOMPARE(rig.host.m_saved, std::vector<std::string>{kept.toStdString()});
     QCOMPARE(TestSupport::ReadFile(kept), print);
     QCOMPARE(StoredLastDump(), 2);
+}
+
+// The saved PNG says when and where it was captured, and what the
+// instrument said it is, in the text chunks other programs read ("Creation
+// Time", "Source", "Description"; none is "Comment").
+void TestPollLoop::savedImageSaysWhenAndWhere() {
+    Rig rig;
+    TestSupport::ChangeSettings(rig.app, [&](AppSettings& s) { s.m_nGpibId = 17; });
+    rig.app.NoteIdentity("HP8563E,ZORVIK-SIM,1.0");
+    QVERIFY(rig.SwitchOn());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(rig.Send(Page("\xFF")));
+    rig.Tick(7);
+    QCOMPARE(rig.host.m_saved.size(), 1u);
+    const QImage saved(QString::fromStdString(rig.host.m_saved[0]));
+    QStringList keys = saved.textKeys();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{"Creation Time", "Description", "Source"}));
+    const QDateTime created = QDateTime::fromString(saved.text("Creation Time"), Qt::RFC2822Date);
+    QVERIFY2(created.isValid() && created >= before && created <= QDateTime::currentDateTime(),
+             qPrintable(saved.text("Creation Time")));
+    QCOMPARE(saved.text("Source"),
+             "GPIB address 17 on " + QString::fromStdString(rig.pty.SlavePath()));
+    QCOMPARE(saved.text("Description"), QString("HP8563E,ZORVIK-SIM,1.0"));
 }
 
 QTEST_GUILESS_MAIN(TestPollLoop)

@@ -10,9 +10,11 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "gui/command_table.h"
 #include "gui/dump_pane.h"
 #include "gui/system_dialog.h"
+#include "gui/view_panes.h"
 #include "gui/warning_pane.h"
 #include "main_window_rig.h"
 #include "support/pty_pair.h"
@@ -80,6 +82,10 @@ private slots:
         QTRY_COMPARE(m_f->boxes.size(), 1);
         QTest::qWait(100);
         QCOMPARE(m_f->boxes.size(), 1);
+        // The box says Comm is off and what to do.
+        QVERIFY2(m_f->boxes[0].second.endsWith("Comm was switched off. Check the cable and "
+                                               "the adapter, then switch Comm on again."),
+                 qPrintable(m_f->boxes[0].second));
         QVERIFY(!m_f->app.OnUpdateComm());
         QVERIFY(!Frame().Action(ID_COMM)->isChecked());
         // The status says why instead of keeping the last tick's text.
@@ -162,6 +168,8 @@ private slots:
         };
         DumpPane& pane = Frame().DumpFeedback();
         QVERIFY(pane.isHidden());
+        // A file was shown before: the capture takes its name away.
+        m_f->shell.Document()->SetPathName("/bench/old.pcl");
 
         // The dump comes over several ticks, as a real one does (and as the
         // pty's input buffer needs).
@@ -177,10 +185,15 @@ private slots:
         }
         QCOMPARE(pane.text(), QString("Receiving: 17 kB, 220 rows"));
         QVERIFY(!pane.isHidden());
+        QCOMPARE(Frame().windowTitle(), QString::fromStdString(app.CaptureCaption()) + " - Zorvik");
+        QVERIFY(Frame().windowTitle().startsWith("Captured 20"));
+        QVERIFY(m_f->shell.Document()->GetPathName().empty());
         QCOMPARE(Frame().StatusText(), QString("Buffer size: %1 Idle: 1").arg(page.size()));
         tick(6); // saved at idle 7
         QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
         QCOMPARE(pane.toolTip(), FilePath("dump0002.png"));
+        QCOMPARE(Frame().windowTitle(), QString("dump0002.png - Zorvik"));
+        QCOMPARE(m_f->shell.Document()->PictureCaption(), std::string("dump0002.png"));
         QVERIFY(QFile::exists(FilePath("dump0002.png")));
         QCOMPARE(Frame().StatusText(), QString("Buffer size: 0 Idle: 7"));
         tick(3);
@@ -267,6 +280,7 @@ private slots:
         QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
         QVERIFY(m_f->app.OnUpdateComm());
         QVERIFY(Frame().Action(ID_COMM)->isChecked());
+        QCOMPARE(Frame().ViewState().Texts().value(2), QString("Demo"));
         const QString pty = QString::fromStdString(m_f->app.Settings().m_strPort);
         QVERIFY2(QFile::exists(pty), qPrintable(pty));
         // For this run only: the settings keep their values.

@@ -2,8 +2,11 @@
 // listed files into the chosen folder and format with the application's
 // picture settings, counts them on its progress bar, lists the failures at
 // the end, and Cancel stops starting new files.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,6 +36,7 @@ class TestConvertDialog : public QObject {
 private slots:
     void convertsAndListsFailures();
     void cancelStopsNewFiles();
+    void replacesOnlyWhenAsked();
 };
 
 void TestConvertDialog::convertsAndListsFailures() {
@@ -86,6 +90,43 @@ void TestConvertDialog::cancelStopsNewFiles() {
     QVERIFY(dialog.isVisible());
     QVERIFY2(dialog.Report().contains(": cancelled"), qPrintable(dialog.Report().left(200)));
     QVERIFY(!QFile::exists(dir.filePath("d199.png")));
+}
+
+// The list names the files (the path in a tooltip) and counts them; an
+// existing picture is kept and its file listed as skipped unless "Replace
+// existing pictures" is ticked; after a run Cancel reads Close.
+void TestConvertDialog::replacesOnlyWhenAsked() {
+    QTemporaryDir dir;
+    const QString input = dir.filePath("shot.pcl");
+    TestSupport::WriteFile(input, PresentFixture::MakeStream(3, 72));
+    TestSupport::WriteFile(dir.filePath("shot.png"), "kept");
+    CZorvikApp app;
+    ConvertDialog dialog(app);
+    dialog.show();
+    dialog.AddFiles({input, input});
+    auto* list = dialog.findChild<QListWidget*>();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString("shot.pcl"));
+    QCOMPARE(list->item(0)->toolTip(), input);
+    QCOMPARE(dialog.findChild<QLabel*>("fileCount")->text(), QString("1 file"));
+    auto* replace = dialog.findChild<QCheckBox*>();
+    QVERIFY(!replace->isChecked());
+
+    QSignalSpy done(&dialog, &ConvertDialog::finished);
+    dialog.Start();
+    QVERIFY(done.wait(30000));
+    QVERIFY2(dialog.Report().contains("Skipped, their pictures exist"),
+             qPrintable(dialog.Report()));
+    QVERIFY(dialog.Report().endsWith(input));
+    QCOMPARE(TestSupport::ReadFile(dir.filePath("shot.png")), QByteArray("kept"));
+    QVERIFY(Button(dialog, "Close"));
+
+    dialog.SetReplaceExisting(true);
+    dialog.Start();
+    QVERIFY(done.wait(30000));
+    QVERIFY2(dialog.Report().startsWith("Converted 1 of 1."), qPrintable(dialog.Report()));
+    QVERIFY(!QImage(dir.filePath("shot.png")).isNull());
+    QVERIFY(Button(dialog, "Close"));
 }
 
 QTEST_MAIN(TestConvertDialog)

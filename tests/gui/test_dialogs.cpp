@@ -66,7 +66,7 @@ QVariant Stored(const char* key) {
 void SetUpApp(CZorvikApp& app) {
     TestSupport::ChangeSettings(app, [&](AppSettings& s) {
         s.m_strPort = "/dev/ttyUSB3";
-        s.m_nGpibId = -7;
+        s.m_nGpibId = 17;
         s.m_strDumpFile = "~/dumps/d%03d.png";
     });
 }
@@ -121,7 +121,7 @@ void TestDialogs::settingsFilledFromApp() {
     SettingsDialog dialog(app);
     QCOMPARE(dialog.windowTitle(), QString("Settings"));
     QCOMPARE(PortField(dialog)->currentText(), QString("/dev/ttyUSB3"));
-    QCOMPARE(Child<QLineEdit>(dialog, "m_editGpibId")->text(), QString("-7"));
+    QCOMPARE(Child<QLineEdit>(dialog, "m_editGpibId")->text(), QString("17"));
     QCOMPARE(Child<QLineEdit>(dialog, "m_editDumpFile")->text(), QString("~/dumps/d%03d.png"));
     QCOMPARE(Child<QLabel>(dialog, "m_labelPort")->text(), QString("Port (serial or LAN)"));
     QCOMPARE(Child<QLabel>(dialog, "m_labelGpibId")->text(), QString("GPIB ID of instrument"));
@@ -141,20 +141,12 @@ void TestDialogs::settingsSave_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("idText");
     QTest::addColumn<int>("id");
-    QTest::newRow("digits then letters") << "/dev/ttyS1"
-                                         << "12abc" << 12;
-    QTest::newRow("no digit") << "/dev/ttyS1"
-                              << "abc" << 0;
-    QTest::newRow("negative kept") << "/dev/ttyS1"
-                                   << "-5" << -5;
-    QTest::newRow("plus sign") << "/dev/ttyS1"
-                               << "+3" << 3;
-    QTest::newRow("leading blanks") << "/dev/ttyS1"
-                                    << "   42 " << 42;
-    QTest::newRow("sign without digit") << "/dev/ttyS1"
-                                        << "- 4" << 0;
-    QTest::newRow("empty port and address") << ""
-                                            << "" << 0;
+    QTest::newRow("an address") << "/dev/ttyS1"
+                                << "12" << 12;
+    QTest::newRow("blanks around") << "/dev/ttyS1"
+                                   << "   22 " << 22;
+    QTest::newRow("empty port") << ""
+                                << "0" << 0;
 }
 
 void TestDialogs::settingsSave() {
@@ -202,7 +194,7 @@ void TestDialogs::settingsCancel() {
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnCancel"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(app.Settings().m_strPort, std::string("/dev/ttyUSB3"));
-    QCOMPARE(app.Settings().m_nGpibId, -7);
+    QCOMPARE(app.Settings().m_nGpibId, 17);
     QVERIFY(!Stored(SettingsKeys::kPort).isValid());
     QVERIFY(!Stored(SettingsKeys::kId).isValid());
     QVERIFY(!Stored(SettingsKeys::kClassicPicture).isValid());
@@ -251,14 +243,19 @@ void TestDialogs::settingsPictureCheckboxes() {
     });
     SettingsDialog dialog(app);
     dialog.show();
-    // Each box, its label and whether it starts checked.
+    // Each box, its label and whether it starts checked: what follows a
+    // saved capture is off and on by default.
     const QList<std::tuple<QCheckBox*, QString, bool>> boxes = {
         {Child<QCheckBox>(dialog, "m_checkClassicPicture"),
          "Classic behaviour: 576-column picture, prints ended by 14 s of quiet", true},
         {Child<QCheckBox>(dialog, "m_checkPrintOneDotPerPixel"), "One printer dot per pixel",
          false},
         {Child<QCheckBox>(dialog, "m_checkMonochromePrints"), "Monochrome prints", true},
-        {Child<QCheckBox>(dialog, "m_checkPrintedAspect"), "Printed aspect", false}};
+        {Child<QCheckBox>(dialog, "m_checkPrintedAspect"), "Printed aspect", false},
+        {Child<QCheckBox>(dialog, "m_checkCopyEachCapture"),
+         "Copy each new capture to the clipboard", false},
+        {Child<QCheckBox>(dialog, "m_checkNotifyOnCapture"), "Notify when a capture is saved",
+         true}};
     int above = Child<QLineEdit>(dialog, "m_editDumpFile")->y();
     for (const auto& [box, text, checked] : boxes) {
         QCOMPARE(box->text(), text);
@@ -278,11 +275,15 @@ void TestDialogs::settingsPictureCheckboxes() {
         QVERIFY(settings->m_bPrintOneDotPerPixel);
         QVERIFY(!settings->m_bMonochromePrints);
         QVERIFY(settings->m_bPrintedAspect);
+        QVERIFY(settings->m_bCopyEachCapture);
+        QVERIFY(!settings->m_bNotifyOnCapture);
     }
     QCOMPARE(Stored(SettingsKeys::kClassicPicture), QVariant(false));
     QCOMPARE(Stored(SettingsKeys::kPrintOneDotPerPixel), QVariant(true));
     QCOMPARE(Stored(SettingsKeys::kMonochromePrints), QVariant(false));
     QCOMPARE(Stored(SettingsKeys::kPrintedAspect), QVariant(true));
+    QCOMPARE(Stored(SettingsKeys::kCopyEachCapture), QVariant(true));
+    QCOMPARE(Stored(SettingsKeys::kNotifyOnCapture), QVariant(false));
 
     // Saved again unchanged: nothing to redraw.
     SettingsDialog again(app);
@@ -518,7 +519,8 @@ void TestDialogs::settingsSetAddress_data() {
     QTest::addColumn<QByteArray>("sent");
     QTest::newRow("sent") << "7" << true << "Sent \"++addr 7\" to the adapter on %1."
                           << QByteArray("++addr 7\r\n");
-    QTest::newRow("out of range") << "31" << true << "Not sent: a GPIB address is 0 to 30."
+    QTest::newRow("out of range") << "31" << true
+                                  << "A GPIB address is a whole number from 0 to 30."
                                   << QByteArray();
     QTest::newRow("no port") << "7" << false << "Cannot open %1: No such file or directory. "
                              << QByteArray();
@@ -548,7 +550,7 @@ void TestDialogs::settingsSetAddress() {
     QCOMPARE(pty.Read(sent.size() + 1, 300), sent);
     QVERIFY(!app.Port().IsOpen());
     QVERIFY(dialog.isVisible());            // the dialog stays open
-    QCOMPARE(app.Settings().m_nGpibId, -7); // nothing is stored before Save
+    QCOMPARE(app.Settings().m_nGpibId, 17); // nothing is stored before Save
 }
 
 // "Instrument profile": "Automatic" first, then the profiles by name; the
@@ -628,9 +630,10 @@ void TestDialogs::fixedFrames() {
 }
 
 // Enter in the box presses Send: the translator takes the keyword, the
-// line goes to the adapter with CR LF, the answer is shown in a read-only
-// fixed-pitch area with CR LF as a line break, and the dialog stays open
-// for the next text. A long answer line scrolls: the dialog keeps its size.
+// line goes to the adapter with CR LF, the line and its answer join a
+// read-only fixed-pitch transcript with CR LF as a line break, a rule
+// between exchanges, and the dialog stays open for the next text. A long
+// answer line wraps: the dialog keeps its size. Close closes it.
 void TestDialogs::sendCommand() {
     TestSupport::AppOnPty rig;
     QVERIFY(rig.pty.IsValid());
@@ -645,7 +648,8 @@ void TestDialogs::sendCommand() {
     QVERIFY(Child<QPushButton>(dialog, "m_btnSend")->isDefault());
     auto* result = Child<QPlainTextEdit>(dialog, "m_Result");
     QVERIFY(result->isReadOnly());
-    QCOMPARE(result->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(result->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(Child<QPushButton>(dialog, "m_btnCancel")->text(), QString("Close"));
     QCOMPARE(result->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -664,14 +668,16 @@ void TestDialogs::sendCommand() {
 
     QCOMPARE(received, QByteArray("++addr 7\r\n"));
     QCOMPARE(translator.AdapterAddr, uint8_t{7});
-    QCOMPARE(result->toPlainText(), QString("OK 7\n"));
+    const QString rule(32, QChar(0x2500));
+    QCOMPARE(result->toPlainText(), QString("> ++addr 7\nOK 7\n"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), QString("++addr 7"));
     QVERIFY(!rig.app.Port().IsOpen());
 
-    // The next Send empties the area and says when nothing came back.
+    // The next Send adds to the transcript and says when nothing came back.
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
-    QCOMPARE(result->toPlainText(), QString("(sent; no answer)"));
+    QCOMPARE(result->toPlainText(),
+             "> ++addr 7\nOK 7\n" + rule + "\n> ++addr 7\n(sent; no answer)\n");
     QVERIFY(dialog.isVisible());
 
     // A state answer is one line thousands of pixels wide.
@@ -684,9 +690,10 @@ void TestDialogs::sendCommand() {
     QTest::keyClick(edit, Qt::Key_Return);
     talker.join();
     QApplication::processEvents();
-    QCOMPARE(result->toPlainText(), QString::fromLatin1(longLine + "\n"));
+    QVERIFY(
+        result->toPlainText().endsWith(rule + "\n> TC;\n" + QString::fromLatin1(longLine) + "\n"));
     QCOMPARE(dialog.size(), shownSize);
-    QVERIFY(result->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(result->horizontalScrollBar()->maximum(), 0);
 
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnCancel"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -703,7 +710,8 @@ void TestDialogs::sendWithoutPort() {
     Child<QLineEdit>(dialog, "m_editCommand")->setText("++auto 1");
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
     const QString result = Child<QPlainTextEdit>(dialog, "m_Result")->toPlainText();
-    QVERIFY2(result.startsWith("Cannot open /dev/does-not-exist: No such file or directory. "),
+    QVERIFY2(result.startsWith(
+                 "> ++auto 1\nCannot open /dev/does-not-exist: No such file or directory. "),
              qPrintable(result));
     QCOMPARE(translator.AdapterFlags, CommandTranslator::kFlagAuto);
 }
@@ -785,8 +793,8 @@ void TestDialogs::sendDuringDump() {
     QTest::mouseClick(Child<QPushButton>(dialog, "m_btnSend"), Qt::LeftButton);
     const QString shown = Child<QPlainTextEdit>(dialog, "m_Result")->toPlainText();
     static const QRegularExpression answer(
-        "^HP8563E,ZORVIK-SIM,1\\.0\n\\(a print came in meanwhile: \\d+ bytes, "
-        "kept for the capture\\)$");
+        "^> ID;\nHP8563E,ZORVIK-SIM,1\\.0\n\\(a print came in meanwhile: \\d+ bytes, "
+        "kept for the capture\\)\n$");
     QVERIFY2(answer.match(shown).hasMatch(), qPrintable(shown));
 
     // The poll goes on until the dump is saved.

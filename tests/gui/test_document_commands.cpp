@@ -88,6 +88,22 @@ private slots:
                  std::vector<uint8_t>(secondBytes.begin(), secondBytes.end()));
     }
 
+    // Open offers the print-outs and plots first, then every file.
+    void openOffersPrintOutsFirst() {
+        ModalAnswerer answerer;
+        QVERIFY(!Start());
+        m_f->shell.RunCommand(ID_FILE_OPEN);
+        QCOMPARE(answerer.fileDialogs.size(), 1);
+        const QStringList filters = answerer.fileDialogs[0].nameFilters;
+        QCOMPARE(filters.size(), 2);
+        QVERIFY2(filters[0].startsWith("Print-outs and plots (*.pcl *.prn "),
+                 qPrintable(filters[0]));
+        for (const char* pattern : {"*.hpgl", "*.esc_p", "*.prtcap", "*.bmp", "*.tiff", "*.eps"})
+            QVERIFY2(filters[0].contains(pattern), pattern);
+        QCOMPARE(filters[1], QString("All Files (*)"));
+        QCOMPARE(answerer.fileDialogs[0].acceptMode, QFileDialog::AcceptOpen);
+    }
+
     void saveOfANewDocumentProposesUntitled() {
         ModalAnswerer answerer;
         const QString target = FilePath("saved");

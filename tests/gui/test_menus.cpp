@@ -34,7 +34,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "-",
       "Settin&gs…",
       "&Comm\tF5",
-      "P&lotter",
+      "P&lotter\tF7",
       "G&et Screen\tCtrl+G",
       "Send co&mmand…",
       "Sa&ve State",
@@ -43,10 +43,10 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "E&xit"}},
     {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
     {"&View",
-     {"&Toolbar", "&Status Bar", "-", "Zoom to &Fit\tF", "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
-      "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R", "-",
-      "&Monochrome prints"}},
-    {"&Tools", {"&Check CRC…", "&Identify Instrument"}},
+     {"&Toolbar", "&Status Bar", "Capture &History\tF9", "-", "Zoom to &Fit\tF",
+      "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L",
+      "&Rotate Right\tCtrl+R", "-", "&Monochrome prints"}},
+    {"&Tools", {"&Check CRC…", "&Identify Instrument", "Co&mpare…"}},
     {"&Help", {"&About Zorvik..."}},
 };
 
@@ -96,9 +96,9 @@ private slots:
             "&Print...\tCtrl+P", "Print Previe&w…",      "Export Trace &Data…",
             "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
             "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
-        const QStringList checkable = {"&Comm\tF5",         "P&lotter",    "Sa&ve State",
-                                       "&Toolbar",          "&Status Bar", "Zoom to &Fit\tF",
-                                       "&Monochrome prints"};
+        const QStringList checkable = {"&Comm\tF5",      "P&lotter\tF7", "Sa&ve State",
+                                       "&Toolbar",       "&Status Bar",  "Capture &History\tF9",
+                                       "Zoom to &Fit\tF", "&Monochrome prints"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;
@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("Print") << int(ID_FILE_PRINT) << QStringList{"Ctrl+P"};
         QTest::newRow("Comm") << int(ID_COMM) << QStringList{"F5"};
         QTest::newRow("Get Screen") << int(ID_GET_SCREEN) << QStringList{"Ctrl+G"};
+        QTest::newRow("Plotter") << int(ID_PLOTTER) << QStringList{"F7"};
+        QTest::newRow("Capture History") << int(ID_VIEW_HISTORY) << QStringList{"F9"};
         QTest::newRow("Undo") << int(ID_EDIT_UNDO) << QStringList{"Ctrl+Z", "Alt+Backspace"};
         QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
         QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};

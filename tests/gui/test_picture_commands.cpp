@@ -14,7 +14,9 @@
 #include "base/profile.h"
 #include "base/settings_keys.h"
 #include "core/zorvik_app.h"
+#include "core/zorvik_doc.h"
 #include "gui/command_table.h"
+#include "gui/view_panes.h"
 #include "gui/warning_pane.h"
 #include "gui/zorvik_shell.h"
 #include "gui/zorvik_view.h"
@@ -75,6 +77,9 @@ private slots:
                      step.rotation);
             QCOMPARE(blackPixels(Frame().View().viewport()->grab().toImage()),
                      QList<QPoint>{step.black});
+            // The turn pane names the turn, and is empty at none.
+            const QString turn = Frame().ViewState().Texts().value(1);
+            QCOMPARE(turn, step.rotation ? QString("Turned %1°").arg(step.rotation) : QString());
         }
         m_f->shell.RunCommand(ID_EDIT_COPY);
         const QImage copied = QGuiApplication::clipboard()->image();
@@ -160,6 +165,7 @@ private slots:
         const CZorvikView& view = Frame().View();
         QTest::keyClick(&Frame(), Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(view.Zoom(), 1.5);
+        QCOMPARE(Frame().ViewState().Texts().value(0), QString("150 %"));
         QTest::keyClick(&Frame(), Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(view.Zoom(), 2.0);
         QTest::keyClick(&Frame(), Qt::Key_Minus, Qt::ControlModifier);
@@ -172,9 +178,15 @@ private slots:
         QVERIFY(!Frame().Action(ID_VIEW_ZOOM_FIT)->isChecked());
     }
 
+    // One filter a format, named; the document's name proposed in the dump
+    // folder; a name without an extension takes the chosen filter's.
     void saveImageAs() {
         ModalAnswerer answerer;
         QVERIFY(!Start());
+        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+            s.m_strDumpFile = FilePath("dumps/d%02d.gif").toStdString();
+        });
+        m_f->shell.Document()->SetPathName("/bench/scope shot.pcl");
         m_f->app.Picture().m_nRows = 3;
         m_f->app.Picture().m_nWidth = 40;
         m_f->app.Picture().m_Screen[2][1] = 0xFF;
@@ -183,13 +195,14 @@ private slots:
         m_f->shell.RunCommand(ID_SAVE_IMAGE);
         QCOMPARE(answerer.fileDialogs.size(), 1);
         const ModalAnswerer::FileDialogSeen& seen = answerer.fileDialogs[0];
-        QCOMPARE(
-            seen.nameFilters,
-            QStringList{
-                "Please add extensions at the end of file name "
-                "(*.png,*.gif,*.jpeg,*.bmp,*.svg,*.pdf) (*.png *.gif *.jpeg *.bmp *.svg *.pdf)"});
+        QCOMPARE(seen.nameFilters.mid(0, 4),
+                 (QStringList{"PNG image (*.png)", "JPEG image (*.jpeg *.jpg *.jpe *.jfif)",
+                              "BMP image (*.bmp)", "GIF image (*.gif)"}));
+        QVERIFY(seen.nameFilters.contains("PDF page (*.pdf)"));
+        QVERIFY(seen.nameFilters.contains("SVG drawing (*.svg)"));
+        QCOMPARE(seen.proposed, FilePath("dumps/scope shot.gif"));
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
-        QVERIFY(seen.defaultSuffix.isEmpty());
+        QCOMPARE(seen.defaultSuffix, QString("gif"));
         QVERIFY(seen.confirmsOverwrite);
         QVERIFY(m_f->boxes.isEmpty());
         const QImage saved(FilePath("shot.PNG"), "png");
@@ -203,6 +216,12 @@ private slots:
         QVERIFY(m_f->boxes.isEmpty());
         QVERIFY(TestSupport::ReadFile(FilePath("shot.pdf")).startsWith("%PDF-"));
 
+        // No extension: the chosen filter's.
+        answerer.QueueFileName(FilePath("plain"));
+        m_f->shell.RunCommand(ID_SAVE_IMAGE);
+        QVERIFY(m_f->boxes.isEmpty());
+        QCOMPARE(QImage(FilePath("plain.gif"), "gif").size(), QSize(40, 3));
+
         // A name that selects no format: nothing written, a box says why.
         answerer.QueueFileName(FilePath("shot.txt"));
         m_f->shell.RunCommand(ID_SAVE_IMAGE);
@@ -213,7 +232,7 @@ private slots:
         // Cancel saves nothing and says nothing.
         const QStringList before = QDir(m_f->files.path()).entryList(QDir::Files);
         m_f->shell.RunCommand(ID_SAVE_IMAGE);
-        QCOMPARE(answerer.fileDialogs.size(), 4);
+        QCOMPARE(answerer.fileDialogs.size(), 5);
         QCOMPARE(QDir(m_f->files.path()).entryList(QDir::Files), before);
         QCOMPARE(m_f->boxes.size(), 1);
     }

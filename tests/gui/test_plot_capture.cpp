@@ -99,6 +99,8 @@ private slots:
         const bool plotter = command == ID_PLOTTER;
         QCOMPARE(Enabled(ID_COMM), !plotter);
         QCOMPARE(Enabled(ID_SAVE_STATE), !plotter);
+        QCOMPARE(Enabled(ID_RESTORE_STATE), !plotter);
+        QCOMPARE(Enabled(ID_SEND_COMMAND), !plotter);
         QVERIFY(Enabled(ID_PLOTTER));
 
         QStringList paneTexts;
@@ -139,6 +141,7 @@ private slots:
         m_f->shell.RunCommand(command);
         QVERIFY(!Checked(command));
         QVERIFY(Enabled(ID_COMM) && Enabled(ID_SAVE_STATE) && Enabled(ID_PLOTTER));
+        QVERIFY(Enabled(ID_RESTORE_STATE) && Enabled(ID_SEND_COMMAND));
     }
 };
 

@@ -1,9 +1,11 @@
-// The Settings dialog's checks of what is typed: the dump name pattern's
-// warnings and the name the next dump gets.
+// The Settings dialog's checks of what is typed: the GPIB address refused
+// at the field unless it is one, the dump name pattern's warnings and the
+// name the next dump gets.
 #include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/zorvik_app.h"
@@ -88,6 +90,43 @@ private slots:
             QVERIFY(shown->isVisible());
             QVERIFY2(shown->text().startsWith(warning), qPrintable(shown->text()));
         }
+    }
+
+    // A whole number from 0 to 30, blanks around it allowed; anything else
+    // shows the rule, and neither Save nor "Set on adapter" takes it.
+    void addressField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored"); // -1: refused
+        QTest::newRow("lowest") << "0" << 0;
+        QTest::newRow("highest") << "30" << 30;
+        QTest::newRow("blanks around") << " 7 " << 7;
+        QTest::newRow("above the range") << "31" << -1;
+        QTest::newRow("negative") << "-5" << -1;
+        QTest::newRow("plus sign") << "+3" << -1;
+        QTest::newRow("letters") << "abc" << -1;
+        QTest::newRow("digits then letters") << "12abc" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("large") << "4294967296" << -1;
+    }
+    void addressField() {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        TestSupport::IsolatedSettings isolated;
+        CZorvikApp app;
+        TestSupport::ChangeSettings(app, [](AppSettings& s) { s.m_nGpibId = 9; });
+        SettingsDialog dialog(app);
+        dialog.show();
+        SetText(dialog, "m_editGpibId", text);
+        auto* rule = Child<QLabel>(dialog, "m_labelAddressResult");
+        QCOMPARE(Child<QPushButton>(dialog, "m_btnSave")->isEnabled(), stored >= 0);
+        QCOMPARE(Child<QPushButton>(dialog, "m_btnSetAddress")->isEnabled(), stored >= 0);
+        QCOMPARE(rule->isVisible(), stored < 0);
+        if (stored < 0)
+            QCOMPARE(rule->text(), QString("A GPIB address is a whole number from 0 to 30."));
+        // Enter presses Save when it may.
+        QTest::keyClick(Child<QLineEdit>(dialog, "m_editGpibId"), Qt::Key_Return);
+        QCOMPARE(dialog.result(), stored >= 0 ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(app.Settings().m_nGpibId, stored >= 0 ? stored : 9);
     }
 };
 

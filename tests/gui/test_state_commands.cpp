@@ -75,9 +75,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("good file")
             << QByteArray::fromHex("00 00 00 05 61 62 63 82 A6") << int(QMessageBox::Information)
-            << "Length: 5, File CRC: 82A6, Calculated CRC: 82A6";
-        QTest::newRow("too short")
-            << QByteArray::fromHex("00 00 00") << int(QMessageBox::Critical) << "{path}: ";
+            << "Length: 5, File CRC: 82A6, Calculated CRC: 82A6\nThe checksum matches.";
+        QTest::newRow("damaged") << QByteArray::fromHex("00 00 00 05 61 62 64 82 A6")
+                                 << int(QMessageBox::Information)
+                                 << "Length: 5, File CRC: 82A6, Calculated CRC: ";
+        QTest::newRow("too short") << QByteArray::fromHex("00 00 00") << int(QMessageBox::Critical)
+                                   << "This is not a state file.\n{path}: ";
         QTest::newRow("cancelled") << QByteArray() << -1 << "";
     }
     void checkCrc() {
@@ -99,10 +102,15 @@ private slots:
         QCOMPARE(int(m_f->boxes[0].first), icon);
         const QString expected = QString(text).replace("{path}", path);
         QVERIFY2(m_f->boxes[0].second.startsWith(expected), qPrintable(m_f->boxes[0].second));
+        if (QByteArray(QTest::currentDataTag()) == "damaged")
+            QVERIFY2(m_f->boxes[0].second.endsWith(
+                         "\nThe checksum does not match: the file is damaged."),
+                     qPrintable(m_f->boxes[0].second));
     }
 
     // Restore State asks for the file to send; cancelled, the port is left
-    // alone; chosen, the file goes out and the adapter is left local.
+    // alone; chosen, the file goes out, the adapter is left local and a box
+    // confirms it.
     void restoreState() {
         m_f->shell.RunCommand(ID_RESTORE_STATE);
         QCOMPARE(OnlyDialog(), QString("Filename to restore (*.dat, *.bin) (*.dat *.bin)|open"));
@@ -113,7 +121,10 @@ private slots:
         TestSupport::WriteFile(path, "ab");
         m_f->answerer.QueueFileName(path);
         m_f->shell.RunCommand(ID_RESTORE_STATE);
-        QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
+        QCOMPARE(m_f->boxes.size(), 1);
+        QCOMPARE(int(m_f->boxes[0].first), int(QMessageBox::Information));
+        QCOMPARE(m_f->boxes[0].second,
+                 "The state in " + path + " was sent to the instrument (3 bytes).");
         const QByteArray wire = m_f->pty.ReadSettled(40);
         QVERIFY2(wire.contains("ab") && wire.endsWith("++loc\r\n"), wire.toHex(' ').constData());
     }

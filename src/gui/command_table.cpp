@@ -329,10 +329,18 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,
                              kSeparator,
                              ID_APP_EXIT};
 constexpr int kEditMenu[] = {ID_EDIT_UNDO, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
-constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,  ID_VIEW_HISTORY,
-                             kSeparator,           ID_VIEW_ZOOM_FIT,    ID_VIEW_ACTUAL_SIZE,
-                             ID_VIEW_ZOOM_IN,      ID_VIEW_ZOOM_OUT,    kSeparator,
-                             ID_VIEW_ROTATE_LEFT,  ID_VIEW_ROTATE_RIGHT, kSeparator,
+constexpr int kViewMenu[] = {ID_VIEW_TOOLBAR,
+                             ID_VIEW_STATUS_BAR,
+                             ID_VIEW_HISTORY,
+                             kSeparator,
+                             ID_VIEW_ZOOM_FIT,
+                             ID_VIEW_ACTUAL_SIZE,
+                             ID_VIEW_ZOOM_IN,
+                             ID_VIEW_ZOOM_OUT,
+                             kSeparator,
+                             ID_VIEW_ROTATE_LEFT,
+                             ID_VIEW_ROTATE_RIGHT,
+                             kSeparator,
                              ID_VIEW_MONOCHROME_PRINTS};
 constexpr int kToolsMenu[] = {ID_CHECK_CRC, ID_IDENTIFY, ID_COMPARE};
 constexpr int kHelpMenu[] = {ID_APP_ABOUT};

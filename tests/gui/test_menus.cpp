@@ -96,9 +96,9 @@ private slots:
             "&Print...\tCtrl+P", "Print Previe&w…",      "Export Trace &Data…",
             "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
             "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
-        const QStringList checkable = {"&Comm\tF5",      "P&lotter\tF7", "Sa&ve State",
-                                       "&Toolbar",       "&Status Bar",  "Capture &History\tF9",
-                                       "Zoom to &Fit\tF", "&Monochrome prints"};
+        const QStringList checkable = {
+            "&Comm\tF5",   "P&lotter\tF7",         "Sa&ve State",     "&Toolbar",
+            "&Status Bar", "Capture &History\tF9", "Zoom to &Fit\tF", "&Monochrome prints"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;

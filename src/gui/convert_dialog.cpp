@@ -97,10 +97,11 @@ ConvertDialog::~ConvertDialog() {
 }
 
 void ConvertDialog::AddFiles(const QStringList& files) {
-    const QStringList listed = Files();
+    QStringList listed = Files();
     for (const QString& file : files) {
         if (listed.contains(file))
             continue;
+        listed << file;
         auto* item = new QListWidgetItem(QFileInfo(file).fileName(), m_files);
         item->setData(Qt::UserRole, file);
         item->setToolTip(file);
@@ -172,8 +173,10 @@ void ConvertDialog::Start() {
     // An existing picture is kept unless the user agreed to replace it.
     if (!m_replace->isChecked())
         for (ConvertItem& item : plan)
-            if (!item.Failed() && QFileInfo::exists(QString::fromStdString(item.output)))
+            if (!item.Failed() && QFileInfo::exists(QString::fromStdString(item.output))) {
                 item.error = kPictureExists;
+                item.done = true;
+            }
 
     m_running = true;
     m_cancelled = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -61,7 +62,12 @@ private:
                 dialog->reject();
             } else {
                 // Typed into the name field, as a user would: selectFile
-                // leaves the field alone while it has the focus.
+                // leaves the field alone while it has the focus. Typing
+                // there unselects the file selected in the list, but only
+                // while the field has the focus, which a window that is
+                // not active never gives: the list is unselected here.
+                for (auto* files : dialog->findChildren<QAbstractItemView*>())
+                    files->clearSelection();
                 if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                     name->setText(m_answers.takeFirst());
                 static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept checks the name

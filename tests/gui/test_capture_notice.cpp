@@ -93,10 +93,10 @@ private slots:
     void sentAfterACapture() {
         QFETCH(bool, notify);
         QVERIFY(AppSettings{}.m_bNotifyOnCapture);
-        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+        QVERIFY(TestSupport::StoreSettings(m_f->app, [&](AppSettings& s) {
             s.m_strDumpFile = FilePath("Screendump%04d.png").toStdString();
             s.m_bNotifyOnCapture = notify;
-        });
+        }));
         QVERIFY(!Start());
         QVERIFY(!Frame().isActiveWindow());
         const QString path = FilePath("Screendump0007.png");

@@ -52,9 +52,9 @@ class TestHistory : public MainWindowTest {
 
     void StartWithDumpFolder() {
         QDir().mkpath(FilePath("dumps"));
-        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+        QVERIFY(TestSupport::StoreSettings(m_f->app, [&](AppSettings& s) {
             s.m_strDumpFile = Dumps("shot%04d.png").toStdString();
-        });
+        }));
     }
 
     // Three captures saved one after another, as the automatic save tells
@@ -177,7 +177,8 @@ private slots:
         QFETCH(bool, copy);
         StartWithDumpFolder();
         QVERIFY(!AppSettings{}.m_bCopyEachCapture);
-        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) { s.m_bCopyEachCapture = copy; });
+        QVERIFY(TestSupport::StoreSettings(m_f->app,
+                                           [&](AppSettings& s) { s.m_bCopyEachCapture = copy; }));
         QVERIFY(!Start());
         QGuiApplication::clipboard()->clear();
         m_f->app.Picture().m_nRows = 3;

@@ -24,6 +24,11 @@ void ChangeSettings(CZorvikApp& app, const std::function<void(AppSettings&)>& ch
     app.UseSettings(std::move(settings));
 }
 
+bool StoreSettings(CZorvikApp& app, const std::function<void(AppSettings&)>& change) {
+    ChangeSettings(app, change);
+    return app.Settings().Write().has_value();
+}
+
 QString SamplesDir() {
     const QString dir = QString::fromLocal8Bit(qgetenv("ZORVIK_SAMPLES"));
     return !dir.isEmpty() && QDir(dir).exists() ? dir : QString();

@@ -68,6 +68,10 @@ QList<QPoint> BlackPixels(const QImage& image);
 // zorvik-cli's options do: change edits a copy that the application then
 // uses.
 void ChangeSettings(CZorvikApp& app, const std::function<void(AppSettings&)>& change);
+// Changes the settings and stores them, as the Settings dialog's Save does,
+// so that a program started afterwards reads them; false when the store
+// could not be written.
+bool StoreSettings(CZorvikApp& app, const std::function<void(AppSettings&)>& change);
 
 // Points the settings store and the home folder at a fresh temporary
 // folder for the life of the object, so no test touches the user's files.

@@ -224,8 +224,8 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     // What arrived of a print the line cut off is kept as it came, as a
     // partial dump document beside the images.
     const LinkMode ended = std::exchange(m_mode, LinkMode::Off);
-    const bool keep = (ended == LinkMode::Capture || ended == LinkMode::Plotter) &&
-                      !m_settings.m_bClassicPicture;
+    const bool keep =
+        (ended == LinkMode::Capture || ended == LinkMode::Plotter) && !m_settings.m_bClassicPicture;
     ReportFinishedSaves(true);
     if (!m_pHost)
         return;

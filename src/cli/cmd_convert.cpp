@@ -52,10 +52,10 @@ tl::expected<void, std::string> ReadConvertOptions(const QCommandLineParser& par
     if (parser.isSet("d"))
         options.folder = NativeArgument(parser.value("d"));
     if (parser.isSet("classic"))
-        options.classic = true;
+        options.picture.m_bClassicPicture = true;
     if (parser.isSet(PrintedAspectOption()))
-        options.printedAspect = true;
-    if (!ReadRotateOption(parser, options.rotation))
+        options.picture.m_bPrintedAspect = true;
+    if (!ReadRotateOption(parser, options.picture.m_nRotation))
         return tl::unexpected(std::string(kRotateError));
     if (!ReadNumberOption(parser, "j", 1, workers))
         return tl::unexpected(std::string("-j takes a number of files at once, 1 or more"));
@@ -90,9 +90,8 @@ int RunConvert(const QStringList& args) {
     if (parser.positionalArguments().isEmpty())
         return UsageError("convert needs at least one FILE");
 
-    const AppSettings settings = StoredSettings();
     ConvertOptions options;
-    UsePictureSettings(options, settings);
+    options.picture = StoredSettings();
     int workers = std::max(1, QThread::idealThreadCount());
     if (const auto read = ReadConvertOptions(parser, options, workers); !read)
         return UsageError(QString::fromStdString(read.error()));

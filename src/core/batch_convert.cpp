@@ -93,38 +93,12 @@ std::vector<ConvertItem> PlanConversion(const std::vector<std::string>& inputs,
     return plan;
 }
 
-void UsePictureSettings(ConvertOptions& options, const AppSettings& settings) {
-    options.classic = settings.m_bClassicPicture;
-    options.rotation = settings.m_nRotation;
-    options.printOneDotPerPixel = settings.m_bPrintOneDotPerPixel;
-    options.printedAspect = settings.m_bPrintedAspect;
-    options.monochromePrints = settings.m_bMonochromePrints;
-    options.plots = settings.m_PlotSettings;
-}
-
-namespace {
-
-// The settings each file is decoded and drawn with: the conversion's
-// picture settings on the defaults.
-AppSettings PictureSettingsOf(const ConvertOptions& options) {
-    AppSettings settings;
-    settings.m_bClassicPicture = options.classic;
-    settings.m_nRotation = options.rotation;
-    settings.m_bPrintOneDotPerPixel = options.printOneDotPerPixel;
-    settings.m_bPrintedAspect = options.printedAspect;
-    settings.m_bMonochromePrints = options.monochromePrints;
-    settings.m_PlotSettings = options.plots;
-    return settings;
-}
-
-} // namespace
-
 void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
-    const AppSettings settings = PictureSettingsOf(options);
+    const AppSettings& settings = options.picture;
     item.done = true;
     ScreenPicture picture;
     try {
-        DecodePrintOut(item.input, options.classic, picture);
+        DecodePrintOut(item.input, settings.m_bClassicPicture, picture);
     } catch (const CNoPrintOutException&) {
         item.error = kNoPrintOut;
         return;
@@ -133,7 +107,7 @@ void ConvertOne(ConvertItem& item, const ConvertOptions& options) {
         return;
     }
     picture.SetDocumentPath(item.input);
-    if (!options.classic) {
+    if (!settings.m_bClassicPicture) {
         if (std::string why = NoPictureReason(picture); !why.empty()) {
             item.error = "no picture: " + why;
             return;

@@ -16,18 +16,12 @@
 struct ConvertOptions {
     std::string folder;         // where the pictures go; empty: each file's own folder
     std::string format = "png"; // an extension of the encoder table, without the dot
-    bool classic = false;       // the classic 576-column picture
-    int rotation = 0;           // clockwise turn of every picture
-    bool printOneDotPerPixel = false;
-    bool printedAspect = false;    // the paper's aspect in place of the dot grid
-    bool monochromePrints = false; // every ink black
-    PlotSettings plots;            // how plots are drawn
+    // The settings each file is decoded and drawn with, the program's own
+    // unless a run overrides them, so that converted pictures look as the
+    // shown ones do. Only the picture settings count: classic, turn,
+    // printing, aspect, monochrome and plots.
+    AppSettings picture;
 };
-
-// Takes the picture settings (classic, turn, printing, aspect, monochrome,
-// plots) of a conversion from the program's settings, so that converted
-// pictures look as the shown ones do.
-void UsePictureSettings(ConvertOptions& options, const AppSettings& settings);
 
 // One file's conversion: planned, then done.
 struct ConvertItem {

@@ -163,7 +163,7 @@ void ConvertDialog::Start() {
     ConvertOptions options;
     options.folder = m_folder->text().trimmed().toStdString();
     options.format = m_format->currentText().toStdString();
-    UsePictureSettings(options, m_app.Settings());
+    options.picture = m_app.Settings();
     std::vector<std::string> inputs;
     const QStringList files = Files();
     inputs.reserve(static_cast<std::size_t>(files.size()));

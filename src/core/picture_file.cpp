@@ -2,13 +2,16 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <filesystem>
+#include <system_error>
 
 #include "base/exception.h"
+#include "core/app_settings.h"
 #include "core/decode_summary.h"
-#include "core/zorvik_app.h"
 #include "core/zorvik_doc.h"
 #include "present/dot_image.h"
 #include "present/plot_render.h"
+#include "present/print_decoder.h"
 
 tl::expected<QImage, std::string> ReadPictureFile(const std::string& path) {
     // Told by its content, not its name: a print-out may be called .png.
@@ -21,19 +24,24 @@ tl::expected<QImage, std::string> ReadPictureFile(const std::string& path) {
             return tl::unexpected(path + ": " + reader.errorString().toStdString());
         return image;
     }
-    CZorvikApp app;
-    app.ReadSettings();
-    CZorvikDoc doc(app);
+    AppSettings settings;
+    settings.Read();
+    // An empty file is refused as File Open refuses it.
+    std::error_code ec;
+    if (!settings.m_bClassicPicture && std::filesystem::is_regular_file(path, ec) &&
+        std::filesystem::file_size(path, ec) == 0 && !ec)
+        return tl::unexpected(path + " " + kNoPrintOut);
+    ScreenPicture picture;
     try {
-        doc.OnOpenDocument(path);
+        DecodePrintOut(path, settings.m_bClassicPicture, picture);
     } catch (const CException& error) {
         return tl::unexpected(error.ReportText());
     }
-    if (const std::string why = NoPictureReason(app.Picture()); !why.empty())
+    if (const std::string why = NoPictureReason(picture); !why.empty())
         return tl::unexpected(path + ": " + why);
-    if (const std::optional<Plot>& plot = app.CapturedPlot()) {
-        const PlotImageOptions options = app.PlotOptions({});
+    if (const std::optional<Plot>& plot = picture.CapturedPlot()) {
+        const PlotImageOptions options = settings.PlotOptions({});
         return RenderPlotImage(*plot, options.Style(), options.size);
     }
-    return DotImage(app.ShownDots());
+    return DotImage(picture.ShownDots(settings));
 }

@@ -237,17 +237,17 @@ bool MonochromePrintsChecked(const CommandTargets& t) {
 const CommandSpec kCommands[] = {
     // id                  menu text             keys                                   prompt                                                tip                 icon               owner             handler        check
     {ID_FILE_NEW,          "&New",               {Ctrl(Qt::Key_N), kNoKey},             "Create a new document",                              "New",              "document-new",    Owner::Application, FileNew,     nullptr},
-    {ID_FILE_OPEN,         "&Open...",           {Ctrl(Qt::Key_O), kNoKey},             "Open an existing document",                          "Open",             "document-open",   Owner::Application, FileOpen,    nullptr},
+    {ID_FILE_OPEN,         "&Open…",             {Ctrl(Qt::Key_O), kNoKey},             "Open an existing document",                          "Open",             "document-open",   Owner::Application, FileOpen,    nullptr},
     {ID_FILE_SAVE,         "&Save",              {Ctrl(Qt::Key_S), kNoKey},             "Save the active document",                           "Save",             "document-save",   Owner::Document,  FileSave,      nullptr},
-    {ID_FILE_SAVE_AS,      "Save &As...",        {kNoKey, kNoKey},                      "Save the active document with a new name",           "Save As",          nullptr,           Owner::Document,  FileSaveAs,    nullptr},
+    {ID_FILE_SAVE_AS,      "Save &As…",          {kNoKey, kNoKey},                      "Save the active document with a new name",           "Save As",          nullptr,           Owner::Document,  FileSaveAs,    nullptr},
     {ID_SAVE_IMAGE,        "Save &Image as…",      {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      SaveImage,     nullptr},
     {ID_OPEN_DUMP_FOLDER,  "Open Dump &Folder",   {kNoKey, kNoKey},                      "Open the folder of the dump images in the file manager", "Open Dump Folder", nullptr,  Owner::Application, OpenDumpFolder, nullptr},
     {ID_CONVERT_DUMPS,     "Convert D&umps…",     {kNoKey, kNoKey},                      "Convert dump files to pictures, many at once",       "Convert Dumps",    nullptr,           Owner::Application, ConvertDumps, nullptr},
     {ID_EXPORT_TRACE,      "Export Trace &Data…", {kNoKey, kNoKey},                      "Save the traces of the plot as numbers in a CSV file", "Export Trace Data", nullptr,         Owner::View,      ExportTrace,   nullptr},
-    {ID_FILE_PRINT,        "&Print...",          {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
+    {ID_FILE_PRINT,        "&Print…",            {Ctrl(Qt::Key_P), kNoKey},             "Print the active document",                          "Print",            "document-print",  Owner::View,      Print,         nullptr},
     {ID_FILE_PRINT_DIRECT, "",                   {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::View,      PrintDirect,   nullptr},
     {ID_FILE_PRINT_PREVIEW,"Print Previe&w…",     {kNoKey, kNoKey},                      "Display full pages",                                 "Print Preview",    nullptr,           Owner::View,      PrintPreview,  nullptr},
-    {ID_FILE_PRINT_SETUP,  "P&rint Setup...",    {kNoKey, kNoKey},                      "Change the printer and printing options",            "Print Setup",      nullptr,           Owner::Application, PrintSetup,  nullptr},
+    {ID_FILE_PRINT_SETUP,  "P&rint Setup…",      {kNoKey, kNoKey},                      "Change the printer and printing options",            "Print Setup",      nullptr,           Owner::Application, PrintSetup,  nullptr},
     {ID_FILE_MRU_FILE1,    "Recent &File",        {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_FILE_MRU_FILE2,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
     {ID_FILE_MRU_FILE3,    "",                   {kNoKey, kNoKey},                      kRecentFilePrompt,                                    "",                 nullptr,           Owner::Application, RecentFile,  nullptr},
@@ -279,7 +279,7 @@ const CommandSpec kCommands[] = {
     {ID_CHECK_CRC,         "&Check CRC…",          {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, CheckCrc,    nullptr},
     {ID_IDENTIFY,          "&Identify Instrument", {kNoKey, kNoKey},                    "Ask the instrument who it is and name the profile that matches it", "Identify Instrument", nullptr, Owner::Application, Identify, nullptr},
     {ID_COMPARE,           "Co&mpare…",           {kNoKey, kNoKey},                      "Lay two captures over each other: the first's ink red, the second's blue, both black", "Compare", nullptr, Owner::Application, Compare, nullptr},
-    {ID_APP_ABOUT,         "&About Zorvik...",   {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
+    {ID_APP_ABOUT,         "&About Zorvik…",     {kNoKey, kNoKey},                      "Display program information, version number and copyright", "About", "help-about",      Owner::Application, About,       nullptr},
 };
 // clang-format on
 

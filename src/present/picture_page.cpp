@@ -1,5 +1,6 @@
 #include "present/picture_page.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "base/file_io.h"
+#include "present/pdf_info.h"
 
 namespace {
 
@@ -179,7 +181,11 @@ WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& pai
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return tl::unexpected<std::string>(
             "PDF pages can only be written by a program with Qt's fonts loaded");
-    QPdfWriter writer(&device);
+    // A page that says something of its picture is written whole in memory
+    // first: its document information follows the writer's last byte.
+    QBuffer page;
+    page.open(QIODevice::WriteOnly);
+    QPdfWriter writer(info.IsEmpty() ? &device : static_cast<QIODevice*>(&page));
     writer.setCreator(QStringLiteral("Zorvik"));
     writer.setTitle(QString::fromStdString(title));
     if (!info.IsEmpty())
@@ -193,6 +199,12 @@ WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& pai
     paint(painter);
     if (!painter.end())
         return tl::unexpected<std::string>("the PDF writer could not finish the page");
+    if (info.IsEmpty())
+        return {};
+    const QByteArray amended = WithPdfInfo(page.data(), PdfInfoOf(title, info));
+    if (device.write(amended) != amended.size())
+        return tl::unexpected<std::string>("the PDF page could not be written: " +
+                                           device.errorString().toStdString());
     return {};
 }
 

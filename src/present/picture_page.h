@@ -64,8 +64,8 @@ tl::expected<void, std::string> WritePicturePdf(const QImage& picture, const Pag
 // Writes one PDF page, titled title, painted by paint, on the default paper
 // turned as orientation says, as WritePicturePdf does; the one place every
 // PDF page is made. The info goes into the document's XMP metadata
-// (xmp:CreateDate, dc:source, dc:description) beside the title and the
-// creator "Zorvik".
+// (xmp:CreateDate, dc:source, dc:description) and its document information
+// (pdf_info.h) beside the title and the creator "Zorvik".
 tl::expected<void, std::string>
 WritePdfPage(const std::string& title, const std::function<void(QPainter&)>& paint,
              QIODevice& device, QPageLayout::Orientation orientation = QPageLayout::Portrait,

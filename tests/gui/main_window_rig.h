@@ -6,13 +6,17 @@
 // are recorded instead of shown.
 
 #include <QApplication>
+#include <QDrag>
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -61,4 +65,35 @@ inline QMenu* MenuTitled(CMainFrame& frame, const QString& title) {
         if (action->text() == title)
             return action->menu();
     return nullptr;
+}
+
+// Drags with the left button from `from` a little way right, as a user
+// does, on the widget that takes the mouse, and lets go. The offscreen
+// platform ends a drag at once; the QDrag is left to be deleted later, so
+// its data can be read until the event loop runs again. Null when no drag
+// started.
+inline const QMimeData* DragFrom(QWidget* widget, QPoint from) {
+    QObject* source = widget->parent() ? widget->parent() : widget;
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const QDrag* drag = nullptr;
+    QPoint at = from;
+    for (int step = 0; step < 3 && !drag; ++step) {
+        at += QPoint(QApplication::startDragDistance(), 0);
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        drag = source->findChild<QDrag*>();
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    return drag ? drag->mimeData() : nullptr;
+}
+
+// The one local file a drag's data names, or empty.
+inline QString DraggedFile(const QMimeData* mime) {
+    if (!mime || mime->urls().size() != 1 || !mime->urls().front().isLocalFile())
+        return {};
+    return mime->urls().front().toLocalFile();
 }

@@ -4,6 +4,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtTest>
 
@@ -16,6 +19,7 @@
 #include "gui/system_dialog.h"
 #include "gui/view_panes.h"
 #include "gui/warning_pane.h"
+#include "gui/zorvik_view.h"
 #include "main_window_rig.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
@@ -50,6 +54,17 @@ public slots:
 
 class TestCaptureFeedback : public MainWindowTest {
     Q_OBJECT
+
+    // Captures from pty under the classic quiet rule into dumps named by
+    // pattern (in the test's folder), numbered from 2.
+    void CaptureOn(const TestSupport::PtyPair& pty, const QString& pattern) {
+        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+            s.m_strPort = pty.SlavePath();
+            s.m_strDumpFile = FilePath(pattern).toStdString();
+            s.m_nLastDump = 1;
+            s.m_bClassicPicture = true;
+        });
+    }
 
 private slots:
     void initTestCase() { BeginAll(); }
@@ -147,12 +162,7 @@ private slots:
         QVERIFY(pty.IsValid());
         QVERIFY(!Start());
         CZorvikApp& app = m_f->app;
-        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
-            s.m_strPort = pty.SlavePath();
-            s.m_strDumpFile = FilePath("dump%04d.png").toStdString();
-            s.m_nLastDump = 1;
-            s.m_bClassicPicture = true;
-        });
+        CaptureOn(pty, "dump%04d.png");
         m_f->shell.RunCommand(ID_COMM);
         QVERIFY(app.OnUpdateComm());
         // Ticks by hand; the real timer's ticks wait for an event loop,
@@ -195,6 +205,10 @@ private slots:
         QCOMPARE(Frame().windowTitle(), QString("dump0002.png - Zorvik"));
         QCOMPARE(m_f->shell.Document()->PictureCaption(), std::string("dump0002.png"));
         QVERIFY(QFile::exists(FilePath("dump0002.png")));
+        // Dragged out of the view, the capture is its saved file.
+        QCOMPARE(DraggedFile(DragFrom(Frame().View().viewport(),
+                                      Frame().View().viewport()->rect().center())),
+                 FilePath("dump0002.png"));
         QCOMPARE(Frame().StatusText(), QString("Buffer size: 0 Idle: 7"));
         tick(3);
         QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
@@ -215,6 +229,48 @@ private slots:
         QVERIFY(!app.OnUpdateComm());
         QCOMPARE(pane.text(), QString("Saved: dump0002.png"));
         QVERIFY(m_f->boxes.isEmpty());
+    }
+
+    // A capture saved as a PDF page says when and where it was captured and
+    // what the instrument answered, in the metadata PDF readers show.
+    void pdfDumpSaysWhenAndWhere() {
+        const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+        if (pdfinfo.isEmpty())
+            QSKIP("poppler-utils (pdfinfo) is not installed");
+        TestSupport::PtyPair pty;
+        QVERIFY(pty.IsValid());
+        QVERIFY(!Start());
+        CZorvikApp& app = m_f->app;
+        CaptureOn(pty, "scope%02d.pdf");
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) { s.m_nGpibId = 12; });
+        app.NoteIdentity("ADVANTEST,R3273,0,B01 & <x>");
+        m_f->shell.RunCommand(ID_COMM);
+        QVERIFY(app.OnUpdateComm());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QByteArray page = Page(20);
+        QVERIFY(pty.Write(page));
+        QVERIFY(TestSupport::WaitForBytes(app.Port().NativeHandle(), int(page.size())));
+        for (int i = 0; i < 8; ++i)
+            app.OnTimer(app.TimerId());
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        m_f->shell.RunCommand(ID_COMM);
+        const QString saved = FilePath("scope02.pdf");
+        QVERIFY2(QFile::exists(saved), qPrintable(Frame().DumpFeedback().text()));
+
+        QProcess run;
+        run.start(pdfinfo, {"-meta", saved});
+        QVERIFY(run.waitForFinished(30000));
+        const QString meta = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(meta.contains("<dc:source>GPIB address 12 on " +
+                               QString::fromStdString(pty.SlavePath()) + "</dc:source>"),
+                 qPrintable(meta));
+        QVERIFY2(meta.contains(">ADVANTEST,R3273,0,B01 &amp; &lt;x&gt;</rdf:li>"),
+                 qPrintable(meta));
+        const QRegularExpressionMatch created =
+            QRegularExpression("<xmp:CreateDate>([^<]+)</xmp:CreateDate>").match(meta);
+        QVERIFY2(created.hasMatch(), qPrintable(meta));
+        const QDateTime when = QDateTime::fromString(created.captured(1), Qt::ISODate);
+        QVERIFY2(when >= before && when <= after, qPrintable(created.captured(1)));
     }
 
     void ticksAreDroppedWhileASystemDialogIsOpen() {

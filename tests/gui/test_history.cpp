@@ -1,7 +1,7 @@
 // The capture history below the picture, and what follows a saved capture:
 // the strip's order, a click showing a capture, Delete moving it to the
 // trash, the dump folder listed at start, Recent, Compare from the strip,
-// CopyEachCapture, and files dropped on the window.
+// CopyEachCapture, files dropped on the window and a capture dragged out.
 #include <QClipboard>
 #include <QDockWidget>
 #include <QDropEvent>
@@ -15,6 +15,7 @@
 #include "gui/command_table.h"
 #include "gui/compare_dialog.h"
 #include "gui/convert_dialog.h"
+#include "gui/zorvik_view.h"
 #include "main_window_rig.h"
 #include "present/compare.h"
 #include "support/test_support.h"
@@ -191,6 +192,45 @@ private slots:
         QCOMPARE(copied.isNull(), !copy);
         if (copy)
             QCOMPARE(copied.size(), QSize(40, 3));
+    }
+
+    // A capture dragged out of the strip is its image file; a print-out
+    // opened from a file drags out of the view as a PNG of its picture,
+    // named after it, and as the image itself. (A capture's saved file out
+    // of the view: test_capture_feedback.)
+    void dragOutAnImageFile() {
+        StartWithDumpFolder();
+        QVERIFY(!Start());
+        m_f->shell.RunCommand(ID_VIEW_HISTORY);
+        const QStringList saved = CaptureThree();
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        Strip().doItemsLayout();
+
+        // The strip: the thumbnail pressed on is its file.
+        QListWidgetItem* second = Strip().item(1);
+        Strip().setCurrentItem(second);
+        const QMimeData* fromStrip =
+            DragFrom(Strip().viewport(), Strip().visualItemRect(second).center());
+        QVERIFY(fromStrip);
+        QCOMPARE(DraggedFile(fromStrip), saved[1]);
+
+        // A print-out opened from a file: a PNG of its picture, named after it.
+        CZorvikView& view = Frame().View();
+        const QByteArray print("\x1b*rA\x1b*b1W\xff\x1b*b1W\x81\x0c");
+        TestSupport::WriteFile(FilePath("bench scope.pcl"), print);
+        m_f->shell.OpenDocumentFile(FilePath("bench scope.pcl"));
+        QVERIFY(view.ShowsPicture());
+        const QMimeData* opened = DragFrom(view.viewport(), view.viewport()->rect().center());
+        QVERIFY(opened);
+        const QString file = DraggedFile(opened);
+        QCOMPARE(QFileInfo(file).fileName(), QString("bench scope.png"));
+        const QImage written(file, "png");
+        QCOMPARE(written.size(), opened->imageData().value<QImage>().size());
+        QVERIFY(!written.isNull());
+        QCOMPARE(qGray(written.pixel(1, 0)), 0); // the first row all ink
+        QCOMPARE(qGray(written.pixel(0, 1)), 0); // the second only at its ends
+        QVERIFY(qGray(written.pixel(1, 1)) > 128);
+        QFile::remove(file);
     }
 
     // One print-out dropped on the window is opened; several open Convert

@@ -18,17 +18,17 @@ namespace {
 const QList<QPair<QString, QStringList>> kExpectedMenus = {
     {"&File",
      {"&New\tCtrl+N",
-      "&Open...\tCtrl+O",
+      "&Open…\tCtrl+O",
       "&Save\tCtrl+S",
-      "Save &As...",
+      "Save &As…",
       "Save &Image as…",
       "Open Dump &Folder",
       "Convert D&umps…",
       "Export Trace &Data…",
       "-",
-      "&Print...\tCtrl+P",
+      "&Print…\tCtrl+P",
       "Print Previe&w…",
-      "P&rint Setup...",
+      "P&rint Setup…",
       "-",
       "Recent &File",
       "-",
@@ -47,7 +47,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-", "-", "Rotate &Left\tCtrl+L",
       "&Rotate Right\tCtrl+R", "-", "&Monochrome prints"}},
     {"&Tools", {"&Check CRC…", "&Identify Instrument", "Co&mpare…"}},
-    {"&Help", {"&About Zorvik..."}},
+    {"&Help", {"&About Zorvik…"}},
 };
 
 // The mnemonic letter of a menu text, lower case ("&&" is a plain "&");
@@ -93,7 +93,7 @@ private slots:
         const QStringList disabled = {
             "Recent &File",      "&Undo\tCtrl+Z",        "Cu&t\tCtrl+X",
             "&Paste\tCtrl+V",    "&Copy\tCtrl+C",        "Save &Image as…",
-            "&Print...\tCtrl+P", "Print Previe&w…",      "Export Trace &Data…",
+            "&Print…\tCtrl+P",   "Print Previe&w…",      "Export Trace &Data…",
             "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
             "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
         const QStringList checkable = {
@@ -119,8 +119,8 @@ private slots:
     }
 
     // Every menu and every item in it has a mnemonic, unique in its menu,
-    // read from the menus as they are built (commands added later are held
-    // to it too).
+    // and ends in "…" rather than "..." when it opens a dialog; read from
+    // the menus as they are built (commands added later are held to it too).
     void mnemonicsAreUniquePerMenu_data() {
         QTest::addColumn<QStringList>("texts");
         ShellFixture shell;
@@ -146,6 +146,8 @@ private slots:
         for (const QString& text : texts) {
             const QString letter = Mnemonic(text);
             QVERIFY2(letter.size() == 1 && letter != "?", qPrintable(text));
+            // An item that opens a dialog ends in one "…", never in three dots.
+            QVERIFY2(!text.contains(QLatin1String("...")), qPrintable(text));
             QVERIFY2(!letters.contains(letter), qPrintable(text + " repeats " + letter));
             letters << letter;
         }

@@ -2,6 +2,7 @@
 // against a real pseudo-terminal: the file dialogs they ask with, what a
 // cancelled dialog leaves, and what a chosen file gets.
 #include <QDir>
+#include <QProgressDialog>
 #include <QtTest>
 #include <memory>
 
@@ -13,6 +14,28 @@
 #include "shell_fixture.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
+
+namespace {
+
+// Records the text of Restore State's progress window each time it is
+// shown or hidden.
+class ProgressWatcher : public QObject {
+public:
+    ProgressWatcher() { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+            watched->objectName() == QLatin1String("restoreProgress"))
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
+                texts << dialog->labelText();
+        return false;
+    }
+};
+
+} // namespace
 
 class TestStateCommands : public QObject {
     Q_OBJECT
@@ -120,11 +143,14 @@ private slots:
         const QString path = FilePath("state.dat");
         TestSupport::WriteFile(path, "ab");
         m_f->answerer.QueueFileName(path);
+        // The progress window's text as it shows and as it goes.
+        ProgressWatcher progress;
         m_f->shell.RunCommand(ID_RESTORE_STATE);
         QCOMPARE(m_f->boxes.size(), 1);
         QCOMPARE(int(m_f->boxes[0].first), int(QMessageBox::Information));
         QCOMPARE(m_f->boxes[0].second,
                  "The state in " + path + " was sent to the instrument (3 bytes).");
+        QCOMPARE(progress.texts, (QStringList{"Sent 3 of 3 bytes", "Sent 3 of 3 bytes"}));
         const QByteArray wire = m_f->pty.ReadSettled(40);
         QVERIFY2(wire.contains("ab") && wire.endsWith("++loc\r\n"), wire.toHex(' ').constData());
     }

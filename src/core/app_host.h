@@ -34,6 +34,13 @@ public:
         (void)bytes;
         (void)rows;
     }
+    // The print in hand is complete and is saved in about `seconds` unless
+    // a byte comes first (its end was seen and it settles, or its language
+    // marks no end and the line has gone quiet).
+    virtual void DumpSettling(unsigned seconds) { (void)seconds; }
+    // The poll's counters, "Buffer size: N Idle: M": the bytes of the dump
+    // in hand and the quiet poll periods since the last byte.
+    virtual void ShowBufferCounters(const std::string& text) { SetStatusText(text); }
     // Bytes stopped arriving with no picture to save from them: the capture
     // buffer was emptied with no page in it, or the connection went off.
     virtual void DumpArrivalEnded() {}

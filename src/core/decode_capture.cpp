@@ -64,6 +64,7 @@ void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {
         StartNewPicture();
     }
     m_Capture.insert(m_Capture.end(), bytes.begin(), bytes.end());
+    m_bReceivedInMode = true;
     if (m_Capture.size() >= m_nCaptureLimit)
         EmptyFullCapture();
 }

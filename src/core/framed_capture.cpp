@@ -36,14 +36,30 @@ void CZorvikApp::PollFramed() {
     std::string status =
         "Buffer size: " + std::to_string(m_Capture.size()) + " Idle: " + std::to_string(m_nIdle);
     if (m_pHost && status != m_strFramedStatus)
-        m_pHost->SetStatusText(status);
+        m_pHost->ShowBufferCounters(status);
     m_strFramedStatus = std::move(status);
     if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
         DecodeCapture();
     if (arrived && m_pHost)
         m_pHost->DumpProgress(m_Capture.size(), PictureRows());
-    if (const auto at = PrintCompleteAt(); at && std::chrono::steady_clock::now() >= *at)
+    const auto now = std::chrono::steady_clock::now();
+    if (const auto at = PrintCompleteAt(); at && now >= *at)
         EndPrintInHand();
+    else if (at && !arrived)
+        NoteSettling(*at, now);
+}
+
+// The print in hand waits for its settle or quiet time: once its end was
+// seen, or the line has been quiet a second, the status counts down to the
+// save.
+void CZorvikApp::NoteSettling(std::chrono::steady_clock::time_point at,
+                              std::chrono::steady_clock::time_point now) {
+    if (!m_pHost || !m_tLastByte)
+        return;
+    if (!m_Framer.Ended() && now - *m_tLastByte < std::chrono::seconds(1))
+        return;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(at - now);
+    m_pHost->DumpSettling(static_cast<unsigned>(std::max<long long>(1, left.count())));
 }
 
 // Each print whose end and the next one's beginning the buffer holds is
@@ -154,6 +170,7 @@ void CZorvikApp::TakeWholePrint(std::vector<uint8_t> print, const std::string& f
     m_Capture.clear();
     m_nDecoded = 0;
     AppendCapture(print);
+    m_strCaptureSource = "a network printer job from " + from;
     if (m_pHost)
         m_pHost->SetStatusText("Print from " + from + ": " + std::to_string(print.size()) +
                                " bytes");

@@ -154,6 +154,13 @@ void CZorvikApp::ReportLeftOutProfiles(const ProfileSet& profiles) {
 }
 
 void CZorvikApp::OnGetScreen() {
+    // The network printer only receives what instruments on the LAN send:
+    // there is no line to ask the instrument on.
+    if (m_mode == LinkMode::NetPrinter)
+        throw CMessageException(
+            "Get Screen cannot ask the instrument: the network-printer mode has no connection to "
+            "the instrument. Press Print on the instrument, or switch Network Printer off to ask "
+            "through the adapter.");
     RefuseWhileLineBusy();
     const ProfileSet profiles = LoadProfiles();
     ReportLeftOutProfiles(profiles);

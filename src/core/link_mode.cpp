@@ -44,6 +44,8 @@ void CZorvikApp::StartPolling(std::span<const std::string> lines, unsigned perio
     m_nPollPeriodMs = periodMs;
     m_nTimer = m_pHost ? m_pHost->StartTimer(periodMs) : 0;
     m_mode = mode;
+    m_tModeOn = std::chrono::steady_clock::now();
+    m_bReceivedInMode = false;
     if (FramesPrints() && m_pHost)
         m_pHost->WatchLine(m_Port.NativeHandle());
 }
@@ -68,6 +70,9 @@ void CZorvikApp::EndPolling() {
         return;
     case LinkMode::SavingState:
         CloseLink({});
+        return;
+    case LinkMode::NetPrinter:
+        EndNetPrinter();
         return;
     }
 }
@@ -135,6 +140,8 @@ const char* ModeCommandName(LinkMode mode) {
         return "Plotter";
     case LinkMode::SavingState:
         return "Save State";
+    case LinkMode::NetPrinter:
+        return "Network Printer";
     case LinkMode::Off:
         break;
     }

@@ -14,7 +14,14 @@ enum class LinkMode {
     Capture,     // "Comm": screen dumps are captured, shown and saved
     Plotter,     // the adapter listens as a plotter; plots are saved as dumps
     SavingState, // Save State collects the instrument's answer to "TC;"
+    NetPrinter,  // a network printer: instruments on the LAN send print jobs;
+                 // the adapter's port is not used
 };
+
+// The modes that wait for an instrument to send something.
+constexpr bool WaitsForPrints(LinkMode mode) {
+    return mode == LinkMode::Capture || mode == LinkMode::Plotter || mode == LinkMode::NetPrinter;
+}
 
 // Whether switching the mode on waits until its lines have left the port
 // before the poll starts: the state request must have reached the
@@ -24,7 +31,7 @@ constexpr bool DrainsSwitchOnLines(LinkMode mode) {
 }
 
 // The menu command that switches the mode on and off ("Comm", "Plotter",
-// "Save State"); empty for Off.
+// "Save State", "Network Printer"); empty for Off.
 const char* ModeCommandName(LinkMode mode);
 
 // What an error box adds when the line failed while the mode was on: that

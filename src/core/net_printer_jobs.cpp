@@ -44,6 +44,13 @@ std::vector<std::string> NetPrinterJobs::ListeningLines() const {
     return lines;
 }
 
+std::vector<NetPrinterJobs::Port> NetPrinterJobs::Ports() const {
+    std::vector<Port> ports;
+    for (const auto& listener : m_listeners)
+        ports.push_back({listener->Protocol(), listener->Address()});
+    return ports;
+}
+
 std::vector<int> NetPrinterJobs::Descriptors() const {
     std::vector<int> fds;
     for (const auto& listener : m_listeners)

@@ -43,6 +43,13 @@ public:
     // "listening raw 127.0.0.1:9100", then "listening lpd ...": the ports,
     // with the address as given.
     std::vector<std::string> ListeningLines() const;
+    // The ports listened on, each with its address as given and the port it
+    // got ("127.0.0.1:9100").
+    struct Port {
+        PrintProtocol protocol;
+        std::string address;
+    };
+    std::vector<Port> Ports() const;
     // The descriptors to watch for reading: the ports and the jobs.
     std::vector<int> Descriptors() const;
     // When Service must run at the latest, for a job's settle or idle time.

@@ -26,6 +26,10 @@ std::string StatusText(std::size_t size, uint32_t idle) {
 
 void CZorvikApp::PollPort() {
     ReportFinishedSaves();
+    if (m_mode == LinkMode::NetPrinter) {
+        PollNetPrinter();
+        return;
+    }
     if (FramesPrints()) {
         PollFramed();
         return;
@@ -49,7 +53,7 @@ void CZorvikApp::PollPort() {
     CountIdleTick();
 
     if (m_pHost)
-        m_pHost->SetStatusText(StatusText(m_Capture.size(), m_nIdle));
+        m_pHost->ShowBufferCounters(StatusText(m_Capture.size(), m_nIdle));
     if (m_nIdle >= kIdleEmpty && !m_Capture.empty()) {
         // The dump is over: a print that waited to be whole is read now,
         // and one that cannot become a picture is kept as it came.

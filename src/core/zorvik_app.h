@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/background_saves.h"
 #include "core/grab_session.h"
 #include "core/link_mode.h"
+#include "core/net_printer_jobs.h"
 #include "core/screen_picture.h"
 #include "link/adapter_lines.h"
 #include "link/send_exchange.h"
@@ -220,6 +222,32 @@ public:
     void OnPlotter();
     bool OnUpdatePlotter() const { return m_mode == LinkMode::Plotter; } // the check mark
 
+    // --- the network printer ---
+    // File > Network Printer: switches the mode on or off. On: the mode
+    // that is on is ended and the program listens on the NetPrinterRaw and
+    // NetPrinterLpd addresses for jobs from instruments on the LAN, read on
+    // the poll timer, never waiting; each print of a job is decoded, shown
+    // and saved as a dump is, and the status names its sender. A port that
+    // cannot be listened on is raised with the reason (for a port below
+    // 1024, what to do about it) and leaves every mode off. Off: the jobs
+    // under way end, and what each brought is saved.
+    void OnNetPrinter();
+    bool OnUpdateNetPrinter() const { return m_mode == LinkMode::NetPrinter; }
+    // The ports the network printer listens on; empty while it is off.
+    std::vector<NetPrinterJobs::Port> NetPrinterPorts() const;
+
+    // --- what the status tells ---
+    // The mode pane's text: "Comm on: /dev/ttyUSB0, waiting for a print",
+    // "Listening for prints on :9100", "Plotter at address 5", "Off".
+    std::string ModeText() const;
+    // When the mode that waits for prints was switched on, while nothing
+    // has arrived since; nullopt once something has (or no mode is on).
+    std::optional<std::chrono::steady_clock::time_point> SilentSince() const {
+        if (m_bReceivedInMode || !WaitsForPrints(m_mode))
+            return std::nullopt;
+        return m_tModeOn;
+    }
+
     // --- asking the instrument ---
     // Identify Instrument: asks the instrument who it is (IdentifyOnPort)
     // on the open connection, or on the port opened for the question, and
@@ -347,10 +375,15 @@ private:
     void PollFramed();
     void CutFramedPrints();
     void EndPrintInHand();
+    void NoteSettling(std::chrono::steady_clock::time_point at,
+                      std::chrono::steady_clock::time_point now);
     // When the print in hand is complete if no byte comes first; nullopt
     // when there is none.
     std::optional<std::chrono::steady_clock::time_point> PrintCompleteAt() const;
     void CloseLink(std::span<const AdapterLine> closingLines);
+    void PollNetPrinter();
+    void TakeNetPrinterEvents();
+    void EndNetPrinter();
     void AnswerPlotterQueries();
     void CountIdleTick();
     std::optional<std::string> TakeDumpName();
@@ -402,6 +435,11 @@ private:
     // The automatic saves of plots still being drawn or written.
     BackgroundSaves m_PlotSaves;
     LinkMode m_mode = LinkMode::Off;
+    // The network printer's ports and jobs while its mode is on.
+    std::unique_ptr<NetPrinterJobs> m_NetPrinter;
+    // When the mode was switched on, and whether a byte came since.
+    std::chrono::steady_clock::time_point m_tModeOn{};
+    bool m_bReceivedInMode = false;
     std::vector<uint8_t> m_StateAnswer;
     // The opened document's bytes, and whether its picture is on screen.
     std::vector<uint8_t> m_Document;

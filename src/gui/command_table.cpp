@@ -103,6 +103,9 @@ void Comm(CommandTargets& t) {
 void Plotter(CommandTargets& t) {
     t.app.OnPlotter();
 }
+void NetPrinter(CommandTargets& t) {
+    t.app.OnNetPrinter();
+}
 void GetScreen(CommandTargets& t) {
     t.app.OnGetScreen();
 }
@@ -190,6 +193,9 @@ bool CommChecked(const CommandTargets& t) {
 bool PlotterChecked(const CommandTargets& t) {
     return t.app.OnUpdatePlotter();
 }
+bool NetPrinterChecked(const CommandTargets& t) {
+    return t.app.OnUpdateNetPrinter();
+}
 // While Get Screen waits for the instrument's reply, it has the line: what
 // else would use the line or switch the modes waits until it is done.
 bool NotGrabbing(const CommandTargets& t) {
@@ -201,6 +207,12 @@ bool NotGrabbing(const CommandTargets& t) {
 // transfer.
 bool PlotterOff(const CommandTargets& t) {
     return t.app.Mode() != LinkMode::Plotter && NotGrabbing(t);
+}
+// The state transfers and Send command talk to the instrument through the
+// adapter: not while the Plotter mode holds it as a plotter, nor while the
+// network printer is on, which has no line to the instrument.
+bool AdapterFree(const CommandTargets& t) {
+    return PlotterOff(t) && t.app.Mode() != LinkMode::NetPrinter;
 }
 bool NotSavingState(const CommandTargets& t) {
     return t.app.Mode() != LinkMode::SavingState && NotGrabbing(t);
@@ -255,6 +267,7 @@ const CommandSpec kCommands[] = {
     {ID_SETTINGS,          "Settin&gs…",           {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, Settings,    nullptr},
     {ID_COMM,              "&Comm",              {Qt::Key_F5, kNoKey},                  "",                                                   "Comm: capture the instrument's prints", "zorvik-comm", Owner::Application, Comm, CommChecked},
     {ID_PLOTTER,           "P&lotter",           {Qt::Key_F7, kNoKey},                    "Listen as a plotter for instruments that plot as the bus controller", "Plotter: answer as a plotter and capture the plots", "zorvik-plotter", Owner::Application, Plotter, PlotterChecked},
+    {ID_NET_PRINTER,       "Networ&k Printer",   {Qt::Key_F8, kNoKey},                  "Receive the prints of instruments on the LAN as a network printer (raw TCP and LPD)", "Network Printer: take print jobs from instruments on the LAN", "zorvik-net-printer", Owner::Application, NetPrinter, NetPrinterChecked},
     {ID_GET_SCREEN,        "G&et Screen",        {Ctrl(Qt::Key_G), kNoKey},             "Ask the instrument for its screen, with its instrument profile", "Get Screen: ask the instrument for its screen", "zorvik-get-screen", Owner::Application, GetScreen, nullptr},
     {ID_SEND_COMMAND,      "Send co&mmand…",       {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SendCommand, nullptr},
     {ID_SAVE_STATE,        "Sa&ve State",         {kNoKey, kNoKey},                      "",                                                   "",                 nullptr,           Owner::Application, SaveState,   SaveStateChecked},
@@ -285,10 +298,11 @@ const CommandSpec kCommands[] = {
 
 const EnableRule kEnableRules[] = {
     {ID_COMM, PlotterOff},
-    {ID_SAVE_STATE, PlotterOff},
-    {ID_RESTORE_STATE, PlotterOff},
-    {ID_SEND_COMMAND, PlotterOff},
+    {ID_SAVE_STATE, AdapterFree},
+    {ID_RESTORE_STATE, AdapterFree},
+    {ID_SEND_COMMAND, AdapterFree},
     {ID_PLOTTER, NotSavingState},
+    {ID_NET_PRINTER, NotSavingState},
     {ID_GET_SCREEN, NotGrabbing},
     {ID_IDENTIFY, NotGrabbing},
     {ID_EDIT_COPY, PictureShown},
@@ -322,6 +336,7 @@ constexpr int kFileMenu[] = {ID_FILE_NEW,
                              ID_SETTINGS,
                              ID_COMM,
                              ID_PLOTTER,
+                             ID_NET_PRINTER,
                              ID_GET_SCREEN,
                              ID_SEND_COMMAND,
                              ID_SAVE_STATE,
@@ -351,9 +366,10 @@ const MenuSpec kMenus[] = {
 };
 
 // The modes' buttons stay pressed while their mode is on.
-constexpr int kToolbar[] = {ID_FILE_NEW,   ID_FILE_OPEN,  ID_FILE_SAVE,  kSeparator,  ID_EDIT_CUT,
-                            ID_EDIT_COPY,  ID_EDIT_PASTE, kSeparator,    ID_COMM,     ID_PLOTTER,
-                            ID_GET_SCREEN, kSeparator,    ID_FILE_PRINT, ID_APP_ABOUT};
+constexpr int kToolbar[] = {ID_FILE_NEW, ID_FILE_OPEN,  ID_FILE_SAVE,   kSeparator,
+                            ID_EDIT_CUT, ID_EDIT_COPY,  ID_EDIT_PASTE,  kSeparator,
+                            ID_COMM,     ID_PLOTTER,    ID_NET_PRINTER, ID_GET_SCREEN,
+                            kSeparator,  ID_FILE_PRINT, ID_APP_ABOUT};
 
 } // namespace
 

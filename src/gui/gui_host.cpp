@@ -47,13 +47,31 @@ void GuiHost::SetStatusText(const std::string& text) {
     m_frame.SetStatusText(QString::fromStdString(text));
 }
 
+bool GuiHost::Classic() const {
+    return m_app.Settings().m_bClassicPicture;
+}
+
 void GuiHost::DumpProgress(std::size_t bytes, uint32_t rows) {
     // A plot has no rows: what it has drawn so far is counted instead.
     if (const std::optional<Plot>& plot = m_app.CapturedPlot())
         m_frame.DumpFeedback().ShowReceiving(bytes, plot->Vectors(), DumpParts::Vectors);
     else
         m_frame.DumpFeedback().ShowReceiving(bytes, rows);
+    if (!Classic())
+        m_frame.SetStatusText(m_frame.DumpFeedback().text());
     emit captureChanged();
+}
+
+void GuiHost::DumpSettling(unsigned seconds) {
+    if (!Classic())
+        m_frame.SetStatusText(QStringLiteral("Saving in %1 s…").arg(seconds));
+}
+
+void GuiHost::ShowBufferCounters(const std::string& text) {
+    if (Classic())
+        SetStatusText(text);
+    else
+        m_frame.SetStatusTip(QString::fromStdString(text));
 }
 
 void GuiHost::DumpArrivalEnded() {
@@ -63,6 +81,14 @@ void GuiHost::DumpArrivalEnded() {
 void GuiHost::DumpSaved(const std::string& path) {
     m_frame.Warnings().Clear();
     m_frame.DumpFeedback().ShowSaved(QString::fromStdString(path));
+    if (!Classic()) {
+        // A network printer's job names its sender.
+        QString text = m_frame.DumpFeedback().text();
+        const std::string& source = m_app.CaptureInfo().source;
+        if (source.starts_with("a network printer job"))
+            text += QStringLiteral(", ") + QString::fromStdString(source);
+        m_frame.SetStatusText(text);
+    }
     emit captureChanged();
     emit dumpSaved(QString::fromStdString(path));
 }

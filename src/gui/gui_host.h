@@ -42,6 +42,8 @@ public:
     void Repaint() override;
     void SetStatusText(const std::string& text) override;
     void DumpProgress(std::size_t bytes, uint32_t rows) override;
+    void DumpSettling(unsigned seconds) override;
+    void ShowBufferCounters(const std::string& text) override;
     void DumpArrivalEnded() override;
     void DumpSaved(const std::string& path) override;
     void DumpNotSaved(const std::string& text) override;
@@ -88,6 +90,9 @@ protected:
 
 private:
     void ShowBox(QMessageBox::Icon icon, const QString& text);
+    // Outside the classic behaviour the message pane follows the dump in
+    // hand; the classic one keeps the poll's counters there.
+    bool Classic() const;
     std::optional<std::string> AskFileName(const FileDialogSpec& dialog, bool saving);
 
     void LineReadable();

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "capture/plot.h"
 #include "gui/command_table.h"
 #include "gui/dump_pane.h"
+#include "gui/idle_hint.h"
 #include "gui/lock_keys.h"
 #include "gui/view_panes.h"
 #include "gui/warning_pane.h"
@@ -71,8 +73,15 @@ QIcon ToolbarIcon(const char* name) {
 
 } // namespace
 
-CMainFrame::CMainFrame(CZorvikView* view) : m_view(view) {
-    setCentralWidget(m_view);
+CMainFrame::CMainFrame(CZorvikView* view) : m_view(view), m_hint(new IdleHint) {
+    // The hint for a silent bench sits above the picture, not over it.
+    auto* centre = new QWidget;
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_hint);
+    column->addWidget(m_view, 1);
+    setCentralWidget(centre);
     MakeStatusBar();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
@@ -191,6 +200,11 @@ void CMainFrame::MakeStatusBar() {
     statusBar()->addWidget(m_messagePane, 1);
     m_dumpPane = new DumpPane;
     statusBar()->addPermanentWidget(m_dumpPane);
+    m_modePane = new QLabel(tr("Off"));
+    m_modePane->setObjectName(QStringLiteral("modePane"));
+    m_modePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_modePane->setToolTip(tr("The connection and what it waits for"));
+    statusBar()->addPermanentWidget(m_modePane);
     m_plotPane = new QLabel;
     m_plotPane->setObjectName(QStringLiteral("m_plotPane"));
     m_plotPane->setToolTip(tr("How the plot is drawn: instructions Zorvik does not know are "
@@ -248,6 +262,22 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 QString CMainFrame::StatusText() const {
     return m_messagePane->text();
+}
+
+void CMainFrame::SetStatusTip(const QString& text) {
+    m_messagePane->setToolTip(text);
+}
+
+QString CMainFrame::StatusTip() const {
+    return m_messagePane->toolTip();
+}
+
+void CMainFrame::ShowMode(const QString& text) {
+    m_modePane->setText(text);
+}
+
+QString CMainFrame::ModeText() const {
+    return m_modePane->text();
 }
 
 QStringList CMainFrame::IndicatorTexts() const {

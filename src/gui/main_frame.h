@@ -10,6 +10,7 @@ class QMenu;
 class QToolBar;
 class CZorvikView;
 class DumpPane;
+class IdleHint;
 class ViewPanes;
 class WarningPane;
 
@@ -64,6 +65,16 @@ public:
     WarningPane& Warnings() const { return *m_warnings; }
     // The zoom, turn and demo panes.
     ViewPanes& ViewState() const { return *m_viewPanes; }
+    // The mode pane: what the program is connected to and waits for
+    // ("Comm on: /dev/ttyUSB0, waiting for a print"; "Off").
+    void ShowMode(const QString& text);
+    QString ModeText() const;
+    // The message pane's tooltip (the poll's counters outside the classic
+    // behaviour).
+    void SetStatusTip(const QString& text);
+    QString StatusTip() const;
+    // The hint above the picture for a silent bench.
+    IdleHint& Hint() const { return *m_hint; }
 
     // Print-out files dropped on the window go to open (local files only,
     // in the order dropped).
@@ -103,6 +114,8 @@ private:
     CZorvikView* m_view;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
+    QLabel* m_modePane = nullptr;
+    IdleHint* m_hint = nullptr;
     QLabel* m_indicators[3] = {};
     DumpPane* m_dumpPane = nullptr;
     WarningPane* m_warnings = nullptr;

@@ -23,6 +23,7 @@
 #include "core/dump_pattern_check.h"
 #include "core/profiles.h"
 #include "core/zorvik_app.h"
+#include "gui/net_printer_group.h"
 #include "gui/plot_settings_group.h"
 #include "link/adapter_address.h"
 #include "ui_settings_dialog.h"
@@ -129,6 +130,9 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     m_notifyOnCapture->setChecked(settings.m_bNotifyOnCapture);
     for (QCheckBox* check : {m_copyEachCapture, m_notifyOnCapture})
         grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
+    m_capture = new NetPrinterGroup(this);
+    m_capture->SetValues(settings);
+    grid->addWidget(m_capture, grid->rowCount(), 0, 1, grid->columnCount());
     m_plots = new PlotSettingsGroup(this);
     m_plots->SetValues(settings.m_PlotSettings, settings.m_nPlotterAddress);
     grid->addWidget(m_plots, grid->rowCount(), 0, 1, grid->columnCount());
@@ -136,7 +140,9 @@ SettingsDialog::SettingsDialog(CZorvikApp& app, QWidget* parent, const PortListR
     setTabOrder(m_ui->m_checkPrintedAspect, m_copyEachCapture);
     setTabOrder(m_copyEachCapture, m_notifyOnCapture);
     QWidget* previous = m_notifyOnCapture;
-    for (QWidget* field : m_plots->findChildren<QWidget*>())
+    QList<QWidget*> fields = m_capture->findChildren<QWidget*>();
+    fields += m_plots->findChildren<QWidget*>();
+    for (QWidget* field : fields)
         if (field->focusPolicy() & Qt::TabFocus) {
             setTabOrder(previous, field);
             previous = field;
@@ -181,6 +187,10 @@ void SettingsDialog::OnSave() {
     edited.m_bNotifyOnCapture = m_notifyOnCapture->isChecked();
     edited.m_nPlotterAddress = m_plots->PlotterAddress();
     edited.m_PlotSettings = m_plots->Values();
+    // An address the network printer cannot listen on is refused here,
+    // with the reason, rather than when the mode is switched on.
+    if (m_capture->TakeValues(edited))
+        return;
     const auto written = m_app.ApplySettings(edited);
     if (!written && m_app.Host())
         m_app.Host()->ReportWarning("The settings were not stored for the next start: " +

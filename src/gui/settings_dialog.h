@@ -6,6 +6,7 @@
 #include "link/port_list.h"
 
 class CZorvikApp;
+class NetPrinterGroup;
 class PlotSettingsGroup;
 class QCheckBox;
 namespace Ui {
@@ -16,8 +17,9 @@ class SettingsDialog;
 // pattern, the instrument profile Get Screen runs ("Automatic": the one
 // that matches the instrument), the picture's settings (the classic
 // picture, one printer dot per pixel, monochrome prints, the printed
-// aspect) and the plots' (pen colours, monochrome, image size, the plotter
-// address). Filled from the application's settings when it opens; Save
+// aspect), the capture's (talk-only instruments, the network printer's
+// addresses) and the plots' (pen colours, monochrome, image size, the
+// plotter address). Filled from the application's settings when it opens; Save
 // applies the edited settings and writes them to the settings store at
 // once; Cancel changes nothing.
 //
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<Ui::SettingsDialog> m_ui;
     CZorvikApp& m_app;
     PlotSettingsGroup* m_plots = nullptr;
+    NetPrinterGroup* m_capture = nullptr;
     QCheckBox* m_copyEachCapture = nullptr;
     QCheckBox* m_notifyOnCapture = nullptr;
 };

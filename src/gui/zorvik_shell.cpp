@@ -13,6 +13,7 @@
 #include "gui/command_table.h"
 #include "gui/demo_simulator.h"
 #include "gui/gui_host.h"
+#include "gui/idle_hint.h"
 #include "gui/main_frame.h"
 #include "gui/view_panes.h"
 #include "gui/view_printing.h"
@@ -211,6 +212,8 @@ void ZorvikShell::UpdateCommandUi() {
         if (QAction* action = m_frame->Action(rule.id))
             action->setEnabled(rule.enabled(targets));
     ShowViewState();
+    m_frame->ShowMode(QString::fromStdString(m_app.ModeText()));
+    m_frame->Hint().Follow(m_app);
 }
 
 void ZorvikShell::ShowViewState() {

@@ -1,5 +1,7 @@
 #include "link/print_listener.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -60,6 +62,20 @@ std::string ListenError(const std::string& address, int port, int error) {
 }
 
 } // namespace
+
+std::optional<std::string> ListenAddressProblem(const std::string& address) {
+    const std::optional<HostPort> parts = Split(address);
+    if (!parts)
+        return "\"" + address + "\" is not HOST:PORT, such as 0.0.0.0:9100";
+    if (std::stoi(parts->port) == 0)
+        return "\"" + address + "\" has port 0: instruments need a port from 1 to 65535";
+    const bool named = std::all_of(parts->host.begin(), parts->host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':';
+    });
+    if (!named)
+        return "\"" + address + "\" does not name an address of this computer";
+    return std::nullopt;
+}
 
 const char* ProtocolName(PrintProtocol protocol) {
     return protocol == PrintProtocol::Raw ? "raw" : "lpd";

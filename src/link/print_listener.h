@@ -17,6 +17,12 @@ enum class PrintProtocol { Raw, Lpd };
 // "raw" or "lpd".
 const char* ProtocolName(PrintProtocol protocol);
 
+// Why address is no address a network printer can listen on for
+// instruments ("HOST:PORT" or "[IPv6]:PORT" with a port from 1 to 65535;
+// an empty host or 0.0.0.0 is every address), or nullopt when it is one.
+// Only its form is read: nothing is looked up or bound.
+std::optional<std::string> ListenAddressProblem(const std::string& address);
+
 // A connection a network printer port accepted: a line whose reads give the
 // job's bytes (for LPD the data file's, the exchange answered on the way),
 // and who sent it.

@@ -350,9 +350,10 @@ private slots:
         QVERIFY(QFile::exists(m_f->settings.path() +
                               "/data/Tovrane/Zorvik/demo/config/Tovrane/Zorvik.conf"));
         QVERIFY(!QFile::exists(m_f->settings.path() + "/config/Tovrane/Zorvik.conf"));
-        // A real poll tick writes its text into the message pane.
-        QTRY_VERIFY_WITH_TIMEOUT(Frame().StatusText().startsWith("Buffer size: "), 5000);
-        QVERIFY(Frame().StatusText().contains(" Idle: "));
+        // A real poll tick writes its counters into the message pane's
+        // tooltip; the pane itself follows the print.
+        QTRY_VERIFY_WITH_TIMEOUT(Frame().StatusTip().startsWith("Buffer size: "), 5000);
+        QVERIFY(Frame().StatusTip().contains(" Idle: "));
 
         m_f->shell.ExitInstance();
         m_f->started = false;

@@ -35,6 +35,7 @@ const QList<QPair<QString, QStringList>> kExpectedMenus = {
       "Settin&gs…",
       "&Comm\tF5",
       "P&lotter\tF7",
+      "Networ&k Printer\tF8",
       "G&et Screen\tCtrl+G",
       "Send co&mmand…",
       "Sa&ve State",
@@ -97,8 +98,9 @@ private slots:
             "Zoom to &Fit\tF",   "&Actual Size\tCtrl+0", "Zoom &In\tCtrl++",
             "Zoom &Out\tCtrl+-", "Rotate &Left\tCtrl+L", "&Rotate Right\tCtrl+R"};
         const QStringList checkable = {
-            "&Comm\tF5",   "P&lotter\tF7",         "Sa&ve State",     "&Toolbar",
-            "&Status Bar", "Capture &History\tF9", "Zoom to &Fit\tF", "&Monochrome prints"};
+            "&Comm\tF5",         "P&lotter\tF7", "Networ&k Printer\tF8", "Sa&ve State",
+            "&Toolbar",          "&Status Bar",  "Capture &History\tF9", "Zoom to &Fit\tF",
+            "&Monochrome prints"};
         for (int m = 0; m < bar.size(); ++m) {
             QCOMPARE(bar[m]->text(), kExpectedMenus[m].first);
             QStringList shown;
@@ -163,6 +165,7 @@ private slots:
         QTest::newRow("Comm") << int(ID_COMM) << QStringList{"F5"};
         QTest::newRow("Get Screen") << int(ID_GET_SCREEN) << QStringList{"Ctrl+G"};
         QTest::newRow("Plotter") << int(ID_PLOTTER) << QStringList{"F7"};
+        QTest::newRow("Network Printer") << int(ID_NET_PRINTER) << QStringList{"F8"};
         QTest::newRow("Capture History") << int(ID_VIEW_HISTORY) << QStringList{"F9"};
         QTest::newRow("Undo") << int(ID_EDIT_UNDO) << QStringList{"Ctrl+Z", "Alt+Backspace"};
         QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
@@ -199,6 +202,7 @@ private slots:
         QCOMPARE(tips, (QStringList{"New", "Open", "Save", "-", "Cut", "Copy", "Paste", "-",
                                     "Comm: capture the instrument's prints",
                                     "Plotter: answer as a plotter and capture the plots",
+                                    "Network Printer: take print jobs from instruments on the LAN",
                                     "Get Screen: ask the instrument for its screen", "-", "Print",
                                     "About"}));
         QVERIFY(!Frame().Action(ID_EDIT_CUT)->isEnabled());

@@ -16,3 +16,20 @@ if(ZORVIK_SANITIZE)
   add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${sanitizers})
 endif()
+
+# A sanitized build runs several times slower, and its tests with it: the
+# time limit a test sets (zorvik_test_timeout) is multiplied by
+# ZORVIK_TEST_TIMEOUT_SCALE, 5 in a sanitized build and 1 otherwise.
+if(ZORVIK_SANITIZE)
+  set(zorvik_default_timeout_scale 5)
+else()
+  set(zorvik_default_timeout_scale 1)
+endif()
+set(ZORVIK_TEST_TIMEOUT_SCALE ${zorvik_default_timeout_scale} CACHE STRING
+    "Multiplier of every test's own time limit")
+
+# Gives test name a time limit of seconds, scaled for the build.
+function(zorvik_test_timeout name seconds)
+  math(EXPR scaled "${seconds} * ${ZORVIK_TEST_TIMEOUT_SCALE}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${scaled})
+endfunction()

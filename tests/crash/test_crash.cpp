@@ -45,6 +45,20 @@ struct CrashRun {
     QByteArray errors;
 };
 
+// What the program itself wrote to stderr. Under AddressSanitizer with an
+// unlimited stack, the runtime warns on its way into a function that does
+// not return that it leaves the stack's shadow as it is: its own line, not
+// the program's.
+QByteArray ProgramErrors(const QByteArray& errors) {
+    if (!TestSupport::kAddressSanitized)
+        return errors;
+    static const QRegularExpression runtimeWarning(
+        R"(^==\d+==WARNING: ASan is ignoring requested __asan_handle_no_return: .*\n)"
+        R"((?:False positive error reports may follow\n)?(?:For details see .*\n)?)",
+        QRegularExpression::MultilineOption);
+    return QString::fromLocal8Bit(errors).remove(runtimeWarning).toLocal8Bit();
+}
+
 // The fatal-error message as stderr carries it.
 QByteArray Message(const QByteArray& codeLine, const QString& logPath) {
     return "Allvarligt fel " + codeLine + "\n Please send " + logPath.toLocal8Bit() +
@@ -101,7 +115,7 @@ public:
         }
         run.exitCode = process.exitCode();
         run.exitStatus = process.exitStatus();
-        run.errors = process.readAllStandardError();
+        run.errors = ProgramErrors(process.readAllStandardError());
         return run;
     }
 
@@ -388,13 +402,21 @@ void TestCrash::moduleLinesMapFrames() {
     QVERIFY(faultAddress > base);
     const QString functions = FunctionsAt(program, faultAddress - base);
     QVERIFY2(functions.contains("RaiseAccessViolation"), qPrintable(functions));
-    // A frame's return address lies just after its call: frame 0 returns
-    // into the option handler that called RaiseCrash.
-    const qulonglong caller = QRegularExpression(R"(\*\*\*  0 called from \$ADDRESS:([0-9A-F]+))")
-                                  .match(log)
-                                  .captured(1)
-                                  .toULongLong(nullptr, 16);
-    const QString callers = FunctionsAt(program, caller - 1 - base);
+    // A frame's return address lies just after its call: the first frame
+    // that returns out of the crash test's own code returns into the option
+    // handler that called RaiseCrash. The walk starts at the frame pointer
+    // the fault left: the optimiser puts RaiseAccessViolation's write before
+    // the function sets its own frame pointer, so the walk starts in
+    // RaiseCrash's frame, while under the sanitizers the address check comes
+    // first and the walk starts one frame lower, returning into RaiseCrash.
+    QString callers;
+    for (const QRegularExpressionMatch& frame :
+         QRegularExpression(R"(\*\*\* [ \d]\d called from \$ADDRESS:([0-9A-F]+))")
+             .globalMatch(log)) {
+        callers = FunctionsAt(program, frame.captured(1).toULongLong(nullptr, 16) - 1 - base);
+        if (!callers.contains("crash_test.cpp"))
+            break;
+    }
     QVERIFY2(callers.contains("hidden_options.cpp"), qPrintable(callers));
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <csignal>
+#include <dlfcn.h>
 #include <functional>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "crash/fault_log.h"
 #include "crash/fault_log_file.h"
 #include "crash/module_table.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -398,9 +400,17 @@ void TestFaultLog::recordedModules() {
     QVERIFY(program);
     QCOMPARE(QByteArray(program->path), QByteArray(self));
     QCOMPARE(program->buildIdSize, std::size_t{20});
-    const ModuleRecord* libc = holding(reinterpret_cast<const void*>(&::write));
+    // write() is the C library's, or the address sanitizer's runtime's that
+    // wraps it: the table names the module the loader says holds it.
+    const void* write = reinterpret_cast<const void*>(&::write);
+    Dl_info loaded{};
+    QVERIFY(::dladdr(write, &loaded) != 0 && loaded.dli_fname);
+    QVERIFY2(QByteArray(loaded.dli_fname)
+                 .contains(TestSupport::kAddressSanitized ? "libasan.so" : "libc.so"),
+             loaded.dli_fname);
+    const ModuleRecord* libc = holding(write);
     QVERIFY(libc);
-    QVERIFY2(QByteArray(libc->path).contains("libc.so"), libc->path);
+    QCOMPARE(QByteArray(libc->path), QByteArray(loaded.dli_fname));
     QVERIFY(libc->buildIdSize > 0);
     // A second gathering adds nothing new.
     const std::size_t count = RecordedModules().size();

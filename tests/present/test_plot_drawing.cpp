@@ -311,6 +311,9 @@ void TestPlotDrawing::boundedWork() {
         QVERIFY2(result, TestSupport::FailureText(result));
         QVERIFY(QFileInfo(path).size() < 20'000'000);
     }
+    if (TestSupport::kAddressSanitized)
+        QSKIP("the memory bound means nothing under AddressSanitizer, whose quarantine and "
+              "shadow memory grow the peak");
     const long grown = PeakKilobytes() - before;
     QVERIFY2(grown < 150 * 1024, qPrintable(QString("%1 MB more").arg(grown / 1024)));
 }

@@ -28,6 +28,20 @@ QByteArray ReadSample(const QString& name);
 // prove every test on them, where one that is absent is a failure.
 bool SamplesRequired();
 
+// Whether this build runs under AddressSanitizer (scripts/test --sanitize),
+// which keeps freed memory in quarantine and wraps the C library's calls.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 // The bytes of a file, or empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
 // Writes a test's fixture file; one that cannot be written ends the test

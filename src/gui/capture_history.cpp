@@ -92,8 +92,7 @@ void CaptureHistory::AddCapture(const QString& path) {
     // The flash: the new thumbnail stands out for a moment.
     added->setBackground(palette().highlight());
     added->setForeground(palette().highlightedText());
-    const QString flashed = path;
-    QTimer::singleShot(kFlashMs, this, [this, flashed] {
+    QTimer::singleShot(kFlashMs, this, [this, flashed = path] {
         if (QListWidgetItem* shown = ItemOf(flashed)) {
             shown->setBackground(QBrush());
             shown->setForeground(QBrush());

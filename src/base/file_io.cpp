@@ -73,13 +73,6 @@ bool Synced(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file that cannot be synced
 }
 
-bool WriteParts(int fd, std::initializer_list<std::span<const uint8_t>> parts) {
-    for (const std::span<const uint8_t> part : parts)
-        if (!WriteAll(fd, part))
-            return false;
-    return Synced(fd);
-}
-
 // A writer's failure with its own reason.
 tl::unexpected<FileError> WriteFailed(std::string why) {
     return tl::unexpected(FileError{FileError::Step::Write, 0, std::move(why), false});
@@ -177,12 +170,29 @@ fs::path Target(const std::string& path) {
     return path;
 }
 
-tl::expected<void, FileError> WriteInPlace(const fs::path& target,
-                                           std::initializer_list<std::span<const uint8_t>> parts) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+// Writes bytes over the file itself. The room for them is reserved first,
+// so that a full disk (or a file size limit) refuses the write while the
+// old content is still whole, rather than leaving the file cut off; the
+// file is cut to its new length only once every byte is written.
+tl::expected<void, FileError> WriteInPlace(const fs::path& target, std::span<const uint8_t> bytes) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return Fail(FileError::Step::Open, errno);
-    if (!WriteParts(fd.get(), parts) || !fd.Close())
+    struct stat old {};
+    if (::fstat(fd.get(), &old) != 0)
+        return Fail(FileError::Step::Open, errno);
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > 0) {
+        if (const int err = ::posix_fallocate(fd.get(), 0, size); err != 0) {
+            // A reservation that failed part way may have lengthened the
+            // file: it goes back to its old length, its content untouched.
+            if (size > old.st_size && ::ftruncate(fd.get(), old.st_size) != 0)
+                return Fail(FileError::Step::Write, errno);
+            return Fail(FileError::Step::Write, err);
+        }
+    }
+    if (!WriteAll(fd.get(), bytes) || ::ftruncate(fd.get(), size) != 0 || !Synced(fd.get()) ||
+        !fd.Close())
         return Fail(FileError::Step::Write, errno);
     return {};
 }
@@ -258,7 +268,7 @@ tl::expected<void, FileError> CommitFileFrom(const std::string& path, const Cont
             const auto bytes = MakeInMemory(write);
             if (!bytes)
                 return WriteFailed(bytes.error());
-            return WriteInPlace(target, {*bytes});
+            return WriteInPlace(target, *bytes);
         }
         return Fail(FileError::Step::Open, err);
     }

@@ -37,7 +37,9 @@ tl::expected<std::vector<uint8_t>, FileError> ReadWholeFile(const std::string& p
 // write on a full disk included) leaves path exactly as it was and no
 // temporary file behind. The new file keeps an existing file's permission
 // bits. When the folder cannot take a temporary file but path exists and
-// is writable, path is written in place instead. Temporary files of ours
+// is writable, path is written in place instead, the room for the new
+// content reserved first, so that a full disk refuses the write and leaves
+// the old file whole. Temporary files of ours
 // that an interrupted run left in the folder are removed once older than
 // a day (younger ones may belong to a run still writing): the folder is
 // looked through at the first write in it, then at most once an hour.

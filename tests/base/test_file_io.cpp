@@ -7,8 +7,11 @@
 #include <QtTest>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +55,47 @@ bool RunUnprivileged(const std::function<bool()>& job) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// What a write in place did on a file system that is full.
+enum FullDiskOutcome : int {
+    kRefusedOldKept = 0, // refused for want of room, the old file whole
+    kNoFullDisk = 2,     // no small file system could be mounted (not root)
+    kWritten = 3,        // the write claimed success
+    kOldLost = 4,        // the old file was changed
+};
+
+// In a child process with mounts of its own, a 64 KiB file system at
+// folder, filled up, holding "ro/image.png" (a folder that takes no new
+// file); the unprivileged user then commits bytes to the image in place.
+int CommitInPlaceOnFullDisk(const std::string& folder, const std::vector<uint8_t>& bytes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            ::_exit(kNoFullDisk);
+        const std::string ro = folder + "/ro";
+        const std::string path = ro + "/image.png";
+        fs::create_directory(ro);
+        std::ofstream(path) << "old content";
+        ::chmod(path.c_str(), 0666);
+        ::chmod(ro.c_str(), 0555);
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) {
+        }
+        const bool refused = RunUnprivileged([&] {
+            const auto written = CommitFile(path, bytes);
+            return !written && written.error().code == ENOSPC;
+        });
+        std::ifstream old(path);
+        const std::string content((std::istreambuf_iterator<char>(old)), {});
+        ::_exit(content != "old content" ? kOldLost : refused ? kRefusedOldKept : kWritten);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // dir/ro, a folder nobody may add a file to (but all may enter), holding
 // path with "old content" and the given mode.
 bool MakeReadOnlyFolderWith(const QTemporaryDir& dir, const QString& path, mode_t mode) {
@@ -78,6 +122,7 @@ private slots:
     void staleTemporariesGoYoungOnesStay();
     void readOnlyFolderWritesInPlace();
     void readOnlyFolderAndFileFails();
+    void inPlaceWriteOnAFullDiskKeepsTheOldFile();
     void pathExtension_data();
     void pathExtension();
 };
@@ -199,6 +244,17 @@ void TestFileIo::readOnlyFolderAndFileFails() {
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QVERIFY(failedWithAccess);
     QCOMPARE(TestSupport::ReadFile(path), QByteArray("old content"));
+}
+
+// Written in place on a full disk, a file is refused before it is touched:
+// the old picture stays whole, not cut off where the disk filled up.
+void TestFileIo::inPlaceWriteOnAFullDiskKeepsTheOldFile() {
+    QTemporaryDir dir;
+    const int outcome =
+        CommitInPlaceOnFullDisk(dir.path().toStdString(), std::vector<uint8_t>(16384, 'x'));
+    if (outcome == kNoFullDisk)
+        QSKIP("a small file system can only be mounted as root");
+    QCOMPARE(outcome, int(kRefusedOldKept));
 }
 
 void TestFileIo::pathExtension_data() {

@@ -3,8 +3,9 @@
 #  - time from exec to the first painted window (zorvik --quit-after-first-paint),
 #    the median of RUNS runs (goal: under 300 ms);
 #  - the same with 500 images in the dump folder, which the capture history
-#    lists and makes thumbnails of on a worker (goal: within 10 % of an
-#    empty folder: start-up never waits for them);
+#    lists and makes thumbnails of on a worker, run in turn with the empty
+#    folder's runs (goal: within 10 % of an empty folder: start-up never
+#    waits for them);
 #  - peak memory (maximum resident set) with a full-screen dump shown
 #    (goal: under 60 MB).
 # Usage: bench/startup.sh [path/to/zorvik]   (default: build/src/gui/zorvik)
@@ -22,45 +23,58 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME"
+export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data QT_QPA_PLATFORM=xcb
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# median_start: the median start-up to first paint over RUNS runs, in ms;
-# also sets min_ms and max_ms.
-median_start() {
-  "$gui" --quit-after-first-paint >/dev/null 2>&1 # warm the file cache
-  local times=() start sorted
-  for _ in $(seq "$runs"); do
-    start=$(now_ms)
-    "$gui" --quit-after-first-paint >/dev/null 2>&1
-    times+=($(( $(now_ms) - start )))
-  done
-  sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-  min_ms=${sorted[0]} max_ms=${sorted[runs - 1]} median_ms=${sorted[runs / 2]}
-}
-
-median_start
-empty_ms=$median_ms
-echo "start-up to first paint: median $empty_ms ms, min $min_ms ms, max $max_ms ms ($runs runs; goal < 300 ms)"
-
-# The default dump folder (~/Zorvik) with 500 screen-sized images: a
-# sample's picture when zorvik-cli and the samples are there, else a small
-# PNG made here.
+# Two homes: one whose default dump folder (~/Zorvik) is empty, one with 500
+# screen-sized images in it (a sample's picture when zorvik-cli and the
+# samples are there, else a small PNG made here).
+empty_home=$tmp/empty full_home=$tmp/full
+mkdir -p "$empty_home/Zorvik" "$full_home/Zorvik"
 cli=$(dirname "$gui")/../cli/zorvik-cli
-mkdir -p "$HOME/Zorvik"
 picture=$tmp/picture.png
 if [ -x "$cli" ] && [ -f "$samples/hp8563e_print.pcl" ]; then
   "$cli" decode "$samples/hp8563e_print.pcl" -o "$picture" >/dev/null
 else
   printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x01\0\0\0\0\x37\x6e\xf9\x24\0\0\0\nIDATx\x9cc`\0\0\0\x02\0\x01\xe5\x27\xde\xfc\0\0\0\0IEND\xaeB`\x82' >"$picture"
 fi
-for n in $(seq -w 1 500); do cp "$picture" "$HOME/Zorvik/Screendump0$n.png"; done
-median_start
-full_ms=$median_ms
-echo "start-up with 500 images in the dump folder: median $full_ms ms, min $min_ms ms, max $max_ms ms ($(( (full_ms - empty_ms) * 100 / (empty_ms > 0 ? empty_ms : 1) )) % over an empty folder; goal within 10 %)"
-rm -rf "$HOME/Zorvik"
+for n in $(seq -w 1 500); do cp "$picture" "$full_home/Zorvik/Screendump0$n.png"; done
+
+# start_ms HOME: one start-up to first paint with that home, in ms.
+start_ms() {
+  local start
+  start=$(now_ms)
+  HOME=$1 "$gui" --quit-after-first-paint >/dev/null 2>&1
+  echo $(( $(now_ms) - start ))
+}
+
+# The two are measured in turn, run by run, so that whatever else the
+# machine does weighs on both alike.
+start_ms "$empty_home" >/dev/null # warm the file cache
+start_ms "$full_home" >/dev/null
+empty_times=() full_times=()
+for _ in $(seq "$runs"); do
+  empty_times+=("$(start_ms "$empty_home")")
+  full_times+=("$(start_ms "$full_home")")
+done
+
+# summary TIMES...: "median M ms, min m ms, max x ms"; median TIMES...: M.
+summary() {
+  local sorted
+  mapfile -t sorted < <(printf '%s\n' "$@" | sort -n)
+  echo "median ${sorted[$# / 2]} ms, min ${sorted[0]} ms, max ${sorted[$# - 1]} ms"
+}
+median() {
+  local sorted
+  mapfile -t sorted < <(printf '%s\n' "$@" | sort -n)
+  echo "${sorted[$# / 2]}"
+}
+empty_ms=$(median "${empty_times[@]}")
+full_ms=$(median "${full_times[@]}")
+echo "start-up to first paint: $(summary "${empty_times[@]}") ($runs runs; goal < 300 ms)"
+echo "start-up with 500 images in the dump folder: $(summary "${full_times[@]}") ($(( (full_ms - empty_ms) * 100 / (empty_ms > 0 ? empty_ms : 1) )) % over an empty folder; goal within 10 %)"
+export HOME=$empty_home
 
 # A full-screen dump: the largest of the samples (480 rows), or an empty
 # window when the samples are not there.

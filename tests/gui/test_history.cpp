@@ -94,6 +94,8 @@ private slots:
         QVERIFY(Frame().Action(ID_VIEW_HISTORY)->isChecked());
         const QStringList saved = CaptureThree();
         QCOMPARE(Strip().Paths(), (QStringList{saved[2], saved[1], saved[0]}));
+        // The newest flashes for a moment.
+        QCOMPARE(Strip().item(0)->background(), Strip().palette().highlight());
         Strip().WaitForThumbnails();
         for (const QString& path : saved)
             QVERIFY2(Strip().HasThumbnail(path), qPrintable(path));
@@ -119,6 +121,7 @@ private slots:
         m_f->shell.RunCommand(ID_VIEW_HISTORY);
         QVERIFY(!m_f->shell.IsHistoryShown());
         QVERIFY(!Frame().Action(ID_VIEW_HISTORY)->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(Strip().item(0)->background(), QBrush(), 5000);
     }
 
     // At start the strip lists the dump folder's newest images, read on
@@ -164,7 +167,25 @@ private slots:
         QVERIFY2(
             dialog->Note().startsWith("Red: only in shot0001.png. Blue: only in shot0002.png."),
             qPrintable(dialog->Note()));
+        QVERIFY2(!dialog->Note().contains("scaled"), qPrintable(dialog->Note()));
         dialog->close();
+
+        // Of another size, the second is scaled to the first, and the note
+        // says so.
+        QImage small(20, 15, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        QVERIFY(small.save(Dumps("small.png")));
+        m_f->shell.Host()->DumpSaved(Dumps("small.png").toStdString());
+        Strip().clearSelection();
+        Strip().item(0)->setSelected(true); // small.png
+        Strip().item(1)->setSelected(true); // shot0003.png
+        m_f->shell.RunCommand(ID_COMPARE);
+        const QList<QWidget*> both = TopLevels("compareDialog");
+        QCOMPARE(both.size(), 1);
+        auto* scaled = qobject_cast<CompareDialog*>(both.front());
+        QVERIFY2(scaled->Note().contains(" was scaled to the size of "),
+                 qPrintable(scaled->Note()));
+        scaled->close();
     }
 
     // CopyEachCapture puts each saved capture on the clipboard; off (the

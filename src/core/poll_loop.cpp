@@ -70,6 +70,9 @@ void CZorvikApp::PollPort() {
         DecodeCapture();
     if (arrived && m_pHost)
         m_pHost->DumpProgress(m_Capture.size(), PictureRows());
+    else if (m_pHost && m_picture.m_bNewPage && !m_bShowingDocument && m_nIdle >= 1 &&
+             m_nIdle < kIdleSave)
+        m_pHost->DumpSettling((kIdleSave - m_nIdle) * kPollPeriodMs / 1000); // quiet: it ends
     // An opened document's picture is a file already: no dump is made of it.
     if (m_nIdle >= kIdleSave && m_picture.m_bNewPage && !m_bShowingDocument)
         SaveDump();

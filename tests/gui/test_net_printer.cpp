@@ -255,6 +255,38 @@ private slots:
         }
     }
 
+    // A talk-only instrument, chosen in Settings: Comm listens in device
+    // mode, and the simulator's print, sent only to a listening adapter,
+    // is saved.
+    void talkOnlyInstrumentChosenInSettings() {
+        if (TestSupport::BuiltProgram("ZORVIK_SIM").isEmpty())
+            QSKIP("zorvik-sim is not built");
+        TestSupport::SimProcess sim({"--talk-only", "--print-on-connect"});
+        QVERIFY(!sim.Port().isEmpty());
+        QVERIFY(!Start());
+        TestSupport::ChangeSettings(m_f->app, [&](AppSettings& s) {
+            s.m_strPort = sim.Port().toStdString();
+            s.m_strDumpFile = FilePath("dump%04d.png").toStdString();
+            s.m_nLastDump = 0;
+        });
+        {
+            SettingsDialog dialog(m_f->app, &Frame());
+            dialog.show();
+            Child<QCheckBox>(dialog, "m_checkListenOnly")->setChecked(true);
+            Child<QPushButton>(dialog, "m_btnSave")->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(m_f->app.Settings().m_bListenOnly);
+        m_f->shell.RunCommand(ID_COMM);
+        QVERIFY2(m_f->boxes.isEmpty(), qPrintable(m_f->boxes.value(0).second));
+        QCOMPARE(Frame().ModeText(),
+                 "Comm on: " + sim.Port() + ", waiting for a print (talk-only instrument)");
+        const QString saved = FilePath("dump0001.png");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 20000);
+        QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB32),
+                 TestSupport::SimPrintPicture(m_f->files.path(), 1));
+    }
+
     // Outside the classic behaviour the message pane follows the print:
     // receiving, the countdown to its save, the name it was saved as; the
     // poll's counters are its tooltip. The classic behaviour keeps them in
@@ -299,6 +331,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT((tick(), Frame().StatusText()), QString("Saved: dump0001.png"),
                                   5000);
         QVERIFY(QFile::exists(FilePath("dump0001.png")));
+    }
+
+    // A plot has no end mark: once the line has been quiet a while, the
+    // message pane counts down the quiet time to its save.
+    void plotCountsDownItsQuietTime() {
+        TestSupport::PtyPair pty;
+        QVERIFY(!Start());
+        CZorvikApp& app = m_f->app;
+        TestSupport::ChangeSettings(app, [&](AppSettings& s) {
+            s.m_strPort = pty.SlavePath();
+            s.m_strDumpFile = FilePath("dump%04d.png").toStdString();
+        });
+        m_f->shell.RunCommand(ID_PLOTTER);
+        QVERIFY(app.OnUpdatePlotter());
+        m_f->shell.UpdateCommandUi();
+        QCOMPARE(Frame().ModeText(), QString("Plotter at address 5"));
+        const QByteArray plot("IN;SP1;PU0,0;PD1000,1000,2000,0;PU;");
+        const int before = TestSupport::BytesWaiting(app.Port().NativeHandle());
+        QVERIFY(pty.Write(plot));
+        QVERIFY(TestSupport::WaitForBytes(app.Port().NativeHandle(), before + int(plot.size())));
+        app.OnTimer(app.TimerId());
+        QVERIFY2(Frame().StatusText().startsWith("Receiving: 35 bytes, "),
+                 qPrintable(Frame().StatusText()));
+        // A quiet poll period of the capture (2 s) later.
+        for (unsigned i = 0; i < CZorvikApp::kPollPeriodMs / CZorvikApp::kPlotterPollPeriodMs; ++i)
+            app.OnTimer(app.TimerId());
+        QCOMPARE(Frame().StatusText(), QString("Saving in 12 s…"));
     }
 
     // After the hint's delay with a mode on and nothing received, the hint

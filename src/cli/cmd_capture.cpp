@@ -45,6 +45,15 @@ bool WaitTick(CZorvikApp& app, const CliHost& host, int stopSignals, int ms) {
     }
 }
 
+// How long the closing lines may take after a stop.
+constexpr std::chrono::seconds kClosingLimit{1};
+
+// A stop signal has come (and is left in the pipe).
+bool StopAsked(int stopSignals) {
+    pollfd fd{stopSignals, POLLIN, 0};
+    return stopSignals >= 0 && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
+}
+
 struct CaptureOptions {
     int dumps = 0;
     int ticks = 0;
@@ -138,6 +147,9 @@ int RunCapture(const QStringList& args) {
     CliHost host;
     app.SetHost(&host);
     const int stopSignals = InstallSignalPipe({SIGINT, SIGTERM});
+    // A stop ends every wait on the line at once, a write to a peer that
+    // reads a byte now and then included.
+    app.Port().SetStopDescriptor(stopSignals);
 
     try {
         Toggle(app, options);
@@ -145,6 +157,12 @@ int RunCapture(const QStringList& args) {
         return Fail(QString::fromStdString(error.ReportText()));
     }
     const int status = RunTicks(app, host, options, stopSignals);
+    if (StopAsked(stopSignals)) {
+        // The connection is switched off all the same, keeping the print in
+        // hand, and its closing lines get a short while to go out.
+        app.Port().SetStopDescriptor(-1);
+        app.Port().FinishBy(std::chrono::steady_clock::now() + kClosingLimit);
+    }
     if (IsOn(app, options)) {
         try {
             Toggle(app, options);

@@ -13,6 +13,13 @@ void CZorvikApp::DecodeCapture(CaptureEnd end) {
         m_Document.shrink_to_fit();
         StartNewPicture();
     }
+    // The Plotter mode's plot is drawn as it is read, not read again.
+    if (const PrinterLanguage* plot = LivePlotLanguage()) {
+        if (end == CaptureEnd::Whole)
+            m_Plotter.Finish();
+        ShowDecoded(m_picture.ShowPlot(m_Plotter.Current(), *plot, m_Capture.size()));
+        return;
+    }
     ShowDecoded(m_picture.Decode(m_Capture, end, m_settings.m_bClassicPicture, m_PostScriptLimits));
 }
 
@@ -60,7 +67,6 @@ void CZorvikApp::AppendCapture(std::span<const uint8_t> bytes) {
         m_strSavedImage.clear();
         m_nShownDump.reset();
         m_strCaptureSource = CaptureSource();
-        m_nPlotterAnswered = 0;
         StartNewPicture();
     }
     m_Capture.insert(m_Capture.end(), bytes.begin(), bytes.end());

@@ -38,7 +38,7 @@ void CZorvikApp::PollFramed() {
     if (m_pHost && status != m_strFramedStatus)
         m_pHost->ShowBufferCounters(status);
     m_strFramedStatus = std::move(status);
-    if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
+    if (DecodeDue())
         DecodeCapture();
     if (arrived && m_pHost)
         m_pHost->DumpProgress(m_Capture.size(), PictureRows());
@@ -122,9 +122,13 @@ void CZorvikApp::KeepCaptureInHand() {
     DecodeCapture(CaptureEnd::Whole);
     if (m_picture.m_bNewPage)
         SaveDump();
-    else if (!m_picture.Error().empty() && m_picture.AwaitsWholePrint(m_settings.m_bClassicPicture))
+    else if (!m_picture.Error().empty() &&
+             m_picture.AwaitsWholePrint(m_settings.m_bClassicPicture) && m_Framer.Ended())
+        // A whole image file or PostScript print that could not be read.
         KeepUnreadDump();
-    else if (!OnlyAnswerText(m_Capture))
+    else if (m_mode == LinkMode::Plotter || !OnlyAnswerText(m_Capture))
+        // An image file cut short is no image: it is kept as it came, as
+        // is a plot that has not drawn yet (HP-GL is text, but no answer).
         KeepPartialDump();
     m_Capture.clear();
     m_nDecoded = 0;

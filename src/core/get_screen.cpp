@@ -285,8 +285,6 @@ void CZorvikApp::ShowGrabbedPicture(const std::vector<uint8_t>& payload, bool in
     DecodeCapture(CaptureEnd::Whole);
     m_nIdle = 0;
     m_nIdleTicks = 0;
-    // The plotter answers the questions of plots to come, not this one's.
-    m_nPlotterAnswered = m_Capture.size();
     if (m_picture.m_bNewPage) {
         SaveDump();
         return;

@@ -32,7 +32,9 @@ void CZorvikApp::StartPolling(std::span<const std::string> lines, unsigned perio
     EndPolling();
     m_Capture.clear();
     m_nDecoded = 0;
-    m_nPlotterAnswered = 0;
+    m_Plotter.Reset();
+    m_nPlotterFed = 0;
+    m_bPlotGoesOn = false;
     m_nIdleTicks = 0;
     m_Framer.Reset();
     m_tLastByte.reset();

@@ -46,7 +46,10 @@ void CZorvikApp::PollPort() {
         m_nIdle = 0;
         m_nIdleTicks = 0;
         arrived = true;
-        AppendCapture({chunk.data(), got});
+        if (m_mode == LinkMode::Plotter)
+            TakePlotterBytes({chunk.data(), got});
+        else
+            AppendCapture({chunk.data(), got});
     }
     if (arrived && m_mode == LinkMode::Plotter)
         AnswerPlotterQueries();
@@ -56,17 +59,23 @@ void CZorvikApp::PollPort() {
         m_pHost->ShowBufferCounters(StatusText(m_Capture.size(), m_nIdle));
     if (m_nIdle >= kIdleEmpty && !m_Capture.empty()) {
         // The dump is over: a print that waited to be whole is read now,
-        // and one that cannot become a picture is kept as it came.
+        // and one that cannot become a picture is kept as it came; a plot
+        // read as it came is finished, and a large dump decoded to its end.
         if (m_picture.AwaitsWholePrint(m_settings.m_bClassicPicture)) {
             DecodeCapture(CaptureEnd::Whole);
             if (!m_picture.Error().empty())
                 KeepUnreadDump();
+        } else if (LivePlotLanguage()) {
+            DecodeCapture(CaptureEnd::Whole);
+        } else if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded)) {
+            DecodeCapture();
         }
         m_Capture.clear();
+        m_bPlotGoesOn = false;
         if (!m_picture.m_bNewPage && m_pHost)
             m_pHost->DumpArrivalEnded();
     }
-    if (m_Capture.size() != static_cast<std::size_t>(m_nDecoded))
+    if (DecodeDue())
         DecodeCapture();
     if (arrived && m_pHost)
         m_pHost->DumpProgress(m_Capture.size(), PictureRows());
@@ -89,9 +98,21 @@ void CZorvikApp::CountIdleTick() {
     ++m_nIdle;
 }
 
+bool CZorvikApp::DecodeDue() const {
+    const std::size_t size = m_Capture.size();
+    const auto decoded = static_cast<std::size_t>(m_nDecoded);
+    if (size == decoded)
+        return false;
+    return m_settings.m_bClassicPicture || size <= kEagerDecodeBytes || size < decoded ||
+           size - decoded >= decoded / 4;
+}
+
 // A peer that never pauses would grow the buffer without end: at the limit
 // the picture is saved when it holds a page, and the buffer starts again.
+// A plot that the Plotter mode reads as it comes goes on in the next piece,
+// drawn with the plotter's state (its pen, its scaling, the line it draws).
 void CZorvikApp::EmptyFullCapture() {
+    const bool plotGoesOn = LivePlotLanguage() != nullptr;
     DecodeCapture();
     if (m_picture.m_bNewPage)
         SaveDump();
@@ -99,6 +120,9 @@ void CZorvikApp::EmptyFullCapture() {
     m_Capture.clear();
     m_nDecoded = 0;
     m_Framer.Reset();
+    if (plotGoesOn)
+        m_Plotter.ClearDrawing();
+    m_bPlotGoesOn = plotGoesOn;
     if (m_pHost)
         m_pHost->ReportWarning("Capture buffer full at " + std::to_string(size) +
                                " bytes without a pause: emptied");
@@ -215,6 +239,11 @@ void CZorvikApp::OnTimer(uint32_t timerId) {
         return;
     try {
         PollPort();
+    } catch (const CSerialException& error) {
+        // Asked to stop while the tick waited on the line: the tick ends
+        // here, and whoever stops switches the mode off, keeping what came.
+        if (!error.AskedToStop())
+            StopAfterTickFailure(error);
     } catch (const CException& error) {
         StopAfterTickFailure(error);
     }

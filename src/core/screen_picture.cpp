@@ -43,6 +43,22 @@ std::vector<std::string> ScreenPicture::Decode(std::span<const uint8_t> print, C
     return news;
 }
 
+std::vector<std::string> ScreenPicture::ShowPlot(const Plot& plot, const PrinterLanguage& language,
+                                                 std::size_t bytes) {
+    m_nDecodedBytes = bytes;
+    ++m_nDecodes;
+    if (&language != m_pLanguage) {
+        m_Dots.reset();
+        m_Warnings.clear();
+        m_strError.clear();
+        m_nPictureBytes = 0;
+    }
+    m_pLanguage = &language;
+    m_Plot = plot;
+    m_bNewPage = m_bNewPage || m_Plot->HasDrawn();
+    return {};
+}
+
 // HP-GL from a plotting instrument: a plot that has drawn anything is a
 // page, saved as a raster page is.
 void ScreenPicture::DecodePlot(std::span<const uint8_t> print) {

@@ -54,6 +54,11 @@ public:
     // not be read.
     std::vector<std::string> Decode(std::span<const uint8_t> print, CaptureEnd end, bool classic,
                                     const PostScriptLimits& limits = {});
+    // Shows a plot read elsewhere as it arrived (the Plotter mode's), as
+    // Decode shows the plot of a print in language, whose bytes bytes
+    // are. Returns what the user should hear of it: nothing.
+    std::vector<std::string> ShowPlot(const Plot& plot, const PrinterLanguage& language,
+                                      std::size_t bytes);
     // A new picture begins (the next dump, an opened document, File New):
     // the picture is cleared, the new-page flag too (a blank picture has no
     // page to save). The classic picture keeps its raster, rows, width and

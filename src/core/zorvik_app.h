@@ -16,6 +16,7 @@
 #include "capture/extended_decoder.h"
 #include "capture/languages.h"
 #include "capture/plot.h"
+#include "capture/plotter_stream.h"
 #include "capture/screen_raster.h"
 #include "capture/stream_framer.h"
 #include "core/app_settings.h"
@@ -183,10 +184,11 @@ public:
     const std::string& PictureError() const { return m_picture.Error(); }
 
     // The dump in hand when the connection ends (or a peer stops): saved
-    // when it holds a page or a plot, kept as it came when its language gave
-    // no picture, and otherwise, unless it is only an instrument's answer
-    // text, kept as a partial dump document (KeepPartialDump). The buffer
-    // is empty afterwards.
+    // when it holds a page or a plot, kept as it came when it is a whole
+    // print whose language gave no picture, and otherwise (an image file cut
+    // short, a plot that has not drawn), unless it is only an instrument's
+    // answer text, kept as a partial dump document (KeepPartialDump). The
+    // buffer is empty afterwards.
     void KeepCaptureInHand();
     // A whole print from elsewhere (a network printer's job): decoded, shown
     // and saved as a dump is; `from` names the sender for the status.
@@ -358,6 +360,11 @@ public:
     // Far above any real dump (a full raster is about 50 KB).
     static constexpr std::size_t kCaptureLimit = 64u << 20;
     static constexpr std::size_t kReadChunk = 2000;
+    // A dump up to this size is decoded again after every poll that read
+    // bytes; a larger one once it has grown by a quarter since its last
+    // decode, so that the work for each arriving byte stays bounded however
+    // large the dump and however slowly it comes.
+    static constexpr std::size_t kEagerDecodeBytes = 256u << 10;
     // The capture's poll outside the classic behaviour: the line wakes it
     // as bytes arrive, and this period checks the settle and quiet times.
     static constexpr unsigned kFramedPollPeriodMs = 100;
@@ -385,6 +392,9 @@ private:
     void TakeNetPrinterEvents();
     void EndNetPrinter();
     void AnswerPlotterQueries();
+    void TakePlotterBytes(std::span<const uint8_t> bytes);
+    const PrinterLanguage* LivePlotLanguage();
+    bool DecodeDue() const;
     void CountIdleTick();
     std::optional<std::string> TakeDumpName();
     void SaveDump();
@@ -418,8 +428,16 @@ private:
     std::vector<uint8_t> m_Capture;
     uint32_t m_nIdle = 0;
     int32_t m_nDecoded = 0;
-    // How far into the capture buffer the plotter's questions are answered.
-    std::size_t m_nPlotterAnswered = 0;
+    // The Plotter mode reads what it hears once, as it arrives: the
+    // questions are answered from it and the plot drawn. The bytes of the
+    // capture buffer it has read; its plot's language while the buffer holds
+    // a plot; and whether the buffer holds a piece of a plot cut at the
+    // capture limit, which goes on drawing with the plotter's state.
+    PlotterStream m_Plotter;
+    std::size_t m_nPlotterFed = 0;
+    const PrinterLanguage* m_pPlotLanguage = nullptr;
+    bool m_bPlotGoesOn = false;
+    bool m_bToldUnanswered = false;
     // Poll ticks since the idle count last went up (see CountIdleTick).
     unsigned m_nIdleTicks = 0;
     // How long and how large Ghostscript may run for a PostScript print

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -32,6 +33,15 @@ Deadline After(Deadline from, std::chrono::milliseconds span) {
     return span >= std::chrono::duration_cast<std::chrono::milliseconds>(kNoDeadline - from)
                ? kNoDeadline
                : from + span;
+}
+
+// How long count bytes may take under the limit's slowest rate, stall
+// limit included; nullopt when any rate goes on.
+std::optional<std::chrono::milliseconds> TotalTime(const WriteLimit& limit, std::size_t count) {
+    if (limit.slowestRate == 0)
+        return std::nullopt;
+    const auto ms = static_cast<long long>(count) * 1000 / limit.slowestRate;
+    return limit.stall + std::chrono::milliseconds(ms);
 }
 
 // "5 s", or "300 ms" for a limit that is not whole seconds.
@@ -104,7 +114,10 @@ ssize_t FdLine::Send(const uint8_t* bytes, std::size_t count) {
 void FdLine::Write(std::span<const uint8_t> bytes, const WriteLimit& limit) {
     const uint8_t* p = bytes.data();
     std::size_t count = bytes.size();
-    Deadline stalled = After(LineClock::now(), limit.stall);
+    const Deadline start = LineClock::now();
+    Deadline stalled = After(start, limit.stall);
+    const std::optional<std::chrono::milliseconds> total = TotalTime(limit, count);
+    const Deadline slow = total ? After(start, *total) : kNoDeadline;
     while (count > 0) {
         const ssize_t n = Send(p, count);
         if (n > 0) {
@@ -124,7 +137,9 @@ void FdLine::Write(std::span<const uint8_t> bytes, const WriteLimit& limit) {
             ThrowSerialException(ETIMEDOUT);
         if (now >= stalled)
             ThrowStalled(limit.stall);
-        const short ready = WaitFor(POLLOUT, std::min(limit.until, stalled));
+        if (now >= slow)
+            ThrowTooSlow(*total);
+        const short ready = WaitFor(POLLOUT, std::min({limit.until, stalled, slow}));
         if (ready & kEnded)
             ThrowSerialException(EIO);
         // Room reported usually means the next write takes bytes; a line
@@ -138,17 +153,23 @@ void FdLine::Drain(const WriteLimit& limit) {
     // Not tcdrain, which waits for ever on an adapter that stopped taking
     // bytes: the output queue is watched instead, and every byte that
     // leaves it counts as progress.
-    Deadline stalled = After(LineClock::now(), limit.stall);
+    const Deadline start = LineClock::now();
+    Deadline stalled = After(start, limit.stall);
     int unsent = UnsentBytes();
+    const std::optional<std::chrono::milliseconds> total =
+        TotalTime(limit, static_cast<std::size_t>(std::max(unsent, 0)));
+    const Deadline slow = total ? After(start, *total) : kNoDeadline;
     while (unsent > 0) {
         const Deadline now = LineClock::now();
         if (now >= limit.until)
             ThrowSerialException(ETIMEDOUT);
         if (now >= stalled)
             ThrowStalled(limit.stall);
+        if (now >= slow)
+            ThrowTooSlow(*total);
         // Only the stop is waited for: the queue is looked at again after
         // the slice.
-        WaitFor(0, std::min({limit.until, stalled, now + kDrainSlice}));
+        WaitFor(0, std::min({limit.until, stalled, slow, now + kDrainSlice}));
         const int left = UnsentBytes();
         if (left < unsent)
             stalled = After(LineClock::now(), limit.stall);
@@ -191,4 +212,11 @@ int FdLine::UnsentBytes() const {
 void FdLine::ThrowStalled(std::chrono::milliseconds limit) {
     m_outputStuck = true;
     throw CSerialException(ETIMEDOUT, "The adapter took no byte for " + DurationText(limit) + ".");
+}
+
+void FdLine::ThrowTooSlow(std::chrono::milliseconds total) {
+    m_outputStuck = true;
+    throw CSerialException(ETIMEDOUT, "The adapter took the bytes too slowly: they were not all "
+                                      "out within " +
+                                          DurationText(total) + ".");
 }

@@ -41,6 +41,7 @@ private:
     bool HungUp() const;
     int UnsentBytes() const;
     [[noreturn]] void ThrowStalled(std::chrono::milliseconds limit);
+    [[noreturn]] void ThrowTooSlow(std::chrono::milliseconds total);
 
     int m_fd;
     int m_stopFd = -1;

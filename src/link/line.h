@@ -11,11 +11,15 @@ using Deadline = LineClock::time_point;
 inline constexpr Deadline kNoDeadline = Deadline::max();
 
 // How long a write or a drain may take. A line that has taken no byte for
-// `stall` has stopped: a slow line goes on, however long, as long as bytes
-// move. `until` ends the call however well they move.
+// `stall` has stopped. A line that takes bytes, but slower than
+// `slowestRate` bytes a second, is given up too: the call may take the
+// stall limit plus the time its bytes take at that rate, so that a peer
+// reading a byte now and then cannot hold it for ever (0: any rate goes
+// on). `until` ends the call however well the bytes move.
 struct WriteLimit {
     std::chrono::milliseconds stall;
     Deadline until = kNoDeadline;
+    unsigned slowestRate = 0;
 };
 
 // A byte line to the adapter or to a peer that prints: a serial port, a

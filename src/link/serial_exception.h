@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,6 +22,10 @@ public:
     // followed by the advice when they are set. Without them: false and an
     // empty text when the system has no text for the code.
     bool GetErrorMessage(std::string& text) const override;
+
+    // The wait failed because the program was asked to stop (the port's
+    // stop descriptor), not because of the line.
+    bool AskedToStop() const { return m_dwError == ECANCELED; }
 
     uint32_t m_dwError;
     std::string m_doing;  // "open", "write to", ...; empty when not known

@@ -1,5 +1,6 @@
 #include "link/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <span>
@@ -93,12 +94,15 @@ std::size_t CSerialPort::ReadArriving(void* buffer, std::size_t capacity, Deadli
 
 void CSerialPort::Write(const void* data, std::size_t count, Deadline until) {
     Doing("write to", m_shownName, [&] {
-        OpenLine().Write({static_cast<const uint8_t*>(data), count}, {m_stallLimit, until});
+        OpenLine().Write({static_cast<const uint8_t*>(data), count},
+                         {m_stallLimit, std::min(until, m_finishBy), m_slowestRate});
     });
 }
 
 void CSerialPort::Flush() {
-    Doing("finish writing to", m_shownName, [&] { OpenLine().Drain({m_stallLimit}); });
+    Doing("finish writing to", m_shownName, [&] {
+        OpenLine().Drain({m_stallLimit, m_finishBy, m_slowestRate});
+    });
 }
 
 void CSerialPort::SetStopDescriptor(int fd) {

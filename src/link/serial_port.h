@@ -14,14 +14,18 @@
 // adapter's TCP connection (see Open). Every failing operation throws
 // CSerialException, which says what the port was doing and names the port.
 //
-// Writes and the flush never block for ever: as long as the line takes
-// bytes they go on, however slowly, but once it has taken none for the
-// stall limit they fail with ETIMEDOUT and a text that says so (an adapter
-// that stopped reading, a frozen far end).
+// Writes and the flush never block for ever: once the line has taken no
+// byte for the stall limit they fail with ETIMEDOUT and a text that says so
+// (an adapter that stopped reading, a frozen far end), and so they do when
+// the line takes bytes slower than half the serial line's speed, beyond the
+// stall limit (a peer that reads a byte now and then).
 class CSerialPort {
 public:
     // How long a write or a flush waits for the line to take a byte.
     static constexpr std::chrono::milliseconds kStallLimit{5000};
+    // The slowest a write or a flush may go, in bytes a second: half of
+    // 19200 baud.
+    static constexpr unsigned kSlowestRate = 960;
 
     CSerialPort();
     virtual ~CSerialPort();
@@ -59,15 +63,18 @@ public:
     std::size_t ReadArriving(void* buffer, std::size_t capacity, Deadline until,
                              std::chrono::milliseconds gap = {});
     // Writes all the bytes (one write as far as the caller is concerned).
-    // Fails when the line takes no byte for the stall limit, or when it is
-    // not done by `until`.
+    // Fails when the line takes no byte for the stall limit, when it takes
+    // them slower than the slowest rate, or when it is not done by `until`.
     void Write(const void* data, std::size_t count, Deadline until = kNoDeadline);
     // Waits until every byte written has gone out; fails when the output
-    // queue does not shrink for the stall limit.
+    // queue does not shrink for the stall limit, or shrinks slower than the
+    // slowest rate.
     void Flush();
 
-    // Tests shorten the stall limit so as not to wait 5 s for each failure.
+    // Tests shorten the stall limit so as not to wait 5 s for each failure,
+    // and raise the slowest rate so as not to write much to meet it.
     void SetStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
+    void SetSlowestRate(unsigned bytesPerSecond) { m_slowestRate = bytesPerSecond; }
     // Called while a LAN adapter is being looked up and connected, so that
     // a window goes on painting.
     void SetWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
@@ -76,6 +83,10 @@ public:
     // readable: the read end of a stop signal's pipe, so that a line that
     // takes bytes slowly cannot hold up a stop. -1 for none.
     void SetStopDescriptor(int fd);
+    // From now on every write and flush ends by `until` at the latest, as a
+    // failure when it is not done: a program that was asked to stop gives
+    // its closing lines this long. kNoDeadline for none.
+    void FinishBy(Deadline until) { m_finishBy = until; }
     // Whether the open port is a LAN adapter's connection.
     bool IsLan() const;
     // The open line's descriptor, to watch for arriving bytes or for tests
@@ -90,6 +101,8 @@ private:
     // The open line, or none when the port is closed.
     std::unique_ptr<Line> m_hComm;
     std::chrono::milliseconds m_stallLimit = kStallLimit;
+    unsigned m_slowestRate = kSlowestRate;
+    Deadline m_finishBy = kNoDeadline;
     int m_stopFd = -1;
     std::string m_name;
     // How failures name the port: the name given, or a LAN adapter's

@@ -16,12 +16,15 @@
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <thread>
 
 #include "core/zorvik_app.h"
 #include "link/adapter_lines.h"
 #include "link/serial_port.h"
 #include "present/postscript.h"
 #include "present/raster_image.h"
+#include "support/loopback_tcp.h"
 #include "support/pdf_page.h"
 #include "support/pty_pair.h"
 #include "support/run_cli.h"
@@ -273,6 +276,81 @@ private slots:
         QVERIFY2(actual == expected, qPrintable(TestSupport::FirstDifference(actual, expected)));
     }
 
+    // A run that ends (--ticks, or SIGTERM) with bytes in hand keeps them
+    // in the Plotter mode too: a whole plot is saved as an image; a plot
+    // that has not drawn yet is kept as a partial dump document beside the
+    // images, and stderr says where (it was taken for an instrument's
+    // answer text and dropped). The simulator sends the first chunk of a
+    // trickled plot and then pauses for longer than the run lasts.
+    void endOfRunKeepsWhatIsInHand_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("plotter");
+        QTest::addColumn<bool>("terminate");
+        QTest::addColumn<QByteArray>("inHand"); // the print's bytes the run ends with
+        QTest::addColumn<bool>("saved");        // an image, else a partial dump
+        const QStringList plotter = {"--plot-controller", "--print-on-connect"};
+        const QByteArray plot = TestSupport::SimPrintBytes(1, {"--plot-controller"});
+        const QStringList partPlot = {
+            "--plot-controller", "--print-on-connect", "--trickle-ms", "100000", "--trickle", "10"};
+        QTest::newRow("--ticks, whole plot") << plotter << true << false << plot << true;
+        QTest::newRow("SIGTERM, whole plot") << plotter << true << true << plot << true;
+        QTest::newRow("SIGTERM, plot that has not drawn")
+            << partPlot << true << true << plot.left(10) << false;
+    }
+    void endOfRunKeepsWhatIsInHand() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, plotter);
+        QFETCH(bool, terminate);
+        QFETCH(QByteArray, inHand);
+        QFETCH(bool, saved);
+        QVERIFY(inHand.size() >= 10);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SimProcess sim(simArgs);
+        QVERIFY(!sim.Port().isEmpty());
+        QStringList args = {"capture",
+                            "--port",
+                            sim.Port(),
+                            "--pattern",
+                            dir.path() + "/dump%03d.png",
+                            "--tick-ms",
+                            "20",
+                            "--ticks",
+                            terminate ? "100000" : "300"};
+        if (plotter)
+            args << "--plotter";
+        QProcess cli;
+        StartCli(cli, args, OwnFolders(dir.path()));
+        QVERIFY(cli.waitForStarted(kStartMs));
+        QString err;
+        if (terminate) {
+            const auto arrived = [&] {
+                err += QString::fromLocal8Bit(cli.readAllStandardError());
+                const auto lines = StatusLines(err);
+                return !lines.isEmpty() && lines.last().first >= inHand.size();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(arrived(), kCaptureMs);
+            cli.terminate();
+        }
+        QVERIFY(cli.waitForFinished(kCaptureMs));
+        err += QString::fromLocal8Bit(cli.readAllStandardError());
+        QVERIFY2(cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0,
+                 qPrintable(err.right(300)));
+        const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+        const QString partial = dir.path() + "/dump002-partial.pcl";
+        if (saved) {
+            QCOMPARE(out, dir.path() + "/dump002.png\n");
+            QVERIFY(TestSupport::BlackPixels(QImage(dir.path() + "/dump002.png")).size() > 1000);
+            QVERIFY(!QFile::exists(partial));
+            return;
+        }
+        QCOMPARE(out, QString());
+        QVERIFY2(err.contains("are saved in " + partial), qPrintable(err.right(300)));
+        QVERIFY2(TestSupport::ReadFile(partial).contains(inHand), qPrintable(partial));
+        QCOMPARE(QDir(dir.path()).entryList({"dump*"}, QDir::Files),
+                 QStringList{"dump002-partial.pcl"});
+    }
+
     // --listen-only captures from an instrument that prints in talk-only
     // mode: it prints only once the adapter listens.
     void listenOnlyCapturesATalker() {
@@ -332,6 +410,81 @@ private slots:
                  qPrintable(QString::number(count)));
         for (const auto& [size, idle] : StatusLines(err))
             QVERIFY(size <= count);
+    }
+
+    // A LAN adapter that sends the first 12,905 bytes of a print and then
+    // resets the connection: the capture ends with the reset, and every
+    // byte sent is in the partial dump.
+    void resetConnectionKeepsEveryByte() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TestSupport::TcpListener adapter;
+        QVERIFY(adapter.IsListening());
+        QProcess cli;
+        StartCli(cli, CaptureArgs(dir.path(), adapter.Address(), {"--ticks", "100000"}),
+                 OwnFolders(dir.path()));
+        QVERIFY(cli.waitForStarted(kStartMs));
+        const std::unique_ptr<TestSupport::TcpSocket> line = adapter.Accept();
+        QVERIFY(line);
+        QVERIFY(!line->Read(1).isEmpty()); // the set-up lines
+        const QByteArray sent = TestSupport::SimPrintBytes(1).left(12905);
+        QCOMPARE(sent.size(), 12905);
+        QVERIFY(line->Send(sent));
+        line->Reset();
+        QVERIFY(cli.waitForFinished(kCaptureMs));
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(err.contains("Connection reset by peer"), qPrintable(err.right(300)));
+        const QString partial = dir.path() + "/dump002-partial.pcl";
+        QVERIFY2(err.contains("are saved in " + partial), qPrintable(err.right(300)));
+        const QByteArray kept = TestSupport::ReadFile(partial);
+        QCOMPARE(kept.size(), sent.size() + 2);
+        QCOMPARE(kept.mid(2), sent);
+    }
+
+    // A peer in the plotter's place that floods it with questions while it
+    // reads a byte now and then: the answers cannot hold the run, SIGTERM
+    // ends it, and the plot in hand is saved first.
+    void slowReadingPlotterPeerCannotHoldTheRun() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TestSupport::TcpListener adapter;
+        QVERIFY(adapter.IsListening());
+        QProcess cli;
+        StartCli(cli,
+                 {"capture", "--port", adapter.Address(), "--pattern", dir.path() + "/dump%03d.png",
+                  "--plotter", "--tick-ms", "10"},
+                 OwnFolders(dir.path()));
+        QVERIFY(cli.waitForStarted(kStartMs));
+        const std::unique_ptr<TestSupport::TcpSocket> line = adapter.Accept();
+        QVERIFY(line);
+        QVERIFY(!line->Read(1).isEmpty()); // the set-up lines
+        const std::jthread slowReader([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                char byte = 0;
+                [[maybe_unused]] const ssize_t n = ::recv(line->Fd(), &byte, 1, MSG_DONTWAIT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const QByteArray flood =
+            "IN;SP1;PU100,100;PD4000,4000,8000,100;PU;" + QByteArray("OI;").repeated(100000);
+        const bool sent = line->Send(flood);
+        QString err;
+        const auto inHand = [&] {
+            err += QString::fromLocal8Bit(cli.readAllStandardError());
+            const auto lines = StatusLines(err);
+            return !lines.isEmpty() && lines.last().first >= flood.size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inHand(), kCaptureMs);
+        cli.terminate();
+        QVERIFY(sent);
+        QVERIFY(cli.waitForFinished(kCaptureMs));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        err += QString::fromLocal8Bit(cli.readAllStandardError());
+        const QString saved = dir.path() + "/dump002.png";
+        QCOMPARE(QString::fromLocal8Bit(cli.readAllStandardOutput()), saved + "\n");
+        QVERIFY(TestSupport::BlackPixels(QImage(saved)).size() > 1000);
+        QVERIFY2(err.contains("faster than it reads the answers"), qPrintable(err.right(300)));
     }
 
     // An instrument that plots in HP-GL: the plot is a page of its own,

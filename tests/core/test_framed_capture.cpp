@@ -37,15 +37,19 @@ QByteArray Page(const QByteArray& fills) {
 struct Rig : TestSupport::AppOnPty {
     QTemporaryDir dir;
 
-    Rig(int settleMs, int quietSeconds) {
+    Rig(int settleMs, int quietSeconds, LinkMode mode = LinkMode::Capture) {
         TestSupport::ChangeSettings(app, [&](AppSettings& s) {
             s.m_strDumpFile = (dir.path() + "/dump%03d.png").toStdString();
             s.m_nLastDump = 0;
             s.m_nEndSettleMs = settleMs;
             s.m_nQuietSeconds = quietSeconds;
         });
-        app.OnComm();
-        pty.ReadSettled(64);
+        if (mode == LinkMode::Plotter)
+            app.OnPlotter();
+        else
+            app.OnComm();
+        // The switch-on lines, however many.
+        pty.ReadSettled(1);
     }
     QString DumpPath(int n) const { return dir.path() + QString::asprintf("/dump%03d.png", n); }
 
@@ -120,25 +124,47 @@ private slots:
         QCOMPARE(Height(rig.DumpPath(2)), 1);
     }
 
-    // Switching off in the quiet wait saves the print in hand; bytes that
-    // hold no page are kept as a partial dump document, an instrument's
-    // answer alone is not.
+    // Switching Comm or the Plotter mode off in the quiet wait, or the
+    // program's exit, saves the print or plot in hand; bytes that hold no
+    // page are kept as a partial dump document, an instrument's answer alone
+    // is not.
     void switchingOffKeepsThePrintInHand_data() {
+        QTest::addColumn<LinkMode>("mode");
+        QTest::addColumn<bool>("exit"); // the program ends, rather than the mode
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("page") << Rows("\xff\xff") << true << false;
-        QTest::newRow("no page") << QByteArray("\x80\x81\x82\x1b", 4) << false << true;
-        QTest::newRow("answer only") << QByteArray("HP8563E,001\r\n") << false << false;
+        const QByteArray plot("IN;SP1;PU100,100;PD2000,2000,4000,100;");
+        const QByteArray noPage("\x80\x81\x82\x1b", 4);
+        const auto capture = LinkMode::Capture;
+        const auto plotter = LinkMode::Plotter;
+        QTest::newRow("Comm off, page") << capture << false << Rows("\xff\xff") << true << false;
+        QTest::newRow("Comm off, no page") << capture << false << noPage << false << true;
+        QTest::newRow("Comm off, answer only")
+            << capture << false << QByteArray("HP8563E,001\r\n") << false << false;
+        QTest::newRow("exit, page") << capture << true << Rows("\xff\xff") << true << false;
+        QTest::newRow("exit, no page") << capture << true << noPage << false << true;
+        QTest::newRow("Plotter off, plot") << plotter << false << plot << true << false;
+        QTest::newRow("Plotter off, no plot") << plotter << false << noPage << false << true;
+        QTest::newRow("exit in the Plotter mode, plot") << plotter << true << plot << true << false;
+        QTest::newRow("exit in the Plotter mode, no plot")
+            << plotter << true << noPage << false << true;
     }
     void switchingOffKeepsThePrintInHand() {
+        QFETCH(LinkMode, mode);
+        QFETCH(bool, exit);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, saved);
         QFETCH(bool, kept);
-        Rig rig(1000, 60);
+        Rig rig(1000, 60, mode);
         QVERIFY(rig.pty.Write(bytes));
         QVERIFY(rig.Arrived(std::size_t(bytes.size())));
-        rig.app.OnComm();
+        if (exit)
+            rig.app.ShutdownConnection();
+        else if (mode == LinkMode::Plotter)
+            rig.app.OnPlotter();
+        else
+            rig.app.OnComm();
         QCOMPARE(rig.app.Mode(), LinkMode::Off);
         QCOMPARE(QFile::exists(rig.DumpPath(1)), saved);
         const QString partial = rig.dir.path() + "/dump001-partial.pcl";

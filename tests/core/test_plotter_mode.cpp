@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "core/zorvik_app.h"
 #include "support/app_on_pty.h"
@@ -20,6 +21,22 @@ const QByteArray kCommSetup("++eot_enable 0\r\n++auto 1\r\nID;\r\n++loc\r\n");
 
 // A plot as an instrument sends it after its questions: a frame in pen 1.
 const QByteArray kPlot("IN;DF;SP1;PU250,279;PD10250,279,10250,7479,250,7479,250,279;PU;SP0;\r\n");
+
+// A plot of zigzag lines in pen 1, about `size` bytes: IN, then PD with
+// coordinate pairs for as long as it takes, then PU. Its vectors: the
+// pairs it has.
+struct Zigzag {
+    QByteArray bytes;
+    std::size_t vectors = 0;
+};
+Zigzag ZigzagPlot(qsizetype size) {
+    Zigzag plot{"IN;SP1;PU100,100;PD", 0};
+    for (int i = 0; plot.bytes.size() < size; ++i, ++plot.vectors)
+        plot.bytes += QByteArray::number(100 + i % 9000) + "," + (i % 2 ? "7000" : "100") + ",";
+    plot.bytes.chop(1);
+    plot.bytes += ";PU;";
+    return plot;
+}
 
 struct Rig : TestSupport::AppOnPty {
     QTemporaryDir dir;
@@ -41,6 +58,14 @@ struct Rig : TestSupport::AppOnPty {
         Tick();
         return true;
     }
+    // The instrument sends bytes in pieces the line holds, each read by a
+    // tick.
+    bool SendInPieces(const QByteArray& bytes, qsizetype piece = 2000) {
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            if (!SendAndTick(bytes.mid(at, piece)))
+                return false;
+        return true;
+    }
     // What the program wrote to the adapter, waiting briefly for `size` bytes.
     QByteArray Wire(qsizetype size) { return pty.Read(size); }
 };
@@ -56,6 +81,9 @@ private slots:
     void answersEachQuestionOnce();
     void plotSavedAfterTheCaptureQuietTime();
     void excludesCaptureAndStateTransfer();
+    void answersAtMostSixteenWaiting();
+    void largePlotIsReadOnce();
+    void plotCutAtTheLimitGoesOn();
 };
 
 void TestPlotterMode::switchesOnAndOff_data() {
@@ -157,6 +185,62 @@ void TestPlotterMode::excludesCaptureAndStateTransfer() {
     QVERIFY(!rig.app.OnUpdatePlotter());
     QVERIFY(rig.app.OnUpdateSaveState());
     QVERIFY(rig.Wire(kOffBytes.size()).startsWith(kOffBytes));
+}
+
+// An instrument that asks faster than it reads gets at most 16 answers
+// waiting at a time; the questions beyond are not answered, and the user
+// hears of it once.
+void TestPlotterMode::answersAtMostSixteenWaiting() {
+    Rig rig;
+    rig.app.OnPlotter();
+    QCOMPARE(rig.Wire(kOnBytes.size()), kOnBytes);
+    QVERIFY(rig.SendAndTick(QByteArray("OI;").repeated(100)));
+    QCOMPARE(rig.pty.ReadSettled(1), QByteArray("7470A\r\n").repeated(16));
+    QVERIFY(rig.SendAndTick(QByteArray("OI;").repeated(20)));
+    QCOMPARE(rig.pty.ReadSettled(1), QByteArray("7470A\r\n").repeated(16));
+    const auto told = std::count_if(
+        rig.host.m_status.begin(), rig.host.m_status.end(),
+        [](const std::string& text) { return text.find("faster than it reads") != text.npos; });
+    QCOMPARE(told, 1);
+    // One question at a time, as instruments ask, is answered each time.
+    QVERIFY(rig.SendAndTick("OS;"));
+    QCOMPARE(rig.Wire(4), QByteArray("24\r\n"));
+}
+
+// A large plot is read once as it comes, not again at every tick: the
+// picture is decoded far less often than pieces arrive, the question after
+// it is answered at the tick that reads it, and the plot is whole.
+void TestPlotterMode::largePlotIsReadOnce() {
+    Rig rig;
+    rig.app.OnPlotter();
+    QCOMPARE(rig.Wire(kOnBytes.size()), kOnBytes);
+    const Zigzag plot = ZigzagPlot(2 << 20);
+    const qsizetype pieces = (plot.bytes.size() + 1999) / 2000;
+    const uint64_t before = rig.app.PictureDecodes();
+    QVERIFY(rig.SendInPieces(plot.bytes));
+    QVERIFY2(rig.app.PictureDecodes() - before < uint64_t(pieces / 4),
+             qPrintable(QString::number(rig.app.PictureDecodes() - before)));
+    QVERIFY(rig.SendAndTick("OS;"));
+    QCOMPARE(rig.Wire(4), QByteArray("24\r\n"));
+    rig.app.OnPlotter();
+    QCOMPARE(rig.app.CapturedPlot()->Vectors(), plot.vectors);
+    QCOMPARE(rig.host.m_saved, std::vector<std::string>{rig.DumpPath(2).toStdString()});
+}
+
+// A plot that never pauses is cut at the capture limit, each piece saved;
+// the pieces after the first begin in the middle of an instruction, and
+// go on drawing with the plotter's state: each is a picture with ink.
+void TestPlotterMode::plotCutAtTheLimitGoesOn() {
+    Rig rig;
+    rig.app.SetCaptureLimit(16 * 1024);
+    rig.app.OnPlotter();
+    QCOMPARE(rig.Wire(kOnBytes.size()), kOnBytes);
+    QVERIFY(rig.SendInPieces(ZigzagPlot(65 * 1024).bytes)); // three cuts, and the rest
+    rig.app.OnPlotter();
+    QCOMPARE(rig.host.m_saved.size(), std::size_t(4));
+    for (const std::string& path : rig.host.m_saved)
+        QVERIFY2(TestSupport::BlackPixels(QImage(QString::fromStdString(path))).size() > 1000,
+                 path.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestPlotterMode)

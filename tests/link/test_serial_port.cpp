@@ -143,6 +143,8 @@ private slots:
     void writeToAFrozenPeerFails();
     void slowReaderIsNotCutOff();
     void writeHasATotalDeadline();
+    void farEndSlowerThanTheSlowestRate_data();
+    void farEndSlowerThanTheSlowestRate();
     void stopEndsEveryWait_data();
     void stopEndsEveryWait();
     void flushWatchesTheOutputQueue_data();
@@ -492,6 +494,54 @@ void TestSerialPort::writeHasATotalDeadline() {
     QVERIFY2(took >= 300 && took < CSerialPort::kStallLimit.count(),
              qPrintable(QString::number(took)));
     QVERIFY(!reader.Stop().isEmpty());
+}
+
+// A far end that reads on, but slower than the slowest rate, cannot hold
+// a write or a flush for ever: it takes bytes within every stall limit, and
+// is given up all the same once the bytes have had the time they take at
+// that rate. The rate is raised here so as not to write much.
+void TestSerialPort::farEndSlowerThanTheSlowestRate_data() {
+    QTest::addColumn<bool>("flush");
+    QTest::newRow("write") << false;
+    QTest::newRow("flush") << true;
+}
+
+void TestSerialPort::farEndSlowerThanTheSlowestRate() {
+    QFETCH(bool, flush);
+    // A pty for the write: it holds a little and is read 512 bytes every
+    // 20 ms. A socket for the flush, as a pty reports no output queue.
+    auto pty = std::make_shared<TestSupport::PtyPair>();
+    auto line = std::make_shared<QueuedLine>();
+    QVERIFY(line->far >= 0);
+    auto port = std::make_shared<CSerialPort>();
+    if (flush) {
+        port->Adopt(std::make_unique<TcpLine>(line->near), "the line");
+        QVERIFY(line->Queue(32, 4096));
+    } else {
+        port->Open(pty->SlavePath());
+    }
+    port->SetStallLimit(std::chrono::milliseconds(300));
+    port->SetSlowestRate(256 * 1024); // 256 KiB may take the stall limit and 1 s
+    SlowReader reader(flush ? line->far : pty->Master(), 512);
+    auto raised = std::make_shared<Raised>();
+    QVERIFY(TestSupport::FinishesWithin(
+        [port, raised, flush] {
+            *raised = RaisedBy([&] {
+                if (flush) {
+                    port->Flush();
+                } else {
+                    const std::string bytes(256 * 1024, 'x');
+                    port->Write(bytes.data(), bytes.size());
+                }
+            });
+        },
+        8000));
+    QCOMPARE(raised->code, ETIMEDOUT);
+    QVERIFY2(raised->text.contains(": The adapter took the bytes too slowly: they were not all "
+                                   "out within "),
+             qPrintable(raised->text));
+    const qsizetype got = reader.Stop().size();
+    QVERIFY2(got > 0 && got < (flush ? 128 : 256) * 1024, qPrintable(QString::number(got)));
 }
 
 // A byte in the stop pipe ends a wait at once, long before the stall

@@ -2,10 +2,12 @@
 // listed files into the chosen folder and format with the application's
 // picture settings, counts them on its progress bar, lists the failures at
 // the end, and Cancel stops starting new files.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +39,8 @@ private slots:
     void convertsAndListsFailures();
     void cancelStopsNewFiles();
     void replacesOnlyWhenAsked();
+    void placeholderFitsAtEveryFontSize_data();
+    void placeholderFitsAtEveryFontSize();
 };
 
 void TestConvertDialog::convertsAndListsFailures() {
@@ -127,6 +131,40 @@ void TestConvertDialog::replacesOnlyWhenAsked() {
     QVERIFY2(dialog.Report().startsWith("Converted 1 of 1."), qPrintable(dialog.Report()));
     QVERIFY(!QImage(dir.filePath("shot.png")).isNull());
     QVERIFY(Button(dialog, "Close"));
+}
+
+// The output folder's placeholder ("each file's own folder") is read whole
+// in the dialog as it opens, small fonts and large.
+void TestConvertDialog::placeholderFitsAtEveryFontSize_data() {
+    QTest::addColumn<int>("points");
+    QTest::newRow("small") << 7;
+    QTest::newRow("usual") << 10;
+    QTest::newRow("large") << 24;
+}
+
+void TestConvertDialog::placeholderFitsAtEveryFontSize() {
+    QFETCH(int, points);
+    const QFont old = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(old); });
+    QFont font = old;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    CZorvikApp app;
+    ConvertDialog dialog(app);
+    dialog.show();
+    QLineEdit* folder = nullptr;
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (!edit->placeholderText().isEmpty())
+            folder = edit;
+    QVERIFY(folder);
+    QCOMPARE(folder->font().pointSize(), points);
+    // The text area: the frame and the edit's own small margins left out.
+    const int room = folder->contentsRect().width() - 2 * 2;
+    QVERIFY2(
+        room >= folder->fontMetrics().horizontalAdvance(folder->placeholderText()),
+        qPrintable(QString("%1 px for %2 px")
+                       .arg(room)
+                       .arg(folder->fontMetrics().horizontalAdvance(folder->placeholderText()))));
 }
 
 QTEST_MAIN(TestConvertDialog)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -16,6 +17,11 @@ QString FileNameOf(const QString& name) {
 }
 
 } // namespace
+
+bool IsSharedImageFile(const QString& path) {
+    static const QStringList kShared = {"png", "jpg", "jpeg", "gif", "bmp"};
+    return kShared.contains(QFileInfo(path).suffix().toLower());
+}
 
 QMimeData* MakePictureDragData(const QImage& picture, const QString& savedFile,
                                const QString& name) {

@@ -329,8 +329,13 @@ void CZorvikView::mouseMoveEvent(QMouseEvent* event) {
         ShownPlot() ? RenderPlotImage(*ShownPlot(), m_app.Settings().m_PlotSettings.colours,
                                       m_app.Settings().m_PlotSettings.size)
                     : WholePicture(Qt::white);
-    const bool saved = m_pDocument && m_pDocument->GetPathName().empty();
-    const QString savedFile = saved ? QString::fromStdString(m_app.SavedImage()) : QString();
+    // The file the picture already is: a capture's saved image, or the file
+    // opened (a capture shown from the history) when others read it as is.
+    QString savedFile;
+    if (m_pDocument && m_pDocument->GetPathName().empty())
+        savedFile = QString::fromStdString(m_app.SavedImage());
+    else if (m_pDocument && IsSharedImageFile(QString::fromStdString(m_pDocument->GetPathName())))
+        savedFile = QString::fromStdString(m_pDocument->GetPathName());
     const QString title = m_pDocument ? QString::fromStdString(m_pDocument->GetTitle()) : QString();
     auto* drag = new QDrag(this);
     drag->setMimeData(MakePictureDragData(picture, savedFile, title));

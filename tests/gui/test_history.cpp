@@ -215,10 +215,11 @@ private slots:
             QCOMPARE(copied.size(), QSize(40, 3));
     }
 
-    // A capture dragged out of the strip is its image file; a print-out
-    // opened from a file drags out of the view as a PNG of its picture,
-    // named after it, and as the image itself. (A capture's saved file out
-    // of the view: test_capture_feedback.)
+    // A capture dragged out of the strip, or out of the view once shown
+    // from the strip, is its image file; a print-out opened from a file
+    // drags out of the view as a PNG of its picture, named after it, and as
+    // the image itself. (A capture's saved file out of the view:
+    // test_capture_feedback.)
     void dragOutAnImageFile() {
         StartWithDumpFolder();
         QVERIFY(!Start());
@@ -235,8 +236,16 @@ private slots:
         QVERIFY(fromStrip);
         QCOMPARE(DraggedFile(fromStrip), saved[1]);
 
-        // A print-out opened from a file: a PNG of its picture, named after it.
+        // A capture shown from the strip drags out of the view as its file.
         CZorvikView& view = Frame().View();
+        QTest::mouseClick(Strip().viewport(), Qt::LeftButton, {},
+                          Strip().visualItemRect(Strip().item(2)).center());
+        QCOMPARE(Frame().windowTitle(), QString("shot0001.png - Zorvik"));
+        QCOMPARE(DraggedFile(DragFrom(view.viewport(), view.viewport()->rect().center())),
+                 saved[0]);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // A print-out opened from a file: a PNG of its picture, named after it.
         const QByteArray print("\x1b*rA\x1b*b1W\xff\x1b*b1W\x81\x0c");
         TestSupport::WriteFile(FilePath("bench scope.pcl"), print);
         m_f->shell.OpenDocumentFile(FilePath("bench scope.pcl"));

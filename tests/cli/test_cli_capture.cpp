@@ -324,10 +324,13 @@ private slots:
         QVERIFY(cli.waitForStarted(kStartMs));
         QString err;
         if (terminate) {
+            // The simulator's five questions (OI;OP;OH;OF;OS;) come before
+            // its plot.
+            const qsizetype questions = plotter ? 15 : 0;
             const auto arrived = [&] {
                 err += QString::fromLocal8Bit(cli.readAllStandardError());
                 const auto lines = StatusLines(err);
-                return !lines.isEmpty() && lines.last().first >= inHand.size();
+                return !lines.isEmpty() && lines.last().first >= questions + inHand.size();
             };
             QTRY_VERIFY_WITH_TIMEOUT(arrived(), kCaptureMs);
             cli.terminate();

@@ -32,8 +32,9 @@ bool WaitTick(CZorvikApp& app, const CliHost& host, int stopSignals, int ms) {
         if (left <= 0 || host.m_errors > 0)
             return true;
         const bool watching = host.m_lineFd >= 0;
-        const int wait = watching ? std::min<int>(static_cast<int>(left), host.m_periodMs)
-                                  : static_cast<int>(left);
+        const int wait = watching
+                             ? std::min(static_cast<int>(left), static_cast<int>(host.m_periodMs))
+                             : static_cast<int>(left);
         std::array<pollfd, 2> fds{{{stopSignals, POLLIN, 0}, {host.m_lineFd, POLLIN, 0}}};
         const int rc = ::poll(fds.data(), watching ? 2 : 1, wait);
         if (rc < 0 && errno != EINTR)

@@ -45,7 +45,9 @@ std::string UsbDescription(const PortListRoots& roots, const std::string& ttyNam
             return "USB " + vendorId + ":" + ReadAttribute(folder / "idProduct");
         if (maker.empty() || product.empty() || product.rfind(maker, 0) == 0)
             return product.empty() ? maker : product;
-        return maker + " " + product;
+        std::string name = maker + ' ';
+        name += product;
+        return name;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "present/bmp_writer.h"
 
+#include <cmath>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -11,7 +13,7 @@ constexpr int32_t kPixelsPerMeter = 3937; // 100 dots per inch, as Qt writes
 
 // A resolution in pixels a metre: the print's dpi, else 100 dpi.
 uint32_t PixelsPerMetre(int dpi) {
-    return dpi > 0 ? static_cast<uint32_t>(dpi / 0.0254 + 0.5) : kPixelsPerMeter;
+    return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / 0.0254)) : kPixelsPerMeter;
 }
 
 void PutLittleEndian(Bytes& out, uint32_t value, int bytes) {

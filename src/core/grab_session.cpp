@@ -48,7 +48,8 @@ void GrabSession::Take(std::span<const uint8_t> bytes, Clock::time_point now) {
     // One byte beyond the limit is kept, so that the reason can tell a
     // reply that was too large from one that just fitted.
     const std::size_t room = kMaxGrabBytes + 1 - std::min(m_reply.size(), kMaxGrabBytes + 1);
-    m_reply.insert(m_reply.end(), bytes.begin(), bytes.begin() + std::min(room, bytes.size()));
+    const auto kept = bytes.first(std::min(room, bytes.size()));
+    m_reply.insert(m_reply.end(), kept.begin(), kept.end());
     m_lastByte = now;
 }
 

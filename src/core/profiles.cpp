@@ -96,7 +96,7 @@ tl::expected<std::vector<std::string>, std::string> ReadCommands(const QJsonObje
         return commands;
     if (!value.isArray())
         return tl::unexpected(std::string("\"") + key + "\" must be a list of commands");
-    for (const QJsonValue& item : value.toArray()) {
+    for (const QJsonValue item : value.toArray()) {
         if (!item.isString())
             return tl::unexpected(std::string("\"") + key + "\" must be a list of commands");
         std::string command = item.toString().toStdString();

@@ -109,7 +109,7 @@ void PaintCaption(QPainter& painter, const PageOptions& options, int pictureBott
     const QRect line(0, top, area.width(), metrics.height());
     const Qt::Alignment across = options.oneDotPerPixel ? Qt::AlignLeft : Qt::AlignHCenter;
     painter.drawText(
-        line, across | Qt::AlignTop,
+        line, static_cast<int>(across | Qt::AlignTop),
         metrics.elidedText(QString::fromStdString(options.caption), Qt::ElideMiddle, area.width()));
     painter.restore();
 }

@@ -257,8 +257,10 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     if (m_pHost)
         m_pHost->WatchLine(-1);
     m_Port.Close();
-    // What arrived of a print the line cut off is kept as it came, as a
-    // partial dump document beside the images.
+    // What arrived before the line was cut off is not lost: a print whose
+    // end was seen (the line went while it settled) is saved as its image,
+    // and a print cut short is kept as it came, as a partial dump document
+    // beside the images.
     const LinkMode ended = std::exchange(m_mode, LinkMode::Off);
     const bool keep =
         (ended == LinkMode::Capture || ended == LinkMode::Plotter) && !m_settings.m_bClassicPicture;
@@ -271,6 +273,8 @@ void CZorvikApp::StopAfterTickFailure(const CException& error) {
     // The window's user switches the mode on again; zorvik-cli just ends.
     const std::string advice = m_pHost->HasMainWindow() ? ModeSwitchedOffAdvice(ended) : "";
     m_pHost->ReportError(advice.empty() ? error.ReportText() : error.ReportText() + "\n" + advice);
-    if (keep)
+    if (keep && m_Framer.Ended())
+        KeepCaptureInHand();
+    else if (keep)
         KeepPartialDump();
 }

@@ -415,6 +415,26 @@ private slots:
             QVERIFY(size <= count);
     }
 
+    // The adapter vanishes right after a print's last byte, while the print
+    // settles: the capture ends with the error, and the whole print is
+    // saved as its image, not kept only as a partial dump.
+    void adapterVanishingAfterAWholePrintSavesIt() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const int printSize = int(TestSupport::SimPrintBytes(1).size());
+        SimProcess sim({"--print-on-connect", "--vanish-after", QString::number(printSize)});
+        QVERIFY(!sim.Port().isEmpty());
+        const CliRun run =
+            RunCli(CaptureArgs(dir.path(), sim.Port(), {"--dumps", "1", "--ticks", "1200"}),
+                   OwnFolders(dir.path()), kCaptureMs);
+        QCOMPARE(run.status, 1);
+        const QString saved = dir.path() + "/dump002.png";
+        QVERIFY2(QFile::exists(saved), run.err.right(300).constData());
+        const QImage expected = TestSupport::SimPrintPicture(dir.path(), 1);
+        QVERIFY(QImage(saved).convertToFormat(QImage::Format_RGB32) == expected);
+        QVERIFY(!QFile::exists(dir.path() + "/dump002-partial.pcl"));
+    }
+
     // A LAN adapter that sends the first 12,905 bytes of a print and then
     // resets the connection: the capture ends with the reset, and every
     // byte sent is in the partial dump.

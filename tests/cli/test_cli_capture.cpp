@@ -80,6 +80,14 @@ QList<QPair<int, int>> StatusLines(const QString& text) {
     return out;
 }
 
+// Reads what zorvik-cli has written on stderr into `err`, and says whether
+// its last status line has `bytes` or more in hand.
+bool StatusShowsInHand(QProcess& cli, QString& err, qsizetype bytes) {
+    err += QString::fromLocal8Bit(cli.readAllStandardError());
+    const auto lines = StatusLines(err);
+    return !lines.isEmpty() && lines.last().first >= bytes;
+}
+
 } // namespace
 
 class TestCliCapture : public QObject {
@@ -257,12 +265,7 @@ private slots:
         QString err;
         if (terminate) {
             // Once the whole print is in hand.
-            const auto arrived = [&] {
-                err += QString::fromLocal8Bit(cli.readAllStandardError());
-                const auto lines = StatusLines(err);
-                return !lines.isEmpty() && lines.last().first >= printSize;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(arrived(), kCaptureMs);
+            QTRY_VERIFY_WITH_TIMEOUT(StatusShowsInHand(cli, err, printSize), kCaptureMs);
             cli.terminate();
         }
         QVERIFY(cli.waitForFinished(kCaptureMs));
@@ -327,12 +330,8 @@ private slots:
             // The simulator's five questions (OI;OP;OH;OF;OS;) come before
             // its plot.
             const qsizetype questions = plotter ? 15 : 0;
-            const auto arrived = [&] {
-                err += QString::fromLocal8Bit(cli.readAllStandardError());
-                const auto lines = StatusLines(err);
-                return !lines.isEmpty() && lines.last().first >= questions + inHand.size();
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(arrived(), kCaptureMs);
+            QTRY_VERIFY_WITH_TIMEOUT(StatusShowsInHand(cli, err, questions + inHand.size()),
+                                     kCaptureMs);
             cli.terminate();
         }
         QVERIFY(cli.waitForFinished(kCaptureMs));
@@ -493,12 +492,7 @@ private slots:
             "IN;SP1;PU100,100;PD4000,4000,8000,100;PU;" + QByteArray("OI;").repeated(100000);
         const bool sent = line->Send(flood);
         QString err;
-        const auto inHand = [&] {
-            err += QString::fromLocal8Bit(cli.readAllStandardError());
-            const auto lines = StatusLines(err);
-            return !lines.isEmpty() && lines.last().first >= flood.size();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(inHand(), kCaptureMs);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusShowsInHand(cli, err, flood.size()), kCaptureMs);
         cli.terminate();
         QVERIFY(sent);
         QVERIFY(cli.waitForFinished(kCaptureMs));
